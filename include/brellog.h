@@ -1,0 +1,155 @@
+/* The logging framework's C interface: the configuration store, the product
+ * registry, the host-wide settings and the message catalogues. Every call
+ * returns an int status (BRELLOG_OK is success) unless its comment says otherwise. */
+#ifndef BRELLOG_BRELLOG_H
+#define BRELLOG_BRELLOG_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "logcfg.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Statuses. None of them falls in 0x80000..0x8ffff, which belongs to the tools. */
+#define BRELLOG_OK 0
+#define BRELLOG_NO_RECORD 6          /* no record stored yet: defaults delivered */
+#define BRELLOG_NO_CATALOGUE 8       /* no message catalogue could be opened */
+#define BRELLOG_INVALID_ARGUMENT 20  /* null pointer, empty name, bad id */
+#define BRELLOG_NO_PRODUCT 21        /* the product is not registered */
+#define BRELLOG_TOO_LONG 22          /* a text exceeds the capacity of its member */
+#define BRELLOG_BAD_VALUE 23         /* a value the store cannot hold */
+#define BRELLOG_STORE_LOCKED 24      /* another process holds the store */
+#define BRELLOG_READ_FAILED 25       /* a store file could not be read */
+#define BRELLOG_WRITE_FAILED 26      /* a store file could not be written */
+#define BRELLOG_CORRUPT_FILE 27      /* a store file cannot be parsed */
+#define BRELLOG_NOT_CONFIG_FILE 28   /* an existing file is not a configuration file */
+#define BRELLOG_TOO_MANY_RECORDS 29  /* more records than the caller's capacity */
+#define BRELLOG_NO_MEMORY 30
+#define BRELLOG_UNKNOWN_SETTING 31   /* a setting id the record cannot hold */
+#define BRELLOG_READ_ONLY 32         /* the store may only be read by this user */
+#define BRELLOG_PATH_IN_USE 33       /* the path is registered for another product */
+#define BRELLOG_NO_PATH 34           /* the product has no configuration path */
+#define BRELLOG_NOT_SET 55           /* the host-wide setting is not set */
+#define BRELLOG_LOGSET_STORED 61     /* 0x3d: brelLogWritelogSetCfg stored the record */
+
+/* Kinds of brelLogGetIdFromName. */
+#define BRELLOG_KIND_PRODUCT 263
+#define BRELLOG_KIND_ORIGINATOR 264
+#define BRELLOG_ID_NOT_FOUND UINT64_MAX
+
+#define BRELLOG_DEFAULT_ORIGINATOR 112
+
+/* Capacity in bytes that RolloverModeEnumToSettingString may write. */
+#define BRELLOG_ROLLOVER_TEXT_SIZE 256
+
+/* ---- catalogue ---- */
+typedef struct BrelLogResBundle *BrelLogResHandle;
+
+/* locale: null for the environment's; programPath: the program's own path. */
+int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
+                                   BrelLogResHandle *bundle);
+/* Sets *text to a brelLogResFreeErrorMessage text in ICU's default codepage. */
+int brelLogResFormatMessage2(BrelLogResHandle bundle, const char *bundleName,
+                             const char *tableName, int64_t code, int hasArgs,
+                             char **text, va_list args);
+void brelLogResFreeErrorMessage(char *text);
+int brelLogResCloseResourceBundle(BrelLogResHandle bundle);
+
+/* ---- end of run: releases the lock and everything the library handed out ---- */
+int brelLog_cleanup(int flags);
+
+/* ---- names, memory ---- */
+uint64_t brelLogGetIdFromName(const char *name, int kind);
+void *brelLogMalloc(size_t size);
+void brelLogFree(void *pointer);
+
+/* ---- enumerations (the library owns the delivered records and names) ---- */
+int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity,
+                             uint64_t *count);
+int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count,
+                            char **names);
+int brelLogReadProdIDCfg(void *reserved, uint64_t productId, uint64_t capacity,
+                         LogCfg **records, uint64_t *count);
+int brelLogReadAllCfg(void *reserved, uint64_t capacity, LogCfg **records,
+                      uint64_t *count);
+int IsDefaultOriginator(uint64_t originatorId);
+
+/* ---- records ---- */
+int brelLogReadCfg(uint64_t productId, uint64_t originatorId, LogCfg *record);
+int brelLogReadlogsetCfg(uint64_t productId, const char *logSetName, LogCfg *record);
+int brelLogWriteCfg(uint64_t productId, uint64_t originatorId, LogCfg *record);
+/* Returns BRELLOG_LOGSET_STORED when the record is stored. */
+int brelLogWritelogSetCfg(uint64_t productId, const char *logSetName, LogCfg *record);
+void brelLogFreeCfg(LogCfg *record);
+
+/* ---- per-setting operations ---- */
+int brelLogCfgSetDirectory(LogCfg *record, const char *directory, const char *reserved);
+int brelLogCfgSetOIDNames(LogCfg *record, const char *names);
+int brelLogCfgSetL10nLib(LogCfg *record, const char *library);
+int brelLogCfgSetL10nResource(LogCfg *record, const char *resource);
+int brelLogCfgSetL10nResourceDir(LogCfg *record, const char *directory);
+int brelLogCfgSetDebugLevel(LogCfg *record, int level);
+int brelLogCfgSetDiagLevel(LogCfg *record, int level);
+int brelLogCfgSetDynaSetting(LogCfg *record, int seconds);
+int brelLogCfgEnableLogToStdout(LogCfg *record);
+int brelLogCfgDisableLogToStdout(LogCfg *record);
+int brelLogCfgEnableLogToStderr(LogCfg *record);
+int brelLogCfgDisableLogToStderr(LogCfg *record);
+int brelLogCfgEnableLogToOslog(LogCfg *record);
+int brelLogCfgDisableLogToOslog(LogCfg *record);
+int brelLogCfgSetRolloverMode(LogCfg *record, int mode);
+int brelLogCfgSetMaxFileSize(LogCfg *record, uint64_t sizeKB);
+int brelLogCfgSetRolloverTime(LogCfg *record, int64_t secondsAfterMidnight);
+int brelLogCfgSetRolloverPeriod(LogCfg *record, uint64_t seconds);
+int brelLogCfgSetNumberOfLogFiles(LogCfg *record, uint64_t number);
+int brelLogCfgSetSyslogIdent(LogCfg *record, const char *ident);
+int brelLogCfgSetSyslogOpt(LogCfg *record, int options);
+int brelLogCfgSetSyslogFacility(LogCfg *record, int facility);
+int brelLogCfgSetLogFilePermissions(LogCfg *record, int64_t mode);
+int brelLogCfgEnableLogRecycling(LogCfg *record);
+int brelLogCfgDisableLogRecycling(LogCfg *record);
+int brelLogCfgEnableAppMsgLogging(LogCfg *record);
+int brelLogCfgDisableAppMsgLogging(LogCfg *record);
+int brelLogCfgSetLogsetOIDappMsgLogging(LogCfg *record, const char *value);
+int brelLogCfgSetLogsetOIDDebugLogging(LogCfg *record, const char *value);
+int brelLogCfgSetLogsetOIDDiagLogging(LogCfg *record, const char *value);
+int brelLogCfgSetLogsetFilename(LogCfg *record, const char *fileName);
+/* Returns the setting to its default; BRELLOG_UNKNOWN_SETTING for an id the record cannot hold. */
+int brelLogCfgRemoveSettings(LogCfg *record, int settingId);
+
+/* ---- conversions ---- */
+int SettingStringToRolloverModeEnum(const char *text); /* 0 for "None" and unknown texts */
+int strToFacility(const char *name);
+/* Writes at most BRELLOG_ROLLOVER_TEXT_SIZE bytes, terminator included. */
+int RolloverModeEnumToSettingString(int mode, char *buffer);
+const char *facilityToStr(int facility); /* text for every int */
+
+/* ---- registry ---- */
+int brelLogAddProductCfg(uint64_t productId, const char *names, const char *configPath);
+int brelLogRemoveProductCfg(uint64_t productId);
+int brelLogRemoveCfg(uint64_t productId, uint64_t originatorId);
+int brelLogRemoveLogSetCfg(uint64_t productId, const char *logSetName);
+/* The store's directory; owned by the library until brelLog_cleanup. */
+char *GetBrelLogCfgLoc(void);
+/* Sets *path to a brelLogMalloc copy of the product's configuration path. */
+int GetProductCfgPath(const char *location, uint64_t productId, char **path);
+int brelLogDeleteFile(const char *path);
+
+/* ---- host-wide settings ---- */
+int brelLogAddJVMPathSetting(const char *path);
+int brelLogRemoveJVMPathSetting(void);
+/* *buffer must be a malloc block; on success it is replaced by a malloc copy of the value. */
+int brelLogGetJVMPathSetting(char **buffer);
+int brelLogCfgSetToolsResDir(const char *directory);
+int brelLogCfgRemoveToolsResDir(void);
+int brelLogCfgGetToolsResDir(char **buffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
