@@ -1,0 +1,158 @@
+/* End-to-end harness: temporary stores pointed at the test catalogue, and runs of
+ * the real kylogcfg binary with its standard output and standard error captured. */
+#include "harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "brellog.h"
+
+extern char **environ;
+
+namespace e2e {
+
+const char *const binary = KYLOGCFG_BINARY;
+const char *const testCatalogue = TEST_CATALOGUE_DIR;
+
+namespace {
+
+std::string makeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kylogcfg-e2e-XXXXXX").string();
+    if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// The library call runs in this process, so it must see the store and then let go of its lock.
+void pointStoreAtTestCatalogue(const std::string &dir) {
+    setenv("BRELLOG_CONFIG_DIR", dir.c_str(), 1);
+    int result = brelLogCfgSetToolsResDir(testCatalogue);
+    brelLog_cleanup(1);
+    if (result != BRELLOG_OK) throw std::runtime_error("cannot set the test catalogue: " + std::to_string(result));
+}
+
+bool sameName(const std::string &entry, const std::string &assignment) {
+    size_t equals = assignment.find('=');
+    return entry.compare(0, equals + 1, assignment, 0, equals + 1) == 0;
+}
+
+std::vector<std::string> environmentFor(const std::string &dir, const std::vector<std::string> &extra) {
+    std::vector<std::string> wanted = {"BRELLOG_CONFIG_DIR=" + dir, "LANG=C.UTF-8"};
+    wanted.insert(wanted.end(), extra.begin(), extra.end());
+    std::vector<std::string> env;
+    for (char **entry = environ; *entry; ++entry) {
+        std::string current = *entry;
+        bool replaced = current.rfind("LC_ALL=", 0) == 0;
+        for (const std::string &assignment : wanted) replaced = replaced || sameName(current, assignment);
+        if (!replaced) env.push_back(current);
+    }
+    env.insert(env.end(), wanted.begin(), wanted.end());
+    return env;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &words) {
+    std::vector<char *> list;
+    for (std::string &word : words) list.push_back(&word[0]);
+    list.push_back(nullptr);
+    return list;
+}
+
+int waitFor(pid_t pid) {
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+}
+
+// Spawns the tool with stdout on outFd and stderr on errFd; returns its pid.
+pid_t spawn(const std::string &dir, const std::vector<std::string> &args, const std::vector<std::string> &extraEnv,
+            int outFd, int errFd) {
+    std::vector<std::string> argv = {binary};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = environmentFor(dir, extraEnv);
+    std::vector<char *> argvp = pointers(argv), envp = pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    pid_t pid = -1;
+    int failed = posix_spawn(&pid, binary, &actions, nullptr, argvp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) throw std::runtime_error(std::string("cannot start ") + binary);
+    return pid;
+}
+
+int openScratch(const std::string &path) { return open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); }
+
+}  // namespace
+
+Store::Store(bool withTestCatalogue) : root_(makeTempDir()), dir_(root_ + "/store") {
+    std::filesystem::create_directories(root_ + "/files");
+    if (withTestCatalogue) pointStoreAtTestCatalogue(dir_);
+}
+
+Store::~Store() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::string Store::path(const std::string &name) const { return root_ + "/files/" + name; }
+
+Result Store::run(const std::vector<std::string> &args, const std::vector<std::string> &env) const {
+    std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
+    int outFd = openScratch(outPath), errFd = openScratch(errPath);
+    pid_t pid = spawn(dir_, args, env, outFd, errFd);
+    close(outFd);
+    close(errFd);
+    Result result;
+    result.status = waitFor(pid);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+Result Store::runPiped(const std::vector<std::string> &args) const {
+    std::string errPath = root_ + "/stderr";
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    int errFd = openScratch(errPath);
+    pid_t pid = spawn(dir_, args, {}, pipeFds[1], errFd);
+    close(pipeFds[1]);
+    close(errFd);
+    Result result;
+    char chunk[4096];
+    for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) != 0;) {
+        if (got > 0) result.out.append(chunk, static_cast<size_t>(got));
+    }
+    close(pipeFds[0]);
+    result.status = waitFor(pid);
+    result.err = readFile(errPath);
+    return result;
+}
+
+std::string readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+}  // namespace e2e

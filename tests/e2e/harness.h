@@ -1,0 +1,58 @@
+/* End-to-end harness: runs the real kylogcfg binary on a temporary store whose
+ * host-wide resource directory points at the test catalogue, in which every
+ * message's text names its bundle, table, number and arguments. */
+#ifndef KYLOGCFG_TESTS_E2E_HARNESS_H
+#define KYLOGCFG_TESTS_E2E_HARNESS_H
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+    int status = -1;  // the exit status as the parent sees it (low eight bits)
+    std::string out;  // everything written to standard output
+    std::string err;  // everything written to standard error
+};
+
+// A temporary store, removed again at the end of the test. Its directory holds the
+// store itself (BRELLOG_CONFIG_DIR) and room for product configuration files.
+class Store {
+public:
+    // catalogue true: "LoggingTools.L10nResourceDir" is set to the test catalogue;
+    // false: the store starts empty and the tool finds the real catalogue beside itself.
+    explicit Store(bool testCatalogue = true);
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
+
+    // The store's directory (what BRELLOG_CONFIG_DIR is set to for every run).
+    const std::string &dir() const { return dir_; }
+    // An absolute path in a scratch folder beside the store, for product configuration files.
+    std::string path(const std::string &name) const;
+
+    // Runs kylogcfg with these words after the program path; standard input is /dev/null,
+    // standard output and standard error go to files. env adds or replaces NAME=VALUE
+    // entries of the environment (LANG is C.UTF-8 and LC_ALL is unset unless given).
+    Result run(const std::vector<std::string> &args,
+               const std::vector<std::string> &env = {}) const;
+    // The same, with standard output a pipe that the harness reads while the tool runs.
+    Result runPiped(const std::vector<std::string> &args) const;
+
+private:
+    std::string root_;
+    std::string dir_;
+};
+
+// The whole content of a file ("" when it does not exist).
+std::string readFile(const std::string &path);
+// The text split at newlines; a final newline does not add an empty line.
+std::vector<std::string> lines(const std::string &text);
+
+// The kylogcfg binary under test, and the folder of the test catalogue.
+extern const char *const binary;
+extern const char *const testCatalogue;
+
+}  // namespace e2e
+
+#endif
