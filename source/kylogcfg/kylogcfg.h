@@ -106,6 +106,10 @@ extern char *exeName;
 extern char *pName;
 extern char *oName;
 
+/* The tool's version as the version banner shows it. */
+#define KYLOG_VERSION "3.4.0.9"
+extern const char kylogVersionNumber[sizeof KYLOG_VERSION];
+
 int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName,
                  unsigned char hasArgs, ...);
 int LoadResourceBundle(const char *programPath);
@@ -116,5 +120,7 @@ unsigned char IsNextArgValid(char ***cursor);
 int ValidateOptions(void);
 int parseSettingData(char *text, SettingData *record);
 void FreeArgumentList(void);
+/* The key text of a setting id of the key table; null for any other id. */
+const char *SettingKeyText(int32_t settingId);
 
 #endif

@@ -1,1 +1,29 @@
-/* Placeholder: being written. */
+/* The program's entry: locale and streams, the parse, the one operation, and the
+ * release of the argument record, the catalogue and the library. Kept apart from the
+ * logic so that the unit tests can link that logic without an entry of its own. */
+#include <locale.h>
+#include <string.h>
+
+#include <unicode/ucnv.h>
+
+#include "configsettings.h"
+#include "kylogcfg.h"
+
+/* EUC-encoded Simplified Chinese is named differently by the C library and by ICU. */
+static void ChooseConverter(void) {
+    setlocale(LC_ALL, "");
+    const char *locale = setlocale(LC_ALL, NULL);
+    if (locale != NULL && strcmp(locale, "zh_CN.EUC") == 0) ucnv_setDefaultName("EUC-CN");
+}
+
+int main(int argc, char **argv) {
+    ChooseConverter();
+    memset(&gArgData, 0, sizeof gArgData);
+    hresource.out = u_finit(stdout, NULL, NULL);
+    hresource.err = u_finit(stderr, NULL, NULL);
+    int status = ParseArgs(argc, argv) == 0 ? ConfigureSettings() : 1;
+    FreeArgumentList();
+    if (hresource.bundle != NULL) brelLogResCloseResourceBundle(hresource.bundle);
+    brelLog_cleanup(1);
+    return status;
+}
