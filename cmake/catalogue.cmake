@@ -1,6 +1,9 @@
 # Compiles ICU resource bundle sources (*.txt) with genrb into .res files.
 # brellog_add_catalogue(<target> <source dir> <output dir>): one .res per .txt,
-# rebuilt whenever a source changes.
+# rebuilt whenever a source changes; a .txt added later is picked up by the build.
+# brellog_add_catalogue_tree(<target> <source root> <output root>): a resource
+# directory, one folder per bundle (kylogcfg/, brellog/), as targets <target>_<bundle>
+# gathered under <target>.
 function(brellog_add_catalogue target srcdir outdir)
   file(GLOB sources CONFIGURE_DEPENDS "${srcdir}/*.txt")
   set(outputs)
@@ -15,4 +18,12 @@ function(brellog_add_catalogue target srcdir outdir)
     list(APPEND outputs "${res}")
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()
+
+function(brellog_add_catalogue_tree target srcroot outroot)
+  add_custom_target(${target} ALL)
+  foreach(bundle kylogcfg brellog)
+    brellog_add_catalogue(${target}_${bundle} "${srcroot}/${bundle}" "${outroot}/${bundle}")
+    add_dependencies(${target} ${target}_${bundle})
+  endforeach()
 endfunction()

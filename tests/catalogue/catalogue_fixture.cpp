@@ -1,0 +1,51 @@
+/* The temporary store of each catalogue test and the variadic formatter front end. */
+#include "catalogue_fixture.h"
+
+#include <stdarg.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+namespace catalogue_test {
+
+void StoreTest::SetUp() {
+    char pattern[] = "/tmp/catalogue-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    setenv("BRELLOG_CONFIG_DIR", (root_ + "/store").c_str(), 1);
+}
+
+void StoreTest::TearDown() {
+    brelLog_cleanup(1);
+    unsetenv("BRELLOG_CONFIG_DIR");
+    std::filesystem::remove_all(root_);
+}
+
+void StoreTest::setHostWideDir(const std::string &dir) {
+    ASSERT_EQ(brelLogCfgSetToolsResDir(dir.c_str()), BRELLOG_OK);
+}
+
+std::string StoreTest::scratch(const std::string &name) const {
+    std::string dir = root_ + "/" + name;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+Formatted format(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
+                 int64_t code, int hasArgs, ...) {
+    va_list args;
+    va_start(args, hasArgs);
+    char *text = nullptr;
+    int status = brelLogResFormatMessage2(bundle, bundleName, tableName, code, hasArgs, &text, args);
+    va_end(args);
+    Formatted result{status, text != nullptr ? text : "<null>"};
+    if (text != nullptr) brelLogResFreeErrorMessage(text);
+    return result;
+}
+
+void copyFolder(const std::string &from, const std::string &to) {
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+}
+
+}  // namespace catalogue_test

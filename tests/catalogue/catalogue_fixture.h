@@ -1,0 +1,45 @@
+/* Shared by the catalogue unit tests: a temporary, empty configuration store for
+ * each test (the host-wide resource directory lives there), and a variadic
+ * front end to the formatter that returns its text as std::string. */
+#ifndef KYLOGCFG_TESTS_CATALOGUE_FIXTURE_H
+#define KYLOGCFG_TESTS_CATALOGUE_FIXTURE_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "brellog.h"
+
+namespace catalogue_test {
+
+// Each test gets a store of its own under a scratch folder, released again after it.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Sets the host-wide "LoggingTools.L10nResourceDir" of the test's store.
+    void setHostWideDir(const std::string &dir);
+    // A fresh folder inside the test's scratch folder.
+    std::string scratch(const std::string &name) const;
+
+private:
+    std::string root_;
+};
+
+struct Formatted {
+    int status;
+    std::string text;  // "<null>" when the formatter set no text
+};
+
+// brelLogResFormatMessage2 with the arguments after hasArgs.
+Formatted format(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
+                 int64_t code, int hasArgs, ...);
+
+// Copies every file of one folder into another (the bundles of a catalogue).
+void copyFolder(const std::string &from, const std::string &to);
+
+}  // namespace catalogue_test
+
+#endif

@@ -1,0 +1,183 @@
+/* The catalogue calls: where the catalogues are found (host-wide setting, beside the
+ * program, beside the running executable), locale fallback, the default codepage,
+ * and what stands in for a missing message or catalogue. */
+#include <stdint.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unicode/uloc.h>
+
+#include "catalogue_fixture.h"
+
+namespace {
+
+using catalogue_test::copyFolder;
+using catalogue_test::format;
+
+// What message 0 of "kylogcfg"/"messages" says in each catalogue the tests use.
+const std::string fromTestCatalogue = "kylogcfg/messages/0";
+const std::string besideTheTests = "fixture/root/messages/0";
+const std::string notOpened = "<not opened>";
+
+class CatalogueTest : public catalogue_test::StoreTest {
+protected:
+    // Opens the catalogue for programPath and tells which one it found.
+    std::string openedFor(const char *programPath, const char *locale = nullptr) {
+        BrelLogResHandle bundle = nullptr;
+        status_ = brelLogResOpenULResourceBundle(locale, programPath, &bundle);
+        if (bundle == nullptr) return notOpened;
+        std::string text = format(bundle, "kylogcfg", "messages", 0, 0).text;
+        EXPECT_EQ(brelLogResCloseResourceBundle(bundle), BRELLOG_OK);
+        return text;
+    }
+
+    // An installed tree under the scratch folder: <tree>/bin/kylogcfg beside the test catalogue.
+    std::string installedTree(const std::string &name) {
+        std::string tree = scratch(name);
+        std::filesystem::create_directories(tree + "/bin");
+        std::filesystem::copy_file("/bin/true", tree + "/bin/kylogcfg");
+        copyFolder(TEST_CATALOGUE_DIR, tree + "/" BRELLOG_RESOURCE_SUBDIR);
+        return tree;
+    }
+
+    int status_ = -1;
+};
+
+TEST_F(CatalogueTest, HostWideSettingThatHoldsBothBundlesWins) {
+    setHostWideDir(TEST_CATALOGUE_DIR);
+    EXPECT_EQ(openedFor("kylogcfg"), fromTestCatalogue);
+    EXPECT_EQ(status_, BRELLOG_OK);
+}
+
+TEST_F(CatalogueTest, WrongHostWideSettingFallsBackBesideTheProgram) {
+    std::string halfCatalogue = scratch("half");
+    copyFolder(TEST_CATALOGUE_DIR "/kylogcfg", halfCatalogue + "/kylogcfg");
+    for (const std::string &dir : {scratch("empty"), scratch("empty") + "/missing", halfCatalogue}) {
+        setHostWideDir(dir);
+        EXPECT_EQ(openedFor("kylogcfg"), besideTheTests) << dir;
+        EXPECT_EQ(status_, BRELLOG_OK);
+    }
+}
+
+TEST_F(CatalogueTest, FindsTheCatalogueBesideTheProgramPath) {
+    std::string tree = installedTree("installed");
+    std::string elsewhere = scratch("elsewhere");
+    std::filesystem::create_symlink(tree + "/bin/kylogcfg", elsewhere + "/kylogcfg");
+    std::string ownTree = scratch("own");
+    copyFolder(TEST_CATALOGUE_DIR, ownTree + "/" BRELLOG_RESOURCE_SUBDIR);
+    std::filesystem::create_directories(ownTree + "/bin");
+    std::filesystem::create_symlink("/bin/true", ownTree + "/bin/kylogcfg");
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(tree);
+    const std::string cases[] = {
+        tree + "/bin/kylogcfg",       // as installed
+        elsewhere + "/kylogcfg",      // a link to the installed program
+        ownTree + "/bin/kylogcfg",    // a link that sits in a tree of its own
+        "bin/kylogcfg",               // relative to the working folder
+        tree + "/bin/not-there",      // a path that does not exist still names its folder
+    };
+    for (const std::string &path : cases) {
+        EXPECT_EQ(openedFor(path.c_str()), fromTestCatalogue) << path;
+    }
+    std::filesystem::current_path(workingFolder);
+}
+
+TEST_F(CatalogueTest, ProgramPathWithoutFolderMeansTheRunningExecutable) {
+    EXPECT_EQ(openedFor("kylogcfg"), besideTheTests);
+    EXPECT_EQ(openedFor(nullptr), besideTheTests);
+}
+
+TEST_F(CatalogueTest, NoCatalogueGivesStatus8AndNoHandle) {
+    EXPECT_EQ(openedFor("/nonexistent/bin/kylogcfg"), notOpened);
+    EXPECT_EQ(status_, BRELLOG_NO_CATALOGUE);
+    setHostWideDir(scratch("empty"));
+    EXPECT_EQ(openedFor("/nonexistent/bin/kylogcfg"), notOpened);
+    EXPECT_EQ(status_, BRELLOG_NO_CATALOGUE);
+}
+
+TEST_F(CatalogueTest, RefusesNullHandles) {
+    EXPECT_EQ(brelLogResOpenULResourceBundle(nullptr, "kylogcfg", nullptr), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(brelLogResCloseResourceBundle(nullptr), BRELLOG_INVALID_ARGUMENT);
+}
+
+struct LocaleCase {
+    const char *defaultLocale;
+    const char *requested;
+    const char *message0, *message1;
+};
+
+TEST_F(CatalogueTest, FallsBackFromLocaleToRootMessageByMessage) {
+    const LocaleCase cases[] = {
+        {"de_DE", nullptr, "fixture/de/messages/0", "fixture/root/messages/1"},
+        {"de_AT", nullptr, "fixture/de/messages/0", "fixture/root/messages/1"},
+        {"fr_FR", nullptr, "fixture/root/messages/0", "fixture/root/messages/1"},
+        {"fr_FR", "de", "fixture/de/messages/0", "fixture/root/messages/1"},
+        {"de_DE", "root", "fixture/root/messages/0", "fixture/root/messages/1"},
+    };
+    const std::string saved = uloc_getDefault();
+    for (const LocaleCase &c : cases) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(c.defaultLocale, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        BrelLogResHandle bundle = nullptr;
+        ASSERT_EQ(brelLogResOpenULResourceBundle(c.requested, "kylogcfg", &bundle), BRELLOG_OK);
+        EXPECT_EQ(format(bundle, "kylogcfg", "messages", 0, 0).text, c.message0) << c.defaultLocale;
+        EXPECT_EQ(format(bundle, "kylogcfg", "messages", 1, 0).text, c.message1) << c.defaultLocale;
+        brelLogResCloseResourceBundle(bundle);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(saved.c_str(), &status);
+}
+
+class OpenCatalogueTest : public CatalogueTest {
+protected:
+    void SetUp() override {
+        CatalogueTest::SetUp();
+        ASSERT_EQ(brelLogResOpenULResourceBundle(nullptr, "kylogcfg", &bundle_), BRELLOG_OK);
+    }
+    void TearDown() override {
+        brelLogResCloseResourceBundle(bundle_);
+        CatalogueTest::TearDown();
+    }
+    BrelLogResHandle bundle_ = nullptr;
+};
+
+// ICU's default codepage is UTF-8 on Linux (ucnv_setDefaultName cannot change it).
+TEST_F(OpenCatalogueTest, GivesTheCataloguedTextInTheDefaultCodepage) {
+    catalogue_test::Formatted result = format(bundle_, "kylogcfg", "messages", 2, 1, u"Zoë", uint64_t{5});
+    EXPECT_EQ(result.text, "Café Zoë, it's 5");
+    EXPECT_EQ(result.status, BRELLOG_OK);
+}
+
+struct MissingCase {
+    const char *bundle, *table;
+    int64_t code;
+    const char *expected;
+};
+
+TEST_F(OpenCatalogueTest, MissingMessageStillNamesBundleTableAndNumber) {
+    const MissingCase cases[] = {
+        {"nosuch", "messages", 0, "nosuch:messages:0 (message not in catalogue)"},
+        {"kylogcfg", "nosuch", 0, "kylogcfg:nosuch:0 (message not in catalogue)"},
+        {"kylogcfg", "messages", 524293, "kylogcfg:messages:524293 (message not in catalogue)"},
+        {"brellog", "messages", 0, "brellog:messages:0 (message not in catalogue)"},
+        {"kylogcfg", "messages", -1, "kylogcfg:messages:-1 (message not in catalogue)"},
+    };
+    for (const MissingCase &c : cases) {
+        catalogue_test::Formatted result = format(bundle_, c.bundle, c.table, c.code, 0);
+        EXPECT_EQ(result.text, c.expected);
+        EXPECT_EQ(result.status, BRELLOG_NO_CATALOGUE);
+    }
+    EXPECT_EQ(format(bundle_, "brellog", "companyname", 0, 0).text, "fixture/root/companyname/0");
+}
+
+TEST(FormatWithoutCatalogue, GivesTheSentenceAsItStands) {
+    const char *sentence = "Unable to open resource bundle. It's {0} '{'";
+    catalogue_test::Formatted result = format(nullptr, sentence, "errorcodes", 8, 0);
+    EXPECT_EQ(result.text, sentence);
+    EXPECT_EQ(result.status, BRELLOG_NO_CATALOGUE);
+}
+
+}  // namespace
