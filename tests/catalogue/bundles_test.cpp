@@ -57,18 +57,9 @@ TEST(ShippedBundles, EnglishLibraryBundleExplainsEveryStatus) {
     }
 }
 
-class TestCatalogue : public catalogue_test::StoreTest {
+class TestCatalogue : public catalogue_test::OpenCatalogueTest {
 protected:
-    void SetUp() override {
-        StoreTest::SetUp();
-        setHostWideDir(TEST_CATALOGUE_DIR);
-        ASSERT_EQ(brelLogResOpenULResourceBundle(nullptr, "kylogcfg", &bundle_), BRELLOG_OK);
-    }
-    void TearDown() override {
-        brelLogResCloseResourceBundle(bundle_);
-        StoreTest::TearDown();
-    }
-    BrelLogResHandle bundle_ = nullptr;
+    void prepare() override { setHostWideDir(TEST_CATALOGUE_DIR); }
 };
 
 TEST_F(TestCatalogue, HasEveryStatusOfTheLibrary) {

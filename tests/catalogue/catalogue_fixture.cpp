@@ -31,6 +31,17 @@ std::string StoreTest::scratch(const std::string &name) const {
     return dir;
 }
 
+void OpenCatalogueTest::SetUp() {
+    StoreTest::SetUp();
+    prepare();
+    ASSERT_EQ(brelLogResOpenULResourceBundle(nullptr, "kylogcfg", &bundle_), BRELLOG_OK);
+}
+
+void OpenCatalogueTest::TearDown() {
+    if (bundle_ != nullptr) brelLogResCloseResourceBundle(bundle_);
+    StoreTest::TearDown();
+}
+
 Formatted format(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
                  int64_t code, int hasArgs, ...) {
     va_list args;

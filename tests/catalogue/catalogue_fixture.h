@@ -28,6 +28,16 @@ private:
     std::string root_;
 };
 
+// A store test with the catalogue open for the program "kylogcfg", found beside the
+// running executable unless prepare() points the host-wide setting elsewhere.
+class OpenCatalogueTest : public StoreTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual void prepare() {}
+    BrelLogResHandle bundle_ = nullptr;
+};
+
 struct Formatted {
     int status;
     std::string text;  // "<null>" when the formatter set no text

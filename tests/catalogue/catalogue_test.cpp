@@ -131,18 +131,7 @@ TEST_F(CatalogueTest, FallsBackFromLocaleToRootMessageByMessage) {
     uloc_setDefault(saved.c_str(), &status);
 }
 
-class OpenCatalogueTest : public CatalogueTest {
-protected:
-    void SetUp() override {
-        CatalogueTest::SetUp();
-        ASSERT_EQ(brelLogResOpenULResourceBundle(nullptr, "kylogcfg", &bundle_), BRELLOG_OK);
-    }
-    void TearDown() override {
-        brelLogResCloseResourceBundle(bundle_);
-        CatalogueTest::TearDown();
-    }
-    BrelLogResHandle bundle_ = nullptr;
-};
+using catalogue_test::OpenCatalogueTest;
 
 // ICU's default codepage is UTF-8 on Linux (ucnv_setDefaultName cannot change it).
 TEST_F(OpenCatalogueTest, GivesTheCataloguedTextInTheDefaultCodepage) {
