@@ -279,9 +279,14 @@ static char *LibraryCopy(const char *value) {
     return copy;
 }
 
+static void ReleaseLibraryCopy(char **held) {
+    if (*held != NULL) brelLogFree(*held);
+    *held = NULL;
+}
+
 /* An option given again replaces its value: the copy it held is released first. */
 static void ReplaceLibraryCopy(char **held, const char *value) {
-    if (*held != NULL) brelLogFree(*held);
+    ReleaseLibraryCopy(held);
     *held = LibraryCopy(value);
 }
 
@@ -348,8 +353,7 @@ static int ParseOriginator(char ***cursor) {
 static int ParseLogSet(char ***cursor) {
     if (!IsNextArgValid(cursor)) return 1;
     const char *value = **cursor;
-    char *previous = gArgData.logSetName != defaultLogSet ? gArgData.logSetName : NULL;
-    if (previous != NULL) brelLogFree(previous);
+    if (gArgData.logSetName != defaultLogSet) ReleaseLibraryCopy(&gArgData.logSetName);
     if (IsDefaultKeyword(value) || IsAllKeyword(value)) {
         gArgData.logSetName = defaultLogSet;
         if (IsAllKeyword(value)) gArgData.allLogSets = 1;
@@ -422,7 +426,7 @@ int ParseArgs(int argc, char **argv) {
         if (ParseOption(&cursor) != 0) return 1;
     }
     int result = ValidateOptions();
-    if (pName != NULL) brelLogFree(pName);
-    if (oName != NULL) brelLogFree(oName);
+    ReleaseLibraryCopy(&pName);
+    ReleaseLibraryCopy(&oName);
     return result;
 }

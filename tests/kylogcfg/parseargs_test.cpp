@@ -1,0 +1,157 @@
+/* ParseArgs: what a command line leaves in the argument record, and which names it
+ * looks up; the messages of each stop are checked end to end on the real program. */
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fakebrellog.h"
+#include "frontend_fixture.h"
+#include "kylogcfg.h"
+
+namespace {
+
+class ParseArgsTest : public FrontEndTest {
+protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        // The originator check of the validation is skipped when the library cannot answer.
+        fake::status["brelLogGetAllOriginators"] = 1;
+    }
+
+    // The words stay alive for the test: the setting records point into them.
+    int parse(const std::vector<std::string> &args) {
+        words_ = {"kylogcfg"};
+        words_.insert(words_.end(), args.begin(), args.end());
+        argv_.clear();
+        for (std::string &word : words_) argv_.push_back(&word[0]);
+        argv_.push_back(nullptr);
+        return ParseArgs(static_cast<int>(words_.size()), argv_.data());
+    }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char *> argv_;
+};
+
+std::optional<std::string> textOf(const char *pointer) {
+    return pointer ? std::optional<std::string>(pointer) : std::nullopt;
+}
+
+struct RecordCase {
+    std::vector<std::string> words = {};
+    int result = 0;
+    int operation = 0;
+    uint64_t productId = 0;
+    uint64_t originatorId = 0;
+    bool allOriginators = false;
+    std::optional<std::string> logSetName = std::nullopt;
+    bool allLogSets = false;
+    std::optional<std::string> configPath = std::nullopt;
+    std::optional<std::string> names = std::nullopt;
+    std::vector<std::string> lookups = {};  // the names looked up, with their kind, in order
+};
+
+const RecordCase recordCases[] = {
+    {.words = {"-a", "-p", "5", "-o", "ALL", "-o", "7", "-s", "DebugLevel=1"},
+     .operation = OP_ADD_SETTINGS, .productId = 5, .originatorId = 7, .allOriginators = true,
+     .lookups = {"5 263", "7 264"}},
+    {.words = {"-l", "-o", "All", "-p", "5"},
+     .operation = OP_LIST_SETTINGS, .productId = 5, .originatorId = 112, .allOriginators = true,
+     .lookups = {"5 263"}},
+    {.words = {"-o", "default", "-l", "-p", "5"},
+     .operation = OP_LIST_SETTINGS, .productId = 5, .originatorId = 112, .lookups = {"5 263"}},
+    {.words = {"-r", "-p", "5", "-g", "ALL", "-g", "mine"},
+     .operation = OP_REMOVE_SETTINGS, .productId = 5, .logSetName = "mine", .allLogSets = true,
+     .lookups = {"5 263"}},
+    {.words = {"-r", "-p", "5", "-g", "mine", "-g", "Default"},
+     .operation = OP_REMOVE_SETTINGS, .productId = 5, .logSetName = "Default", .lookups = {"5 263"}},
+    {.words = {"-r", "-p", "5", "-g", "DEFAULT"},
+     .operation = OP_REMOVE_SETTINGS, .productId = 5, .logSetName = "DEFAULT", .lookups = {"5 263"}},
+    {.words = {"-a", "-p", "5", "-c", "a", "--config", "b", "-n", "x", "--names", "y"},
+     .operation = OP_ADD_PRODUCT, .productId = 5, .configPath = "b", .names = "y", .lookups = {"5 263"}},
+    // A value is taken as it stands, even when it is another option's word.
+    {.words = {"-a", "-c", "--names", "-p", "5"}, .result = KYLOG_ERR_NO_NAMES,
+     .operation = OP_ADD_PRODUCT, .productId = 5, .configPath = "--names", .lookups = {"5 263"}},
+    {.words = {"-p", "5", "-a", "-r", "-l"}, .operation = OP_LIST_ORIGINATORS, .productId = 5,
+     .lookups = {"5 263"}},
+    // --delete forgets a product given before it, and takes one that follows directly.
+    {.words = {"-l", "-p", "5", "-d"}, .result = KYLOG_ERR_NO_PRODUCT, .operation = OP_DELETE,
+     .lookups = {"5 263"}},
+    {.words = {"-p", "5", "--delete", "-q"}, .result = KYLOG_ERR_NO_PRODUCT, .operation = OP_DELETE,
+     .lookups = {"5 263"}},
+    {.words = {"--delete", "--prodid", "5"}, .operation = OP_DELETE, .productId = 5, .lookups = {"5 263"}},
+    {.words = {"-d", "-q", "-p", "5"}, .operation = OP_DELETE, .productId = 5, .lookups = {"5 263"}},
+    // Every name is looked up when it is reached, and the first unknown one stops the parse.
+    {.words = {"-l", "-p", "5", "-p", "bogus", "-p", "6"}, .result = 1, .operation = OP_LIST,
+     .productId = BRELLOG_ID_NOT_FOUND, .lookups = {"5 263", "bogus 263"}},
+    {.words = {"-a", "-p", "5", "-o", "DEFAULT", "-o", "7"}, .result = 1, .operation = OP_ADD,
+     .productId = 5, .originatorId = BRELLOG_ID_NOT_FOUND, .lookups = {"5 263", "DEFAULT 264"}},
+    {.words = {"--help", "-p", "bogus"}, .result = 1},
+    {.words = {"-a", "-p", "5", "-v", "-o", "bogus"}, .result = 1, .operation = OP_ADD, .productId = 5,
+     .lookups = {"5 263"}},
+};
+
+TEST_F(ParseArgsTest, RecordsTheCommandLineFromLeftToRight) {
+    for (const RecordCase &c : recordCases) {
+        std::string line;
+        for (const std::string &word : c.words) line += word + " ";
+        SCOPED_TRACE(line);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(parse(c.words), c.result);
+        EXPECT_EQ(gArgData.operation, c.operation);
+        EXPECT_EQ(gArgData.productId, c.productId);
+        EXPECT_EQ(gArgData.originatorId, c.originatorId);
+        EXPECT_EQ(gArgData.allOriginators, c.allOriginators ? 1 : 0);
+        EXPECT_EQ(textOf(gArgData.logSetName), c.logSetName);
+        EXPECT_EQ(gArgData.allLogSets, c.allLogSets ? 1 : 0);
+        EXPECT_EQ(textOf(gArgData.configPath), c.configPath);
+        EXPECT_EQ(textOf(gArgData.names), c.names);
+        std::vector<std::string> lookups;
+        for (const std::string &call : fake::callsStartingWith("brelLogGetIdFromName ")) {
+            lookups.push_back(call.substr(21));
+        }
+        EXPECT_EQ(lookups, c.lookups);
+    }
+}
+
+TEST_F(ParseArgsTest, KeepsOneSettingRecordPerSettingOptionInOrder) {
+    ASSERT_EQ(parse({"-a", "-p", "5", "-g", "x", "-s", "DebugLevel=2", "--setting", "Mine=3", "-s", "JVMPath",
+                     "-s", "DebugLevel=4"}),
+              0);
+    ASSERT_EQ(gArgData.settingCount, 4);
+    const SettingData *s = gArgData.settings;
+    EXPECT_EQ(s[0].settingId, 0x20);
+    EXPECT_STREQ(s[0].value, "2");
+    EXPECT_EQ(s[1].settingId, 0x400000);
+    EXPECT_STREQ(s[1].name, "Mine");
+    EXPECT_STREQ(s[1].value, "3");
+    EXPECT_EQ(s[2].settingId, 0x800000);
+    EXPECT_EQ(s[2].value, nullptr);
+    EXPECT_EQ(s[3].settingId, 0x20);
+    EXPECT_STREQ(s[3].value, "4");
+    // The rest of the room, one record per word, is still cleared.
+    for (int i = 4; i < 14; ++i) EXPECT_EQ(s[i].settingId, 0) << i;
+}
+
+TEST_F(ParseArgsTest, OpensTheCatalogueOnceBeforeAnyWordAndStopsWhenItCannot) {
+    fake::status["brelLogResOpenULResourceBundle"] = 8;
+    EXPECT_EQ(parse({"-p", "5"}), 1);
+    EXPECT_EQ(fake::callsStartingWith("brelLogGetIdFromName").size(), 0u);
+    EXPECT_EQ(hresource.bundle, nullptr);
+    EXPECT_EQ(err(), "Unable to open resource bundle./errorcodes/8\n");
+    fake::status["brelLogResOpenULResourceBundle"] = 27;
+    EXPECT_EQ(parse({"-p", "5"}), 1);
+    EXPECT_EQ(err(), "Unable to open resource bundle./errorcodes/8\n"
+                     "Resource path for Logging tools could not able to locate. Please verify path./errorcodes/27\n");
+    fake::status.erase("brelLogResOpenULResourceBundle");
+    EXPECT_EQ(LoadResourceBundle("kylogcfg"), 0);
+    EXPECT_EQ(LoadResourceBundle("kylogcfg"), 0);
+    EXPECT_EQ(fake::callsStartingWith("brelLogResOpenULResourceBundle kylogcfg").size(), 3u);
+}
+
+}  // namespace
