@@ -56,7 +56,7 @@ struct RecordCase {
 };
 
 const RecordCase recordCases[] = {
-    {.words = {"-a", "-p", "5", "-o", "ALL", "-o", "7", "-s", "DebugLevel=1"},
+    {.words = {"-a", "-p", "5", "-o", "ALL", "-o", "default", "-o", "7", "-s", "DebugLevel=1"},
      .operation = OP_ADD_SETTINGS, .productId = 5, .originatorId = 7, .allOriginators = true,
      .lookups = {"5 263", "7 264"}},
     {.words = {"-l", "-o", "All", "-p", "5"},
@@ -67,8 +67,9 @@ const RecordCase recordCases[] = {
     {.words = {"-r", "-p", "5", "-g", "ALL", "-g", "mine"},
      .operation = OP_REMOVE_SETTINGS, .productId = 5, .logSetName = "mine", .allLogSets = true,
      .lookups = {"5 263"}},
-    {.words = {"-r", "-p", "5", "-g", "mine", "-g", "Default"},
-     .operation = OP_REMOVE_SETTINGS, .productId = 5, .logSetName = "Default", .lookups = {"5 263"}},
+    {.words = {"-r", "-p", "5", "-g", "all", "-g", "mine", "-g", "Default"},
+     .operation = OP_REMOVE_SETTINGS, .productId = 5, .logSetName = "Default", .allLogSets = true,
+     .lookups = {"5 263"}},
     {.words = {"-r", "-p", "5", "-g", "DEFAULT"},
      .operation = OP_REMOVE_SETTINGS, .productId = 5, .logSetName = "DEFAULT", .lookups = {"5 263"}},
     {.words = {"-a", "-p", "5", "-c", "a", "--config", "b", "-n", "x", "--names", "y"},
