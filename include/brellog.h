@@ -49,10 +49,17 @@ extern "C" {
 /* ---- catalogue ---- */
 typedef struct BrelLogResBundle *BrelLogResHandle;
 
-/* locale: null for the environment's; programPath: the program's own path. */
+/* locale: null for the environment's; programPath: the program's own path.
+ * Opens the "kylogcfg" and "brellog" bundles from the host-wide
+ * "LoggingTools.L10nResourceDir" when it holds both, else from
+ * <program dir>/../share/brellog/resources. BRELLOG_NO_CATALOGUE when neither
+ * holds them; *bundle is written on success only. */
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle);
-/* Sets *text to a brelLogResFreeErrorMessage text in ICU's default codepage. */
+/* Sets *text to a brelLogResFreeErrorMessage text in ICU's default codepage.
+ * {n} takes a const UChar * argument, {n,number} a uint64_t. BRELLOG_NO_CATALOGUE
+ * with a null bundle (the text is bundleName itself) or a message the catalogue
+ * lacks (the text names bundle, table and number). */
 int brelLogResFormatMessage2(BrelLogResHandle bundle, const char *bundleName,
                              const char *tableName, int64_t code, int hasArgs,
                              char **text, va_list args);
