@@ -1,0 +1,200 @@
+/* End to end through the command front end: every stop of the parser, every refusal
+ * of the validation, quiet mode, help and version, with the exact streams and exit
+ * status of the real program; and the real English catalogue's help texts. */
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+// A message of the test catalogue as the program prints it: its coordinates and arguments.
+std::string message(const std::string &bundle, const std::string &table, int64_t code,
+                    const std::string &args = "") {
+    std::string text = bundle + "/" + table + "/" + std::to_string(code);
+    if (!args.empty()) text += "(" + args + ")";
+    return text + "\n";
+}
+
+std::string tool(int64_t code, const std::string &args = "") { return message("kylogcfg", "errorcodes", code, args); }
+std::string help(const char *table) { return message("kylogcfg", table, 0); }
+
+const std::string banner = message("kylogcfg", "versioninfo", 0, "3.4.0.9") +
+                           message("brellog", "companyname", 0) + message("brellog", "copyright", 0);
+const std::string noArguments = banner + help("toolname") + help("usage");
+const std::string fullHelp = noArguments + help("help_options");
+std::string unknownOption(const std::string &word) {
+    return tool(0x80005, word) + "\n" + help("usage") + help("help_options");
+}
+
+struct Case {
+    std::vector<std::string> words;
+    std::string out;
+    std::string err;
+};
+
+void expectRefused(const e2e::Store &store, const Case &c) {
+    std::string line;
+    for (const std::string &word : c.words) line += "[" + word + "] ";
+    SCOPED_TRACE(line);
+    e2e::Result r = store.run(c.words);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+}
+
+TEST(FrontEnd, AnswersHelpVersionAndNoArgumentsWithoutRunningAnything) {
+    e2e::Store store;
+    const Case cases[] = {
+        {{}, noArguments, ""},
+        {{"--help"}, fullHelp, ""},
+        {{"-h"}, fullHelp, ""},
+        {{"?"}, fullHelp, ""},
+        {{"--version"}, banner, ""},
+        {{"-v"}, banner, ""},
+        // A complete operation before them does not run.
+        {{"--add", "-s", "JVMPath=/opt/jvm", "--version"}, banner, ""},
+        {{"--add", "-s", "JVMPath=/opt/jvm", "-h", "--bogus"}, fullHelp, ""},
+        // Help ends the parse before a later name is looked up.
+        {{"--help", "-p", "no-such-product"}, fullHelp, ""},
+    };
+    for (const Case &c : cases) expectRefused(store, c);
+    // The host-wide setting given before --version was not stored.
+    e2e::Result list = store.run({"--list"});
+    EXPECT_EQ(list.out.find("/opt/jvm"), std::string::npos) << list.out;
+}
+
+TEST(FrontEnd, StopsAtAnUnknownOptionWithTheUsage) {
+    e2e::Store store;
+    const std::string longWord = "--" + std::string(150, 'x');
+    std::string accented;  // two bytes but one code unit each
+    for (int i = 0; i < 150; ++i) accented += "\xc3\xa9";
+    const Case cases[] = {
+        {{"--bogus"}, unknownOption("--bogus"), ""},
+        {{"--add", "-p", "5", "-x", "--version"}, unknownOption("-x"), ""},
+        {{""}, unknownOption(""), ""},
+        {{"-?x"}, unknownOption("-?x"), ""},
+        {{"--Add"}, unknownOption("--Add"), ""},
+        {{"--help=all"}, unknownOption("--help=all"), ""},
+        {{longWord}, unknownOption(longWord.substr(0, 100)), ""},
+        {{accented}, unknownOption(accented.substr(0, 200)), ""},
+        {{accented.substr(0, 120)}, unknownOption(accented.substr(0, 120)), ""},
+    };
+    for (const Case &c : cases) expectRefused(store, c);
+}
+
+TEST(FrontEnd, StopsWhenAnOptionLacksItsValue) {
+    e2e::Store store;
+    std::vector<Case> cases;
+    for (const char *option : {"-c", "--config", "-n", "--names", "-p", "--prodid", "-o", "--orgid", "-g",
+                               "--logset", "-s", "--setting"}) {
+        cases.push_back({{"--add", option}, "", tool(0x80006, option)});
+    }
+    cases.push_back({{"--delete", "-p"}, "", tool(0x80006, "-p")});
+    cases.push_back({{"--delete", "--prodid"}, "", tool(0x80006, "--prodid")});
+    for (const Case &c : cases) expectRefused(store, c);
+}
+
+TEST(FrontEnd, StopsAtAnUnknownProductOrOriginatorName) {
+    e2e::Store store;
+    const std::string longName(300, 'o');
+    const Case cases[] = {
+        {{"--add", "-p", "no-such-product"}, "", tool(0x80000)},
+        {{"--delete", "-p", "no-such-product"}, "", tool(0x80000)},
+        {{"-p", "no-such-product", "--help"}, "", tool(0x80000)},
+        {{"-l", "-p", "5", "-o", "no-such-originator", "-v"}, "", tool(0x80010, "no-such-originator")},
+        // The originator's name is shown whole, however long.
+        {{"-l", "-o", longName}, "", tool(0x80010, longName)},
+    };
+    for (const Case &c : cases) expectRefused(store, c);
+}
+
+TEST(FrontEnd, RefusesOptionsThatDoNotMakeAnOperation) {
+    e2e::Store store;
+    const std::string path = store.path("product.cfg");
+    const Case cases[] = {
+        {{"-p", "5"}, "", tool(0x80001)},
+        {{"--add"}, "", tool(0x80002)},
+        {{"--delete"}, "", tool(0x80002)},
+        {{"-p", "5", "--delete", "-c", path}, "", tool(0x80002)},
+        {{"--remove", "-o", "Default", "-s", "DebugLevel"}, "", tool(0x80002)},
+        {{"--list", "-o", "7"}, "", tool(0x80002)},
+        {{"--add", "-p", "5", "-n", "names"}, "", tool(0x80003)},
+        {{"--add", "-p", "5", "-c", "", "-n", "names"}, "", tool(0x80003)},
+        {{"--add", "-p", "5", "-c", path}, tool(0x80004), ""},
+        {{"--add", "-p", "5", "-c", path, "-n", ""}, tool(0x80004), ""},
+        {{"--add", "-p", "5", "-o", "7", "-c", path, "-n", "names"}, tool(0x8000a) + tool(0x8000b), tool(0x80007)},
+        {{"--add", "-p", "5", "-g", "Default"}, "", tool(0x80007)},
+        {{"--add", "-p", "5", "-s", "DebugLevel=3"}, "", tool(0x80000)},
+        {{"--remove", "-p", "5", "-s", "DebugLevel"}, "", tool(0x80000)},
+    };
+    for (const Case &c : cases) expectRefused(store, c);
+}
+
+TEST(FrontEnd, QuietModeSilencesMessagesFromWhereItIsGiven) {
+    e2e::Store store;
+    const Case cases[] = {
+        {{"-q"}, "", ""},
+        {{"-q", "--add"}, "", ""},
+        {{"--add", "--quiet", "-p", "no-such-product"}, "", ""},
+        {{"-q", "--add", "-p"}, "", ""},
+        {{"-q", "-l", "-o", "no-such-originator"}, "", ""},
+        // The bare line after an unknown option is no catalogued message.
+        {{"-q", "--bogus"}, "\n", ""},
+        {{"-q", "--help"}, "", ""},
+        // What comes before the option is still shown.
+        {{"-p", "no-such-product", "-q"}, "", tool(0x80000)},
+        {{"--bogus", "-q"}, unknownOption("--bogus"), ""},
+        // The validation runs after the last word, so a final -q silences it too.
+        {{"--add", "-p", "5", "-o", "7", "-c", "x", "-q"}, "", ""},
+    };
+    for (const Case &c : cases) expectRefused(store, c);
+}
+
+TEST(FrontEnd, KeepsMessagesInOrderOnAPipe) {
+    e2e::Store store;
+    e2e::Result r = store.runPiped({"--nope"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, unknownOption("--nope"));
+    EXPECT_EQ(r.err, "");
+}
+
+// The English texts, as a user sees them from a fresh build.
+TEST(FrontEnd, RealCatalogueShowsEnglishHelp) {
+    e2e::Store store(false);
+    e2e::Result none = store.run({});
+    e2e::Result full = store.run({"--help"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(none.err, "");
+    EXPECT_EQ(full.err, "");
+    for (const std::string *out : {&none.out, &full.out}) {
+        EXPECT_EQ(out->rfind("kylogcfg version 3.4.0.9\n", 0), 0u) << *out;
+        EXPECT_NE(out->find("Usage: kylogcfg"), std::string::npos) << *out;
+        EXPECT_EQ(out->find("kylogcfg/"), std::string::npos) << *out;
+        EXPECT_EQ(out->find('{'), std::string::npos) << *out;
+    }
+    EXPECT_EQ(full.out.compare(0, none.out.size(), none.out), 0);
+    for (const char *option : {"-a, --add", "-r, --remove", "-d, --delete", "-l, --list", "-p, --prodid",
+                               "-o, --orgid", "-g, --logset", "-s, --setting", "-c, --config", "-n, --names",
+                               "-q, --quiet", "-v, --version", "-h, --help"}) {
+        EXPECT_NE(full.out.find(option), std::string::npos) << option;
+        EXPECT_EQ(none.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(FrontEnd, RealCatalogueExplainsARefusal) {
+    e2e::Store store(false);
+    e2e::Result r = store.run({"--add", "-p", "5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("--config"), std::string::npos) << r.err;
+    e2e::Result unknown = store.run({"--frobnicate"});
+    EXPECT_EQ(unknown.out.rfind("Unknown option \"--frobnicate\".\n\nUsage: kylogcfg", 0), 0u) << unknown.out;
+}
+
+}  // namespace
