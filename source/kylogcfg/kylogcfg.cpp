@@ -126,11 +126,13 @@ static void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS 
 }
 
 /* A user's word of any length as a message argument; release it with free. No byte of
- * any codepage makes more than two UTF-16 code units, so twice the length always fits. */
+ * any codepage makes more than two UTF-16 code units, so twice the length holds it all. */
 static UChar *WholeMessageText(const char *word) {
     int32_t capacity = 2 * (int32_t)strlen(word) + 1;
     UChar *text = (UChar *)malloc(sizeof(UChar) * capacity);
-    if (text != NULL) u_snprintf(text, capacity, "%s", word);
+    if (text == NULL) return NULL;
+    u_snprintf(text, capacity, "%s", word);
+    text[capacity - 1] = 0;
     return text;
 }
 

@@ -71,7 +71,9 @@ TEST(FrontEnd, AnswersHelpVersionAndNoArgumentsWithoutRunningAnything) {
 TEST(FrontEnd, StopsAtAnUnknownOptionWithTheUsage) {
     e2e::Store store;
     const std::string longWord = "--" + std::string(150, 'x');
-    std::string accented;  // two bytes but one code unit each
+    const std::string word100 = "--" + std::string(98, 'x');
+    // The cut never reads more than 100 bytes of the word either: 50 two-byte letters.
+    std::string accented;
     for (int i = 0; i < 150; ++i) accented += "\xc3\xa9";
     const Case cases[] = {
         {{"--bogus"}, unknownOption("--bogus"), ""},
@@ -81,8 +83,9 @@ TEST(FrontEnd, StopsAtAnUnknownOptionWithTheUsage) {
         {{"--Add"}, unknownOption("--Add"), ""},
         {{"--help=all"}, unknownOption("--help=all"), ""},
         {{longWord}, unknownOption(longWord.substr(0, 100)), ""},
-        {{accented}, unknownOption(accented.substr(0, 200)), ""},
-        {{accented.substr(0, 120)}, unknownOption(accented.substr(0, 120)), ""},
+        {{word100}, unknownOption(word100), ""},
+        {{word100 + "y"}, unknownOption(word100), ""},
+        {{accented}, unknownOption(accented.substr(0, 100)), ""},
     };
     for (const Case &c : cases) expectRefused(store, c);
 }
