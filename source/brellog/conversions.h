@@ -1,0 +1,22 @@
+/* Private to the library: the names of the rollover modes and of the system-log
+ * facilities, shared by the conversion calls, the setters and the file format. */
+#ifndef BRELLOG_SOURCE_CONVERSIONS_H
+#define BRELLOG_SOURCE_CONVERSIONS_H
+
+#include <string>
+
+namespace brellog::conversions {
+
+// The setting text of a rollover mode; null for a number that is no mode.
+const char *rolloverModeName(int mode);
+// The mode of a setting text, compared without regard to ASCII case; -1 when unknown.
+int rolloverModeNumber(const std::string &name);
+
+// The name of a facility ("LOG_USER"); null for a number that is no facility.
+const char *facilityName(int facility);
+// The facility of "LOG_USER" or "user", compared without regard to ASCII case; -1 when unknown.
+int facilityNumber(const std::string &name);
+
+}  // namespace brellog::conversions
+
+#endif

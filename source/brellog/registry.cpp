@@ -1,0 +1,236 @@
+/* The product registry ([product N] sections with Names and Path in the store's
+ * products.cfg): registering, unregistering, the configuration path and its
+ * deletion, and the lookup of product and originator ids by name. */
+#include "registry.h"
+
+#include <cstring>
+
+#include "brellog.h"
+#include "record_codec.h"
+#include "store_files.h"
+#include "store_session.h"
+
+namespace brellog::registry {
+namespace {
+
+const std::vector<text::KindRule> kRules = {{"product", text::ArgKind::Number}};
+
+const char kRegistryComment[] =
+    "# Products registered with the logging framework: one [product ID] section each,\n"
+    "# with the names given at registration and the path of its configuration file.\n";
+
+std::string registryPath(const std::string &dir) { return dir + "/" + session::kRegistryFile; }
+
+text::SectionId productSection(uint64_t productId) { return {"product", std::to_string(productId)}; }
+
+// The value of a Names or Path key; false for a second one or a malformed value.
+bool takeValue(const text::Entry &entry, std::optional<std::string> &value) {
+    std::string decoded;
+    if (value || !text::decode(entry.raw, decoded)) return false;
+    value = decoded;
+    return true;
+}
+
+int productOf(const text::Section &section, Product &product) {
+    text::parseDecimal(section.id.arg, product.id);
+    for (const text::Entry &entry : section.entries) {
+        bool ok = true;
+        if (entry.key == "Names") ok = takeValue(entry, product.names);
+        if (entry.key == "Path") ok = takeValue(entry, product.path);
+        if (!ok) return BRELLOG_CORRUPT_FILE;
+    }
+    if (product.path && product.path->empty()) product.path.reset();
+    return BRELLOG_OK;
+}
+
+const Product *findProduct(const std::vector<Product> &products, uint64_t productId) {
+    for (const Product &product : products) {
+        if (product.id == productId) return &product;
+    }
+    return nullptr;
+}
+
+bool samePath(const std::string &registered, const std::string &normal) {
+    std::string other;
+    return (files::normalise(registered, other) && other == normal) || files::sameFile(registered, normal);
+}
+
+bool isStoreFile(const std::string &normal) {
+    for (const char *name : {session::kRegistryFile, session::kHostFile, session::kLockFile}) {
+        if (samePath(session::storeFile(name), normal)) return true;
+    }
+    return false;
+}
+
+// Takes over an existing configuration file or creates a new one with a comment header.
+int adoptOrCreate(const std::string &path, uint64_t productId) {
+    session::DocumentPtr doc;
+    bool existed = files::exists(path);
+    int status = records::loadProductFile(path, doc);
+    if (status != BRELLOG_OK) return BRELLOG_NOT_CONFIG_FILE;
+    if (existed) return BRELLOG_OK;
+    std::string comment = "# Logging configuration of product " + std::to_string(productId) +
+                          ": one [originator ID] section per originator and one\n"
+                          "# [logset \"NAME\"] section per log set.\n";
+    return session::save(path, comment, records::kProductFileRules);
+}
+
+bool isNameIn(const std::string &list, const std::string &name) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        std::string part = text::trim(list.substr(start, comma - start));
+        if (!part.empty() && part == name) return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+// A name written as a number: decimal digits, or 0x and hexadecimal digits.
+bool numberForm(const std::string &name, uint64_t &id, bool &fits) {
+    bool hex = name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
+    std::string digits = hex ? name.substr(2) : name;
+    const char *allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos) return false;
+    fits = true;
+    id = 0;
+    for (char c : digits) {
+        uint64_t digit = static_cast<uint64_t>(strchr("0123456789abcdef", tolower(c)) - "0123456789abcdef");
+        uint64_t base = hex ? 16 : 10;
+        if (id > (UINT64_MAX - digit) / base) fits = false;
+        id = id * base + digit;
+    }
+    return true;
+}
+
+uint64_t productByName(const std::vector<Product> &products, const std::string &name) {
+    for (const Product &product : products) {
+        if (product.names && isNameIn(*product.names, name)) return product.id;
+    }
+    return BRELLOG_ID_NOT_FOUND;
+}
+
+uint64_t originatorByName(const std::vector<Product> &products, const std::string &name) {
+    for (const Product &product : products) {
+        session::DocumentPtr doc;
+        if (!product.path || records::loadProductFile(*product.path, doc) != BRELLOG_OK) continue;
+        for (const text::Section &section : doc->sections) {
+            LogCfg record;
+            if (section.id.kind != "originator" || records::fromSection(product.id, section, record) != BRELLOG_OK)
+                continue;
+            bool match = isNameIn(record.oidNames, name);
+            records::freePointers(record);
+            if (match) return record.originatorId;
+        }
+    }
+    return BRELLOG_ID_NOT_FOUND;
+}
+
+}  // namespace
+
+int list(const std::string &dir, std::vector<Product> &products) {
+    products.clear();
+    session::DocumentPtr doc;
+    int status = session::load(registryPath(dir), kRules, doc);
+    for (size_t i = 0; status == BRELLOG_OK && i < doc->sections.size(); ++i) {
+        products.emplace_back();
+        status = productOf(doc->sections[i], products.back());
+    }
+    return status;
+}
+
+int configPath(uint64_t productId, std::string &path) {
+    std::vector<Product> products;
+    int status = list(session::location(), products);
+    if (status != BRELLOG_OK) return status;
+    const Product *product = findProduct(products, productId);
+    if (!product) return BRELLOG_NO_PRODUCT;
+    if (!product->path) return BRELLOG_NO_PATH;
+    path = *product->path;
+    return BRELLOG_OK;
+}
+
+}  // namespace brellog::registry
+
+using namespace brellog;
+using registry::Product;
+
+extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const char *configPath) {
+    std::string normal;
+    if (!names || !*names || !configPath || !*configPath || productId == BRELLOG_ID_NOT_FOUND)
+        return BRELLOG_INVALID_ARGUMENT;
+    if (!files::normalise(configPath, normal)) return BRELLOG_NOT_CONFIG_FILE;
+    int status = session::enter(session::Access::Create);
+    std::vector<Product> products;
+    if (status == BRELLOG_OK) status = registry::list(session::location(), products);
+    if (status != BRELLOG_OK) return status;
+    for (const Product &product : products) {
+        if (product.id != productId && product.path && registry::samePath(*product.path, normal))
+            return BRELLOG_PATH_IN_USE;
+    }
+    if (registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
+    status = registry::adoptOrCreate(normal, productId);
+    session::DocumentPtr doc;
+    std::string path = registry::registryPath(session::location());
+    if (status == BRELLOG_OK) status = session::load(path, registry::kRules, doc);
+    if (status != BRELLOG_OK) return status;
+    std::vector<text::KeyEdit> edits = {{"Names", text::quote(names)}, {"Path", text::quote(normal)}};
+    return session::saveSection(path, registry::kRules, *doc, registry::productSection(productId), edits,
+                                registry::kRegistryComment);
+}
+
+extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
+    int status = session::enter(session::Access::Change);
+    session::DocumentPtr doc;
+    std::string path = registry::registryPath(session::location());
+    if (status == BRELLOG_OK) status = session::load(path, registry::kRules, doc);
+    if (status != BRELLOG_OK) return status;
+    status = session::saveWithout(path, registry::kRules, *doc, registry::productSection(productId));
+    return status == BRELLOG_NO_RECORD ? BRELLOG_NO_PRODUCT : status;
+}
+
+extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
+    if (!location || !path) return BRELLOG_INVALID_ARGUMENT;
+    int status = session::enter(session::Access::Read);
+    std::vector<Product> products;
+    if (status == BRELLOG_OK) status = registry::list(location, products);
+    if (status != BRELLOG_OK) return status;
+    const Product *product = registry::findProduct(products, productId);
+    if (!product) return BRELLOG_NO_PRODUCT;
+    if (!product->path) return BRELLOG_NO_PATH;
+    *path = static_cast<char *>(brelLogMalloc(product->path->size() + 1));
+    if (!*path) return BRELLOG_NO_MEMORY;
+    memcpy(*path, product->path->c_str(), product->path->size() + 1);
+    return BRELLOG_OK;
+}
+
+extern "C" int brelLogDeleteFile(const char *path) {
+    std::string normal;
+    if (!path) return BRELLOG_INVALID_ARGUMENT;
+    if (!files::normalise(path, normal)) return BRELLOG_NOT_CONFIG_FILE;
+    int status = session::enter(session::Access::Change);
+    std::vector<Product> products;
+    if (status == BRELLOG_OK) status = registry::list(session::location(), products);
+    if (status != BRELLOG_OK) return status;
+    bool registered = false;
+    for (const Product &product : products) registered = registered || (product.path && *product.path == normal);
+    session::DocumentPtr doc;
+    if (!registered || registry::isStoreFile(normal) || records::loadProductFile(normal, doc) != BRELLOG_OK)
+        return BRELLOG_NOT_CONFIG_FILE;
+    return files::removeFile(normal);
+}
+
+extern "C" uint64_t brelLogGetIdFromName(const char *name, int kind) {
+    uint64_t id = 0;
+    bool fits = false;
+    if (!name) return BRELLOG_ID_NOT_FOUND;
+    if (registry::numberForm(name, id, fits)) return fits ? id : BRELLOG_ID_NOT_FOUND;
+    std::vector<Product> products;
+    if (session::enter(session::Access::Read) != BRELLOG_OK ||
+        registry::list(session::location(), products) != BRELLOG_OK)
+        return BRELLOG_ID_NOT_FOUND;
+    if (kind == BRELLOG_KIND_PRODUCT) return registry::productByName(products, name);
+    if (kind == BRELLOG_KIND_ORIGINATOR) return registry::originatorByName(products, name);
+    return BRELLOG_ID_NOT_FOUND;
+}
