@@ -19,11 +19,6 @@ const char kToolsResDir[] = "LoggingTools.L10nResourceDir";
 
 std::string hostPath() { return session::storeFile(session::kHostFile); }
 
-int loadHost(session::Access access, session::DocumentPtr &doc) {
-    int status = session::enter(access);
-    return status == BRELLOG_OK ? session::load(hostPath(), kRules, doc) : status;
-}
-
 // The value of key; BRELLOG_NOT_SET when the host section does not hold it.
 int valueOf(const text::Document &doc, const char *key, std::string &value) {
     const text::Section *host = doc.find(kHost);
@@ -35,6 +30,19 @@ int valueOf(const text::Document &doc, const char *key, std::string &value) {
         found = true;
     }
     return found ? BRELLOG_OK : BRELLOG_NOT_SET;
+}
+
+int validateHost(const text::Document &doc) {
+    std::string value;
+    for (const char *key : {kJvmPath, kToolsResDir}) {
+        if (valueOf(doc, key, value) == BRELLOG_CORRUPT_FILE) return BRELLOG_CORRUPT_FILE;
+    }
+    return BRELLOG_OK;
+}
+
+int loadHost(session::Access access, session::DocumentPtr &doc) {
+    int status = session::enter(access);
+    return status == BRELLOG_OK ? session::load(hostPath(), kRules, doc, validateHost) : status;
 }
 
 int setValue(const char *key, const char *value) {

@@ -276,6 +276,21 @@ int fillSettings(const text::Section &section, LogCfg &record) {
     return BRELLOG_OK;
 }
 
+// Every record of the file must be one the library can read.
+int validateProductFile(const text::Document &doc) {
+    for (const text::Section &section : doc.sections) {
+        uint64_t id = 0;
+        if (section.id.kind == "originator" && text::parseDecimal(section.id.arg, id) && !validOriginator(id))
+            return BRELLOG_CORRUPT_FILE;
+        LogCfg record = defaults();
+        record.isLogSet = section.id.kind == "logset";
+        int status = fillSettings(section, record);
+        freePointers(record);
+        if (status != BRELLOG_OK) return status;
+    }
+    return BRELLOG_OK;
+}
+
 }  // namespace
 
 const std::vector<text::KindRule> kProductFileRules = {{"originator", text::ArgKind::Number},
@@ -288,14 +303,7 @@ text::SectionId logSetSection(const std::string &name) { return {"logset", name}
 bool validOriginator(uint64_t originatorId) { return originatorId != 0 && originatorId != UINT64_MAX; }
 
 int loadProductFile(const std::string &path, session::DocumentPtr &doc) {
-    int status = session::load(path, kProductFileRules, doc);
-    if (status != BRELLOG_OK) return status;
-    for (const text::Section &section : doc->sections) {
-        uint64_t id = 0;
-        if (section.id.kind == "originator" && text::parseDecimal(section.id.arg, id) && !validOriginator(id))
-            return BRELLOG_CORRUPT_FILE;
-    }
-    return BRELLOG_OK;
+    return session::load(path, kProductFileRules, doc, validateProductFile);
 }
 
 int loadProduct(session::Access access, uint64_t productId, std::string &path, session::DocumentPtr &doc) {

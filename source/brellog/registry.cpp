@@ -127,17 +127,31 @@ uint64_t originatorByName(const std::vector<Product> &products, const std::strin
     return BRELLOG_ID_NOT_FOUND;
 }
 
+int productsOf(const text::Document &doc, std::vector<Product> &products) {
+    products.clear();
+    int status = BRELLOG_OK;
+    for (size_t i = 0; status == BRELLOG_OK && i < doc.sections.size(); ++i) {
+        products.emplace_back();
+        status = productOf(doc.sections[i], products.back());
+    }
+    return status;
+}
+
+int validateRegistry(const text::Document &doc) {
+    std::vector<Product> products;
+    return productsOf(doc, products);
+}
+
+int loadRegistry(const std::string &dir, session::DocumentPtr &doc) {
+    return session::load(registryPath(dir), kRules, doc, validateRegistry);
+}
+
 }  // namespace
 
 int list(const std::string &dir, std::vector<Product> &products) {
-    products.clear();
     session::DocumentPtr doc;
-    int status = session::load(registryPath(dir), kRules, doc);
-    for (size_t i = 0; status == BRELLOG_OK && i < doc->sections.size(); ++i) {
-        products.emplace_back();
-        status = productOf(doc->sections[i], products.back());
-    }
-    return status;
+    int status = loadRegistry(dir, doc);
+    return status == BRELLOG_OK ? productsOf(*doc, products) : status;
 }
 
 int configPath(uint64_t productId, std::string &path) {
@@ -172,9 +186,9 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
     if (registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
     status = registry::adoptOrCreate(normal, productId);
     session::DocumentPtr doc;
-    std::string path = registry::registryPath(session::location());
-    if (status == BRELLOG_OK) status = session::load(path, registry::kRules, doc);
+    if (status == BRELLOG_OK) status = registry::loadRegistry(session::location(), doc);
     if (status != BRELLOG_OK) return status;
+    std::string path = registry::registryPath(session::location());
     std::vector<text::KeyEdit> edits = {{"Names", text::quote(names)}, {"Path", text::quote(normal)}};
     return session::saveSection(path, registry::kRules, *doc, registry::productSection(productId), edits,
                                 registry::kRegistryComment);
@@ -183,9 +197,9 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
 extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
     int status = session::enter(session::Access::Change);
     session::DocumentPtr doc;
-    std::string path = registry::registryPath(session::location());
-    if (status == BRELLOG_OK) status = session::load(path, registry::kRules, doc);
+    if (status == BRELLOG_OK) status = registry::loadRegistry(session::location(), doc);
     if (status != BRELLOG_OK) return status;
+    std::string path = registry::registryPath(session::location());
     status = session::saveWithout(path, registry::kRules, *doc, registry::productSection(productId));
     return status == BRELLOG_NO_RECORD ? BRELLOG_NO_PRODUCT : status;
 }

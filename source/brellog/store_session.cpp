@@ -141,7 +141,8 @@ int enter(Access access) {
     return BRELLOG_OK;
 }
 
-int load(const std::string &path, const std::vector<text::KindRule> &rules, DocumentPtr &doc) {
+int load(const std::string &path, const std::vector<text::KindRule> &rules, DocumentPtr &doc,
+         Validator validate) {
     State &s = state();
     bool locked = s.lockFd >= 0;
     FileStamp stamp;
@@ -157,6 +158,8 @@ int load(const std::string &path, const std::vector<text::KindRule> &rules, Docu
     if (status != BRELLOG_OK) return status;
     auto parsed = std::make_shared<text::Document>();
     if (!text::parse(content, rules, *parsed)) return BRELLOG_CORRUPT_FILE;
+    status = validate ? validate(*parsed) : BRELLOG_OK;
+    if (status != BRELLOG_OK) return status;
     doc = parsed;
     if (stamped) s.cache[path] = {stamp, doc};
     return BRELLOG_OK;

@@ -36,9 +36,12 @@ enum class Access {
 };
 int enter(Access access);
 
-// A parsed file; a file that does not exist reads as an empty document.
+// A parsed file; a file that does not exist reads as an empty document. A file is
+// checked by validate (when given) each time it is read from disk.
 using DocumentPtr = std::shared_ptr<const text::Document>;
-int load(const std::string &path, const std::vector<text::KindRule> &rules, DocumentPtr &doc);
+using Validator = int (*)(const text::Document &doc);
+int load(const std::string &path, const std::vector<text::KindRule> &rules, DocumentPtr &doc,
+         Validator validate = nullptr);
 
 // Replaces a file with the given text (which parses by the rules).
 int save(const std::string &path, const std::string &content, const std::vector<text::KindRule> &rules);
