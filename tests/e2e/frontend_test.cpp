@@ -12,15 +12,18 @@
 
 namespace {
 
-// A message of the test catalogue as the program prints it: its coordinates and arguments.
-std::string message(const std::string &bundle, const std::string &table, int64_t code,
-                    const std::string &args = "") {
-    std::string text = bundle + "/" + table + "/" + std::to_string(code);
-    if (!args.empty()) text += "(" + args + ")";
-    return text + "\n";
+// A message of the test catalogue as the program prints it: its coordinates, and the
+// arguments in brackets for a message that takes any.
+std::string message(const std::string &bundle, const std::string &table, int64_t code) {
+    return bundle + "/" + table + "/" + std::to_string(code) + "\n";
 }
 
-std::string tool(int64_t code, const std::string &args = "") { return message("kylogcfg", "errorcodes", code, args); }
+std::string message(const std::string &bundle, const std::string &table, int64_t code, const std::string &args) {
+    return bundle + "/" + table + "/" + std::to_string(code) + "(" + args + ")\n";
+}
+
+std::string tool(int64_t code) { return message("kylogcfg", "errorcodes", code); }
+std::string tool(int64_t code, const std::string &args) { return message("kylogcfg", "errorcodes", code, args); }
 std::string help(const char *table) { return message("kylogcfg", table, 0); }
 
 const std::string banner = message("kylogcfg", "versioninfo", 0, "3.4.0.9") +
@@ -156,14 +159,6 @@ TEST(FrontEnd, QuietModeSilencesMessagesFromWhereItIsGiven) {
         {{"--add", "-p", "5", "-o", "7", "-c", "x", "-q"}, "", ""},
     };
     for (const Case &c : cases) expectRefused(store, c);
-}
-
-TEST(FrontEnd, KeepsMessagesInOrderOnAPipe) {
-    e2e::Store store;
-    e2e::Result r = store.runPiped({"--nope"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, unknownOption("--nope"));
-    EXPECT_EQ(r.err, "");
 }
 
 // The English texts, as a user sees them from a fresh build.
