@@ -1,0 +1,85 @@
+/* The host-wide settings (set, get into the caller's buffer, remove) and the
+ * rollover-mode and facility conversions. */
+#include <climits>
+#include <syslog.h>
+
+#include "store_fixture.h"
+
+namespace {
+
+class HostWideTest : public StoreTest {};
+
+struct HostSetting {
+    const char *name;
+    int (*set)(const char *);
+    int (*get)(char **);
+    int (*remove)();
+};
+
+const HostSetting kHostSettings[] = {
+    {"JVMPath", brelLogAddJVMPathSetting, brelLogGetJVMPathSetting, brelLogRemoveJVMPathSetting},
+    {"LoggingTools.L10nResourceDir", brelLogCfgSetToolsResDir, brelLogCfgGetToolsResDir, brelLogCfgRemoveToolsResDir},
+};
+
+TEST_F(HostWideTest, SetGetRemove) {
+    for (const HostSetting &s : kHostSettings) {
+        SCOPED_TRACE(s.name);
+        std::string longValue(5000, 'v');  // longer than the tool's 2048-byte buffer
+        char *buffer = static_cast<char *>(calloc(1, 2048));
+        EXPECT_EQ(s.get(&buffer), BRELLOG_NOT_SET);
+        EXPECT_EQ(s.remove(), BRELLOG_NOT_SET);
+        EXPECT_EQ(s.set(nullptr), BRELLOG_INVALID_ARGUMENT);
+        EXPECT_EQ(s.set(""), BRELLOG_INVALID_ARGUMENT);
+        ASSERT_EQ(s.set("first"), BRELLOG_OK);
+        ASSERT_EQ(s.set(longValue.c_str()), BRELLOG_OK);
+        ASSERT_EQ(s.get(&buffer), BRELLOG_OK);
+        EXPECT_EQ(std::string(buffer), longValue);
+        EXPECT_EQ(s.remove(), BRELLOG_OK);
+        EXPECT_EQ(s.get(&buffer), BRELLOG_NOT_SET);
+        free(buffer);
+    }
+}
+
+TEST_F(HostWideTest, TheTwoSettingsAreIndependent) {
+    ASSERT_EQ(brelLogAddJVMPathSetting("/usr/lib/jvm"), BRELLOG_OK);
+    ASSERT_EQ(brelLogCfgSetToolsResDir("/opt/res"), BRELLOG_OK);
+    ASSERT_EQ(brelLogRemoveJVMPathSetting(), BRELLOG_OK);
+    char *buffer = static_cast<char *>(calloc(1, 8));
+    ASSERT_EQ(brelLogCfgGetToolsResDir(&buffer), BRELLOG_OK);
+    EXPECT_STREQ(buffer, "/opt/res");
+    free(buffer);
+}
+
+TEST(ConversionTest, RolloverModesRoundTripAndUnknownTextsAreNone) {
+    char text[BRELLOG_ROLLOVER_TEXT_SIZE];
+    for (const char *name : {"None", "Size", "Time", "Period", "SizeOrTime", "SizeOrPeriod"}) {
+        int mode = SettingStringToRolloverModeEnum(name);
+        EXPECT_EQ(RolloverModeEnumToSettingString(mode, text), BRELLOG_OK);
+        EXPECT_STREQ(text, name);
+    }
+    EXPECT_EQ(SettingStringToRolloverModeEnum("None"), 0);
+    EXPECT_EQ(SettingStringToRolloverModeEnum("size"), SettingStringToRolloverModeEnum("Size"));
+    EXPECT_EQ(SettingStringToRolloverModeEnum("Weekly"), 0);
+    EXPECT_EQ(SettingStringToRolloverModeEnum(nullptr), 0);
+    EXPECT_EQ(RolloverModeEnumToSettingString(INT_MIN, text), BRELLOG_BAD_VALUE);
+    EXPECT_LT(strlen(text), sizeof text);
+}
+
+TEST(ConversionTest, FacilitiesByEitherNameAndTextForEveryNumber) {
+    EXPECT_EQ(strToFacility("LOG_LOCAL7"), LOG_LOCAL7);
+    EXPECT_EQ(strToFacility("daemon"), LOG_DAEMON);
+    EXPECT_EQ(strToFacility("log_user"), LOG_USER);
+    EXPECT_STREQ(facilityToStr(LOG_AUTHPRIV), "LOG_AUTHPRIV");
+    LogCfg record;
+    memset(&record, 0, sizeof record);
+    for (const char *unknown : {"LOG_NOPE", "", "LOG_", "local8"})
+        EXPECT_EQ(brelLogCfgSetSyslogFacility(&record, strToFacility(unknown)), BRELLOG_BAD_VALUE) << unknown;
+    for (int number : {INT_MIN, -1, 1, 1234, INT_MAX}) {
+        const char *name = facilityToStr(number);
+        ASSERT_NE(name, nullptr);
+        EXPECT_NE(std::string(name).find(std::to_string(number)), std::string::npos);
+    }
+    brelLog_cleanup(1);
+}
+
+}  // namespace

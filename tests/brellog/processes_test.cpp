@@ -1,0 +1,144 @@
+/* Several processes on one store: parallel writers lose nothing, a writer killed
+ * at any instant leaves every file whole, a second process gives up after the lock
+ * timeout, and a user who cannot take the lock still reads. Children report through
+ * their exit status only. */
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "store_fixture.h"
+
+namespace {
+
+class ProcessTest : public StoreTest {
+protected:
+    // Runs body in a child process; returns its exit status (or 128 + signal).
+    template <typename Body>
+    static pid_t spawn(Body body) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int status = body();
+            brelLog_cleanup(1);
+            _exit(status);
+        }
+        return pid;
+    }
+    static int waitFor(pid_t pid) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+TEST_F(ProcessTest, ParallelProcessesEachAddTheirOwnRecordsAndLoseNone) {
+    addProduct(7);
+    brelLog_cleanup(1);  // let go of the lock before the children start
+    const int kProcesses = 24;
+    std::vector<pid_t> children;
+    for (int i = 1; i <= kProcesses; ++i) {
+        children.push_back(spawn([i] {
+            std::string mark = "proc" + std::to_string(i);
+            Record originator, logSet;
+            brelLogReadCfg(7, i, &originator.cfg);
+            brelLogCfgSetSyslogIdent(&originator.cfg, mark.c_str());
+            if (brelLogWriteCfg(7, i, &originator.cfg) != BRELLOG_OK) return 1;
+            brelLogReadlogsetCfg(7, mark.c_str(), &logSet.cfg);
+            brelLogCfgSetLogsetFilename(&logSet.cfg, (mark + ".log").c_str());
+            return brelLogWritelogSetCfg(7, mark.c_str(), &logSet.cfg) == BRELLOG_LOGSET_STORED ? 0 : 2;
+        }));
+    }
+    for (pid_t child : children) EXPECT_EQ(waitFor(child), 0);
+    LogCfg *records[200];
+    uint64_t count = 0;
+    ASSERT_EQ(brelLogReadProdIDCfg(nullptr, 7, 200, records, &count), BRELLOG_OK);
+    EXPECT_EQ(count, 2u * kProcesses);
+    for (int i = 1; i <= kProcesses; ++i) {
+        std::string mark = "proc" + std::to_string(i);
+        Record originator, logSet;
+        ASSERT_EQ(brelLogReadCfg(7, i, &originator.cfg), BRELLOG_OK);
+        EXPECT_EQ(originator.cfg.syslogIdent, mark);
+        ASSERT_EQ(brelLogReadlogsetCfg(7, mark.c_str(), &logSet.cfg), BRELLOG_OK);
+        EXPECT_EQ(std::string(logSet.cfg.fileName), mark + ".log");
+    }
+}
+
+// Every version the writer stores keeps LogDirectory and SyslogIdent in step, so a
+// record that mixes two versions, or a file cut short, shows.
+int writeForever(const std::string &otherPath) {
+    for (uint64_t round = 0;; ++round) {
+        std::string mark = std::to_string(round);
+        Record record;
+        brelLogReadCfg(7, 1 + round % 50, &record.cfg);
+        brelLogCfgSetDirectory(&record.cfg, ("/var/log/" + mark + std::string(round % 300, 'x')).c_str(), nullptr);
+        brelLogCfgSetSyslogIdent(&record.cfg, mark.c_str());
+        if (brelLogWriteCfg(7, 1 + round % 50, &record.cfg) != BRELLOG_OK) return 1;
+        if (round % 7 == 0 && brelLogAddProductCfg(8, ("Beta" + mark).c_str(), otherPath.c_str()) != BRELLOG_OK)
+            return 2;
+        if (round % 5 == 0 && brelLogAddJVMPathSetting(mark.c_str()) != BRELLOG_OK) return 3;
+    }
+}
+
+TEST_F(ProcessTest, WriterKilledAtRandomMomentsLeavesEveryFileWhole) {
+    std::string path = addProduct(7);
+    brelLog_cleanup(1);
+    std::mt19937 random(20261222);
+    for (int kill = 0; kill < 25; ++kill) {
+        pid_t writer = spawn([this] { return writeForever(productPath(8)); });
+        usleep(std::uniform_int_distribution<int>(1000, 30000)(random));
+        ASSERT_EQ(::kill(writer, SIGKILL), 0);
+        ASSERT_EQ(waitFor(writer), 128 + SIGKILL);
+
+        LogCfg *records[1024];
+        uint64_t count = 0;
+        ASSERT_EQ(brelLogReadAllCfg(nullptr, 1024, records, &count), BRELLOG_OK) << "after kill " << kill;
+        for (uint64_t i = 0; i < count; ++i) {
+            std::string directory = records[i]->logDirectory;
+            EXPECT_EQ(directory.substr(0, directory.find_first_of('x')), "/var/log/" + std::string(records[i]->syslogIdent));
+            brelLogFreeCfg(records[i]);
+        }
+        char *jvm = nullptr;
+        int host = brelLogGetJVMPathSetting(&jvm);
+        EXPECT_TRUE(host == BRELLOG_OK || host == BRELLOG_NOT_SET) << host;
+        free(jvm);
+        uint64_t ids[4];
+        char *names[4];
+        EXPECT_EQ(brelLogGetAllProductsEx(ids, 4, &count, names), BRELLOG_OK);
+        brelLog_cleanup(1);
+    }
+}
+
+TEST_F(ProcessTest, SecondProcessGivesUpAfterTheLockTimeout) {
+    addProduct(7);  // this process now holds the lock until its cleanup
+    setenv("BRELLOG_LOCK_TIMEOUT", "1", 1);
+    pid_t reader = spawn([] {
+        Record record;
+        return brelLogReadCfg(7, 5, &record.cfg);
+    });
+    pid_t writer = spawn([] { return brelLogAddJVMPathSetting("/jvm"); });
+    EXPECT_EQ(waitFor(reader), BRELLOG_STORE_LOCKED);
+    EXPECT_EQ(waitFor(writer), BRELLOG_STORE_LOCKED);
+    brelLog_cleanup(1);
+    pid_t later = spawn([] { return brelLogAddJVMPathSetting("/jvm"); });
+    EXPECT_EQ(waitFor(later), BRELLOG_OK);
+}
+
+TEST_F(ProcessTest, UserWhoCannotLockReadsButCannotWrite) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    addProduct(7);
+    addOriginator(7, 5, 4);
+    brelLog_cleanup(1);
+    pid_t other = spawn([] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) return 20;
+        Record record;
+        if (brelLogReadCfg(7, 5, &record.cfg) != BRELLOG_OK || record.cfg.debugLevel != 4) return 21;
+        if (brelLogWriteCfg(7, 5, &record.cfg) != BRELLOG_READ_ONLY) return 22;
+        return brelLogAddJVMPathSetting("/jvm") == BRELLOG_READ_ONLY ? 0 : 23;
+    });
+    EXPECT_EQ(waitFor(other), 0);
+}
+
+}  // namespace

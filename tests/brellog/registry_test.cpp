@@ -1,0 +1,127 @@
+/* The product registry: registration and re-registration, the configuration file
+ * it creates, the path lookup, unregistering, and ids found by number or by name. */
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store_fixture.h"
+
+namespace {
+
+class RegistryTest : public StoreTest {
+protected:
+    std::vector<std::pair<uint64_t, std::string>> products() {
+        uint64_t ids[200], count = 0;
+        char *names[200];
+        EXPECT_EQ(brelLogGetAllProductsEx(ids, 200, &count, names), BRELLOG_OK);
+        std::vector<std::pair<uint64_t, std::string>> listed;
+        for (uint64_t i = 0; i < count; ++i) listed.emplace_back(ids[i], names[i]);
+        return listed;
+    }
+    std::string pathOf(uint64_t productId, int *status = nullptr) {
+        char *path = nullptr;
+        int result = GetProductCfgPath(GetBrelLogCfgLoc(), productId, &path);
+        if (status) *status = result;
+        std::string copy = path ? path : "";
+        brelLogFree(path);
+        return copy;
+    }
+};
+
+mode_t modeOf(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(RegistryTest, RegistrationCreatesTheFileAndRegistersOnce) {
+    std::string path = addProduct(7, "Alpha, alpha-server");
+    EXPECT_EQ(brelLogAddProductCfg(7, "Alpha, alpha-server", path.c_str()), BRELLOG_OK);
+    EXPECT_EQ(products(), (std::vector<std::pair<uint64_t, std::string>>{{7, "Alpha, alpha-server"}}));
+    EXPECT_EQ(pathOf(7), path);
+    EXPECT_EQ(modeOf(path), 0644u);
+    EXPECT_EQ(modeOf(store_ + "/products.cfg"), 0644u);
+    EXPECT_EQ(modeOf(store_ + "/store.lock"), 0600u);
+    EXPECT_EQ(slurp(path)[0], '#');
+}
+
+TEST_F(RegistryTest, ReRegistrationChangesNamesAndPathInPlace) {
+    std::string first = addProduct(7);
+    addProduct(8, "Beta");
+    addOriginator(7, 5);
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    ASSERT_EQ(brelLogAddProductCfg(7, "Gamma", "./sub/../moved.cfg"), BRELLOG_OK);
+    EXPECT_EQ(products(), (std::vector<std::pair<uint64_t, std::string>>{{7, "Gamma"}, {8, "Beta"}}));
+    EXPECT_EQ(pathOf(7), root_ + "/moved.cfg");
+    EXPECT_TRUE(exists(root_ + "/moved.cfg"));
+    EXPECT_NE(slurp(first).find("[originator 5]"), std::string::npos) << "the old file is left alone";
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(RegistryTest, ExistingFileKeepsItsModeThroughEdits) {
+    std::string path = productPath(7);
+    spit(path, "# mine\n");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    addProduct(7);
+    addOriginator(7, 5);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(slurp(path).rfind("# mine\n", 0), 0u);
+}
+
+TEST_F(RegistryTest, UnregisteringKeepsTheFile) {
+    std::string path = addProduct(7);
+    EXPECT_EQ(brelLogRemoveProductCfg(7), BRELLOG_OK);
+    EXPECT_EQ(brelLogRemoveProductCfg(7), BRELLOG_NO_PRODUCT);
+    int status = 0;
+    EXPECT_EQ(pathOf(7, &status), "");
+    EXPECT_EQ(status, BRELLOG_NO_PRODUCT);
+    EXPECT_TRUE(exists(path));
+    EXPECT_TRUE(products().empty());
+}
+
+TEST_F(RegistryTest, RegistrationRefusesMissingArguments) {
+    EXPECT_EQ(brelLogAddProductCfg(7, nullptr, productPath(7).c_str()), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(brelLogAddProductCfg(7, "", productPath(7).c_str()), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(brelLogAddProductCfg(7, "Alpha", nullptr), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(brelLogAddProductCfg(UINT64_MAX, "Alpha", productPath(7).c_str()), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(GetProductCfgPath(nullptr, 7, nullptr), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_FALSE(exists(store_));
+}
+
+struct NameCase {
+    const char *name;
+    int kind;
+    uint64_t id;
+};
+
+const NameCase kNames[] = {
+    {"42", BRELLOG_KIND_PRODUCT, 42},
+    {"0x2A", BRELLOG_KIND_ORIGINATOR, 42},
+    {"0xffffffffffffffff", BRELLOG_KIND_PRODUCT, UINT64_MAX},
+    {"18446744073709551615", BRELLOG_KIND_ORIGINATOR, UINT64_MAX},
+    {"18446744073709551616", BRELLOG_KIND_PRODUCT, BRELLOG_ID_NOT_FOUND},
+    {"0x10000000000000000", BRELLOG_KIND_PRODUCT, BRELLOG_ID_NOT_FOUND},
+    {"Alpha", BRELLOG_KIND_PRODUCT, 7},
+    {"alpha-server", BRELLOG_KIND_PRODUCT, 7},
+    {"Beta", BRELLOG_KIND_PRODUCT, 8},
+    {"alpha", BRELLOG_KIND_PRODUCT, BRELLOG_ID_NOT_FOUND},
+    {"Alpha, alpha-server", BRELLOG_KIND_PRODUCT, BRELLOG_ID_NOT_FOUND},
+    {"", BRELLOG_KIND_PRODUCT, BRELLOG_ID_NOT_FOUND},
+    {"0x", BRELLOG_KIND_PRODUCT, BRELLOG_ID_NOT_FOUND},
+    {"scheduler", BRELLOG_KIND_ORIGINATOR, 31},
+    {"queue", BRELLOG_KIND_ORIGINATOR, 31},
+    {"Alpha", BRELLOG_KIND_ORIGINATOR, BRELLOG_ID_NOT_FOUND},
+    {"scheduler", BRELLOG_KIND_PRODUCT, BRELLOG_ID_NOT_FOUND},
+    {"Alpha", 0, BRELLOG_ID_NOT_FOUND},
+};
+
+TEST_F(RegistryTest, IdsComeFromNumbersOrFromRegisteredNames) {
+    addProduct(7, " Alpha ,alpha-server,");
+    addProduct(8, "Beta");
+    Record record;
+    brelLogReadCfg(8, 31, &record.cfg);
+    ASSERT_EQ(brelLogCfgSetOIDNames(&record.cfg, "scheduler , queue"), 0);
+    ASSERT_EQ(brelLogWriteCfg(8, 31, &record.cfg), 0);
+    for (const NameCase &c : kNames) EXPECT_EQ(brelLogGetIdFromName(c.name, c.kind), c.id) << c.name;
+    EXPECT_EQ(brelLogGetIdFromName(nullptr, BRELLOG_KIND_PRODUCT), BRELLOG_ID_NOT_FOUND);
+}
+
+}  // namespace
