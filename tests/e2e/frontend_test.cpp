@@ -161,6 +161,11 @@ TEST(FrontEnd, QuietModeSilencesMessagesFromWhereItIsGiven) {
     for (const Case &c : cases) expectRefused(store, c);
 }
 
+// what(1) and ident-style tools find the version in the program file itself.
+TEST(FrontEnd, ProgramFileCarriesItsIdentification) {
+    EXPECT_NE(e2e::readFile(e2e::binary).find(std::string("@(#)brellog kylogcfg 3.4.0.9") + '\0'), std::string::npos);
+}
+
 // The English texts, as a user sees them from a fresh build.
 TEST(FrontEnd, RealCatalogueShowsEnglishHelp) {
     e2e::Store store(false);
