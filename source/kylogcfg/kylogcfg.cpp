@@ -183,7 +183,8 @@ static bool OriginatorBelongsToProduct(void) {
     return false;
 }
 
-static int Refuse(UFILE *stream, int code) {
+/* A message of the tool's own "errorcodes" table without arguments; returns its number. */
+static int PrintToolCode(UFILE *stream, int code) {
     return PrintMessage(stream, "kylogcfg", code, "errorcodes", 0);
 }
 
@@ -198,15 +199,15 @@ static int ValidateAddition(bool hasTarget) {
     if (!hasTarget && !hasSettings) {
         gArgData.operation = OP_ADD_PRODUCT;
         if (gArgData.configPath == NULL || gArgData.configPath[0] == '\0') {
-            return Refuse(hresource.err, KYLOG_ERR_NO_CONFIG_PATH);
+            return PrintToolCode(hresource.err, KYLOG_ERR_NO_CONFIG_PATH);
         }
-        if (gArgData.names == NULL || gArgData.names[0] == '\0') return Refuse(hresource.out, KYLOG_ERR_NO_NAMES);
+        if (gArgData.names == NULL || gArgData.names[0] == '\0') return PrintToolCode(hresource.out, KYLOG_ERR_NO_NAMES);
         return 0;
     }
     gArgData.operation = OP_ADD_SETTINGS;
-    if (gArgData.configPath != NULL) Refuse(hresource.out, KYLOG_WARN_CONFIG_UNUSED);
-    if (gArgData.names != NULL) Refuse(hresource.out, KYLOG_WARN_NAMES_UNUSED);
-    if (!hasSettings) return Refuse(hresource.err, KYLOG_ERR_NO_SETTINGS);
+    if (gArgData.configPath != NULL) PrintToolCode(hresource.out, KYLOG_WARN_CONFIG_UNUSED);
+    if (gArgData.names != NULL) PrintToolCode(hresource.out, KYLOG_WARN_NAMES_UNUSED);
+    if (!hasSettings) return PrintToolCode(hresource.err, KYLOG_ERR_NO_SETTINGS);
     if (!hasTarget) return RefuseTarget();
     return 0;
 }
@@ -230,7 +231,7 @@ static int ValidateListing(bool hasTarget) {
         }
         return 0;
     }
-    if (gArgData.originatorId != 0) return Refuse(hresource.err, KYLOG_ERR_NO_PRODUCT);
+    if (gArgData.originatorId != 0) return PrintToolCode(hresource.err, KYLOG_ERR_NO_PRODUCT);
     if (pName == NULL) {
         gArgData.operation = OP_LIST_PRODUCTS;
     } else {
@@ -243,13 +244,13 @@ int ValidateOptions(void) {
     int request = gArgData.operation;
     bool hasOriginator = gArgData.originatorId != 0;
     bool hasTarget = hasOriginator || gArgData.logSetName != NULL;
-    if (request == 0) return Refuse(hresource.err, KYLOG_ERR_NO_OPERATION);
+    if (request == 0) return PrintToolCode(hresource.err, KYLOG_ERR_NO_OPERATION);
     if (gArgData.productId == 0) {
         if ((request == OP_ADD || request == OP_REMOVE) && gArgData.settingCount > 0 && !hasOriginator) {
             gArgData.operation = request == OP_ADD ? OP_ADD_GLOBAL_SETTINGS : OP_REMOVE_GLOBAL_SETTINGS;
             return 0;
         }
-        if (request != OP_LIST) return Refuse(hresource.err, KYLOG_ERR_NO_PRODUCT);
+        if (request != OP_LIST) return PrintToolCode(hresource.err, KYLOG_ERR_NO_PRODUCT);
     }
     if (hasOriginator && request != OP_ADD && !OriginatorBelongsToProduct()) return RefuseTarget();
     switch (request) {
