@@ -155,13 +155,15 @@ int list(const std::string &dir, std::vector<Product> &products) {
 }
 
 int configPath(uint64_t productId, std::string &path) {
-    std::vector<Product> products;
-    int status = list(session::location(), products);
+    session::DocumentPtr doc;
+    int status = loadRegistry(session::location(), doc);
     if (status != BRELLOG_OK) return status;
-    const Product *product = findProduct(products, productId);
-    if (!product) return BRELLOG_NO_PRODUCT;
-    if (!product->path) return BRELLOG_NO_PATH;
-    path = *product->path;
+    const text::Section *section = doc->find(productSection(productId));
+    Product product;
+    if (!section) return BRELLOG_NO_PRODUCT;
+    productOf(*section, product);  // validated when the registry was read
+    if (!product.path) return BRELLOG_NO_PATH;
+    path = *product.path;
     return BRELLOG_OK;
 }
 

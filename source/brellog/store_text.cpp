@@ -151,11 +151,15 @@ bool parseDecimal(const std::string &text, uint64_t &number) {
     return true;
 }
 
+namespace {
+
+std::string indexKey(const SectionId &id) { return id.kind + '\n' + id.arg; }
+
+}  // namespace
+
 const Section *Document::find(const SectionId &id) const {
-    for (const Section &section : sections) {
-        if (section.id == id) return &section;
-    }
-    return nullptr;
+    auto found = index.find(indexKey(id));
+    return found == index.end() ? nullptr : &sections[found->second];
 }
 
 bool parse(const std::string &content, const std::vector<KindRule> &rules, Document &doc) {
@@ -168,10 +172,10 @@ bool parse(const std::string &content, const std::vector<KindRule> &rules, Docum
             Section section;
             if (line.back() != ']' || !parseHeader(trim(line.substr(1, line.size() - 2)), rules, section.id))
                 return false;
-            if (doc.find(section.id)) return false;
+            if (!doc.index.emplace(indexKey(section.id), doc.sections.size()).second) return false;
             if (!doc.sections.empty()) doc.sections.back().end = i;
             section.header = i;
-            doc.sections.push_back(section);
+            doc.sections.push_back(std::move(section));
             continue;
         }
         size_t equals = line.find('=');

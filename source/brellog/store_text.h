@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brellog::text {
@@ -56,6 +57,7 @@ struct Document {
     std::vector<std::string> lines;  // without their newline
     bool finalNewline = true;
     std::vector<Section> sections;
+    std::unordered_map<std::string, size_t> index;  // section key -> position in sections
 
     const Section *find(const SectionId &id) const;
 };

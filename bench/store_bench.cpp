@@ -1,0 +1,105 @@
+/* What one read and one write of a record cost on a large store (200 products of
+ * 200 originators each), and how an edit's cost follows the size of its product's
+ * file rather than the number of products. Run by hand, never by ctest. */
+#include <benchmark/benchmark.h>
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "brellog.h"
+
+namespace {
+
+int removeEntry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+
+// A temporary store of `products` products with `originators` originators each. The
+// first product's file is written through the library and copied to the others.
+class BenchStore {
+public:
+    BenchStore(int products, int originators) {
+        char pattern[] = "/tmp/brellog-bench-XXXXXX";
+        root_ = mkdtemp(pattern);
+        setenv("BRELLOG_CONFIG_DIR", (root_ + "/store").c_str(), 1);
+        brelLog_cleanup(1);
+        for (int p = 1; p <= products; ++p)
+            brelLogAddProductCfg(p, ("product" + std::to_string(p)).c_str(), path(p).c_str());
+        for (int o = 1; o <= originators; ++o) write(1, o, o % 7);
+        std::ostringstream content;
+        content << std::ifstream(path(1)).rdbuf();
+        for (int p = 2; p <= products; ++p) std::ofstream(path(p)) << content.str();
+        brelLog_cleanup(1);
+        sync();  // so that no write pays for flushing the set-up's files
+    }
+    ~BenchStore() {
+        brelLog_cleanup(1);
+        nftw(root_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    static int write(uint64_t product, uint64_t originator, int level) {
+        LogCfg record;
+        brelLogReadCfg(product, originator, &record);
+        brelLogCfgSetDebugLevel(&record, level);
+        brelLogCfgSetDirectory(&record, "/var/log/bench", nullptr);
+        brelLogCfgSetSyslogIdent(&record, "bench");
+        int status = brelLogWriteCfg(product, originator, &record);
+        brelLogFreeCfg(&record);
+        return status;
+    }
+
+private:
+    std::string path(int product) const { return root_ + "/product" + std::to_string(product) + ".cfg"; }
+    std::string root_;
+};
+
+// Reads and writes go to the last product registered, in a process that holds the store.
+void Read(benchmark::State &state) {
+    int products = static_cast<int>(state.range(0)), originators = static_cast<int>(state.range(1));
+    BenchStore store(products, originators);
+    uint64_t i = 0;
+    for (auto _ : state) {
+        LogCfg record;
+        ++i;
+        if (brelLogReadCfg(products, 1 + i % originators, &record) != BRELLOG_OK) state.SkipWithError("read");
+        brelLogFreeCfg(&record);
+    }
+}
+
+void Write(benchmark::State &state) {
+    int products = static_cast<int>(state.range(0)), originators = static_cast<int>(state.range(1));
+    BenchStore store(products, originators);
+    uint64_t i = 0;
+    for (auto _ : state) {
+        ++i;
+        if (BenchStore::write(products, 1 + i % originators, static_cast<int>(i % 7)) != BRELLOG_OK)
+            state.SkipWithError("write");
+    }
+}
+
+// A fresh process: the first read parses the registry and the product's file.
+void ColdRead(benchmark::State &state) {
+    int products = static_cast<int>(state.range(0)), originators = static_cast<int>(state.range(1));
+    BenchStore store(products, originators);
+    for (auto _ : state) {
+        LogCfg record;
+        brelLogReadCfg(products, originators, &record);
+        brelLogFreeCfg(&record);
+        brelLog_cleanup(1);
+    }
+}
+
+// {products, originators per product}: the large store, fewer products, smaller files.
+void Shapes(benchmark::internal::Benchmark *bench) {
+    bench->ArgNames({"products", "originators"})->Args({200, 200})->Args({20, 200})->Args({200, 20});
+}
+
+BENCHMARK(Read)->Apply(Shapes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ColdRead)->Apply(Shapes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Write)->Apply(Shapes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
