@@ -14,6 +14,19 @@ protected:
         gArgData.operation = operation;
         gArgData.productId = productId;
     }
+    void registering(const std::string &names, const std::string &path)
+    {
+        select(OP_ADD_PRODUCT);
+        names_ = names;
+        path_ = path;
+        gArgData.names = &names_[0];
+        gArgData.configPath = &path_[0];
+    }
+    void useLogSet(const std::string &name)
+    {
+        logSet_ = name;
+        gArgData.logSetName = &logSet_[0];
+    }
     // The calls that read, write, remove or release records, in order.
     static Calls recordCalls()
     {
@@ -23,17 +36,16 @@ protected:
         }
         return found;
     }
+
+private:
+    std::string names_, path_, logSet_;
 };
 
 /* ---- registering a product ---- */
 
 TEST_F(EditingTest, RegisteringAProductPassesItsNamesAndPath)
 {
-    select(OP_ADD_PRODUCT);
-    char names[] = "Billing Service";
-    char path[] = "/etc/billing/log.cfg";
-    gArgData.names = names;
-    gArgData.configPath = path;
+    registering("Billing Service", "/etc/billing/log.cfg");
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(fake::calls, (Calls{"brelLogAddProductCfg 5 Billing Service /etc/billing/log.cfg",
                                   "message kylogcfg/messages/1"}));
@@ -42,27 +54,40 @@ TEST_F(EditingTest, RegisteringAProductPassesItsNamesAndPath)
 
 TEST_F(EditingTest, AConfigurationPathWithoutSlashIsRefusedSilently)
 {
-    select(OP_ADD_PRODUCT);
-    char names[] = "billing";
-    char path[] = "log.cfg";
-    gArgData.names = names;
-    gArgData.configPath = path;
+    registering("billing", "log.cfg");
     EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_NO_CONFIG_PATH);
     EXPECT_TRUE(fake::calls.empty());
 }
 
-TEST_F(EditingTest, AFailedRegistrationIsReportedOnStandardError)
+// Registering, unregistering and deleting report the library's refusal on standard
+// error and end with its status.
+struct ProductRefusal {
+    int operation;
+    const char *call;
+    int status;
+};
+
+void PrintTo(const ProductRefusal &c, std::ostream *os) { *os << c.call; }
+
+class ProductRefusalTest : public EditingTest, public ::testing::WithParamInterface<ProductRefusal> {};
+
+TEST_P(ProductRefusalTest, IsReportedOnStandardError)
 {
-    select(OP_ADD_PRODUCT);
-    char names[] = "billing";
-    char path[] = "/etc/billing.cfg";
-    gArgData.names = names;
-    gArgData.configPath = path;
-    fake::status["brelLogAddProductCfg"] = BRELLOG_PATH_IN_USE;
-    EXPECT_EQ(ConfigureSettings(), BRELLOG_PATH_IN_USE);
-    EXPECT_EQ(err(), libraryMessage(BRELLOG_PATH_IN_USE));
+    registering("billing", "/etc/billing.cfg");
+    select(GetParam().operation);
+    fake::status[GetParam().call] = GetParam().status;
+    EXPECT_EQ(ConfigureSettings(), GetParam().status);
+    EXPECT_EQ(err(), libraryMessage(GetParam().status));
     EXPECT_EQ(out(), "");
+    // Without a path a deletion leaves the registration in place.
+    size_t removals = GetParam().operation == OP_REMOVE_PRODUCT ? 1 : 0;
+    EXPECT_EQ(fake::callsStartingWith("brelLogRemoveProductCfg").size(), removals);
 }
+
+INSTANTIATE_TEST_SUITE_P(Operations, ProductRefusalTest,
+                         ::testing::Values(ProductRefusal{OP_ADD_PRODUCT, "brelLogAddProductCfg", BRELLOG_PATH_IN_USE},
+                                           ProductRefusal{OP_REMOVE_PRODUCT, "brelLogRemoveProductCfg", BRELLOG_NO_PRODUCT},
+                                           ProductRefusal{OP_DELETE, "GetProductCfgPath", BRELLOG_NO_PATH}));
 
 /* ---- adding settings to one originator or log set ---- */
 
@@ -113,8 +138,7 @@ TEST_F(EditingTest, AMissingValueLeavesTheRecordUnwritten)
 TEST_F(EditingTest, ALogSetIsWrittenUnderItsOwnName)
 {
     select(OP_ADD_SETTINGS);
-    char name[] = "audit";
-    gArgData.logSetName = name;
+    useLogSet("audit");
     useSettings({"FileName=audit.log"});
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(recordCalls(),
@@ -124,8 +148,7 @@ TEST_F(EditingTest, ALogSetIsWrittenUnderItsOwnName)
 TEST_F(EditingTest, ALogSetWriteAnsweringZeroHasFailed)
 {
     select(OP_ADD_SETTINGS);
-    char name[] = "audit";
-    gArgData.logSetName = name;
+    useLogSet("audit");
     useSettings({"LogToStdout=true"});
     fake::status["brelLogWritelogSetCfg"] = 0;
     EXPECT_EQ(ConfigureSettings(), 1);
@@ -195,8 +218,7 @@ TEST_F(AllOriginatorsTest, AFailedEnumerationIsReportedOnStandardError)
 
 TEST_F(AllOriginatorsTest, WithALogSetNameEachRecordIsWrittenAsALogSet)
 {
-    char name[] = "audit";
-    gArgData.logSetName = name;
+    useLogSet("audit");
     fake::records.push_back(fake::logSetRecord(5, "audit"));
     useSettings({"DebugLevel=2"});
     EXPECT_EQ(ConfigureSettings(), 0);
@@ -207,15 +229,6 @@ TEST_F(AllOriginatorsTest, WithALogSetNameEachRecordIsWrittenAsALogSet)
 
 /* ---- removing ---- */
 
-TEST_F(EditingTest, UnregisteringAProductReportsTheLibrarysRefusal)
-{
-    select(OP_REMOVE_PRODUCT);
-    fake::status["brelLogRemoveProductCfg"] = BRELLOG_NO_PRODUCT;
-    EXPECT_EQ(ConfigureSettings(), BRELLOG_NO_PRODUCT);
-    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT));
-    EXPECT_EQ(out(), "");
-}
-
 TEST_F(EditingTest, ARefusedWholeRemovalIsStatusOne)
 {
     select(OP_REMOVE_SETTINGS);
@@ -225,8 +238,7 @@ TEST_F(EditingTest, ARefusedWholeRemovalIsStatusOne)
     EXPECT_EQ(err(), libraryMessage(BRELLOG_READ_ONLY));
 
     fake::calls.clear();
-    char name[] = "audit";
-    gArgData.logSetName = name;
+    useLogSet("audit");
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(fake::calls, (Calls{"brelLogRemoveLogSetCfg 5 audit", "message kylogcfg/messages/0"}));
 }
@@ -247,8 +259,7 @@ TEST_F(EditingTest, AnUnknownKeyAmongRemovedSettingsFailsAfterTheWrite)
 TEST_F(EditingTest, RemovedSettingsAreWrittenByTheRecordsOwnKind)
 {
     select(OP_REMOVE_SETTINGS);
-    char name[] = "audit";
-    gArgData.logSetName = name;
+    useLogSet("audit");
     useSettings({"FileName", "LogToStdout"});
     fake::status["brelLogCfgRemoveSettings"] = BRELLOG_UNKNOWN_SETTING;
     EXPECT_EQ(ConfigureSettings(), 1);
@@ -262,8 +273,7 @@ TEST_F(EditingTest, RemovedSettingsAreWrittenByTheRecordsOwnKind)
 TEST_F(EditingTest, AFailedReadOfOneLogSetIsNotReported)
 {
     select(OP_REMOVE_SETTINGS);
-    char name[] = "audit";
-    gArgData.logSetName = name;
+    useLogSet("audit");
     useSettings({"LogToStdout"});
     fake::status["brelLogReadlogsetCfg"] = BRELLOG_CORRUPT_FILE;
     EXPECT_EQ(configureWithFailedLogSetRead(), BRELLOG_CORRUPT_FILE);
@@ -289,8 +299,7 @@ TEST_F(RemoveFromEveryTest, EveryOriginatorOnlyAndALogSetNameDoesNotCount)
 {
     gArgData.allOriginators = 1;
     gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
-    char name[] = "audit";
-    gArgData.logSetName = name;
+    useLogSet("audit");
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(recordCalls(), (Calls{"brelLogReadProdIDCfg 5 200", "brelLogRemoveCfg 5 7", "brelLogRemoveCfg 5 112"}));
 }
@@ -298,8 +307,7 @@ TEST_F(RemoveFromEveryTest, EveryOriginatorOnlyAndALogSetNameDoesNotCount)
 TEST_F(RemoveFromEveryTest, EveryLogSetOnly)
 {
     gArgData.allLogSets = 1;
-    char name[] = "Default";
-    gArgData.logSetName = name;
+    useLogSet("Default");
     useSettings({"LogToStdout"});
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(recordCalls(),
@@ -358,16 +366,6 @@ TEST_F(EditingTest, DeletionRemovesTheFileAndTheRegistration)
                                   "message kylogcfg/messages/0"}));
 }
 
-TEST_F(EditingTest, AFailedDeletionIsReportedWithItsStatus)
-{
-    select(OP_DELETE);
-    fake::status["GetProductCfgPath"] = BRELLOG_NO_PATH;
-    EXPECT_EQ(ConfigureSettings(), BRELLOG_NO_PATH);
-    EXPECT_TRUE(fake::callsStartingWith("brelLogRemoveProductCfg").empty());
-    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PATH));
-    EXPECT_EQ(out(), "");
-}
-
 TEST_F(EditingTest, WhenOriginatorsCannotBeListedOnlyTheRegistrationGoes)
 {
     select(OP_DELETE);
@@ -384,61 +382,64 @@ TEST_F(EditingTest, WhenOriginatorsCannotBeListedOnlyTheRegistrationGoes)
 
 /* ---- host-wide settings ---- */
 
-TEST_F(EditingTest, HostWideSettingsAreSetWithTheirValues)
+// Every setting of a host-wide request is tried and reported where it fails; the request
+// fails with its first failure and succeeds only when every setting did.
+struct HostWideCase {
+    const char *name;
+    int operation;
+    std::vector<std::string> settings;
+    std::map<std::string, int> statuses;
+    int status;
+    Calls calls;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const HostWideCase &c, std::ostream *os) { *os << c.name; }
+
+class HostWideTest : public EditingTest, public ::testing::WithParamInterface<HostWideCase> {};
+
+TEST_P(HostWideTest, TriesEverySettingAndKeepsTheFirstFailure)
 {
-    select(OP_ADD_GLOBAL_SETTINGS, 0);
-    useSettings({"JVMPath=/opt/jvm", "LoggingTools.L10nResourceDir=/opt/res"});
-    EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(fake::calls, (Calls{"brelLogAddJVMPathSetting /opt/jvm", "brelLogCfgSetToolsResDir /opt/res",
-                                  "message kylogcfg/messages/1"}));
+    const HostWideCase &c = GetParam();
+    select(c.operation, 0);
+    useSettings(c.settings);
+    fake::status = c.statuses;
+    EXPECT_EQ(ConfigureSettings(), c.status);
+    EXPECT_EQ(fake::calls, c.calls);
+    EXPECT_EQ(out(), c.out);
+    EXPECT_EQ(err(), c.err);
 }
 
-TEST_F(EditingTest, HostWideSettingsAreRemovedByKeyAlone)
-{
-    select(OP_REMOVE_GLOBAL_SETTINGS, 0);
-    useSettings({"JVMPath", "LoggingTools.L10nResourceDir=ignored"});
-    EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(fake::calls, (Calls{"brelLogRemoveJVMPathSetting", "brelLogCfgRemoveToolsResDir",
-                                  "message kylogcfg/messages/0"}));
-}
-
-TEST_F(EditingTest, AnyOtherKeyIsRefusedWithoutALibraryCall)
-{
-    select(OP_ADD_GLOBAL_SETTINGS, 0);
-    useSettings({"DebugLevel=3"});
-    EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_UNKNOWN_SETTING);
-    EXPECT_EQ(fake::calls, Calls{"message kylogcfg/errorcodes/524300"});
-    EXPECT_EQ(out(), toolMessage(KYLOG_ERR_UNKNOWN_SETTING));
-}
-
-TEST_F(EditingTest, AHostWideAdditionWithoutValueIsRefusedBeforeTheLibrary)
-{
-    select(OP_ADD_GLOBAL_SETTINGS, 0);
-    useSettings({"JVMPath="});
-    EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_INVALID_VALUE);
-    EXPECT_EQ(fake::calls, Calls{"message kylogcfg/errorcodes/524297"});
-    EXPECT_EQ(out(), toolMessage(KYLOG_ERR_INVALID_VALUE));
-}
-
-TEST_F(EditingTest, NotSetGoesToStandardOutputAndOtherFailuresToStandardError)
-{
-    select(OP_REMOVE_GLOBAL_SETTINGS, 0);
-    useSettings({"JVMPath", "LoggingTools.L10nResourceDir"});
-    fake::status["brelLogRemoveJVMPathSetting"] = BRELLOG_NOT_SET;
-    fake::status["brelLogCfgRemoveToolsResDir"] = BRELLOG_READ_ONLY;
-    EXPECT_EQ(ConfigureSettings(), BRELLOG_NOT_SET);
-    EXPECT_EQ(out(), libraryMessage(BRELLOG_NOT_SET));
-    EXPECT_EQ(err(), libraryMessage(BRELLOG_READ_ONLY));
-}
-
-TEST_F(EditingTest, AnEarlierFailureIsNotHiddenByALaterSuccess)
-{
-    select(OP_ADD_GLOBAL_SETTINGS, 0);
-    useSettings({"Colour=red", "JVMPath=/opt/jvm"});
-    EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_UNKNOWN_SETTING);
-    EXPECT_EQ(fake::calls, (Calls{"message kylogcfg/errorcodes/524300", "brelLogAddJVMPathSetting /opt/jvm"}));
-    EXPECT_EQ(out(), toolMessage(KYLOG_ERR_UNKNOWN_SETTING));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Requests, HostWideTest,
+    ::testing::Values(
+        HostWideCase{"both set with their values", OP_ADD_GLOBAL_SETTINGS,
+                     {"JVMPath=/opt/jvm", "LoggingTools.L10nResourceDir=/opt/res"}, {}, 0,
+                     {"brelLogAddJVMPathSetting /opt/jvm", "brelLogCfgSetToolsResDir /opt/res",
+                      "message kylogcfg/messages/1"},
+                     heading(1), ""},
+        HostWideCase{"both removed by the key alone", OP_REMOVE_GLOBAL_SETTINGS,
+                     {"JVMPath", "LoggingTools.L10nResourceDir=ignored"}, {}, 0,
+                     {"brelLogRemoveJVMPathSetting", "brelLogCfgRemoveToolsResDir", "message kylogcfg/messages/0"},
+                     heading(0), ""},
+        HostWideCase{"a setting of records is no host-wide setting", OP_ADD_GLOBAL_SETTINGS, {"DebugLevel=3"}, {},
+                     KYLOG_ERR_UNKNOWN_SETTING, {"message kylogcfg/errorcodes/524300"},
+                     toolMessage(KYLOG_ERR_UNKNOWN_SETTING), ""},
+        HostWideCase{"an addition without value never reaches the library", OP_ADD_GLOBAL_SETTINGS, {"JVMPath="}, {},
+                     KYLOG_ERR_INVALID_VALUE, {"message kylogcfg/errorcodes/524297"},
+                     toolMessage(KYLOG_ERR_INVALID_VALUE), ""},
+        HostWideCase{"not set on standard output, other failures on standard error", OP_REMOVE_GLOBAL_SETTINGS,
+                     {"JVMPath", "LoggingTools.L10nResourceDir"},
+                     {{"brelLogRemoveJVMPathSetting", BRELLOG_NOT_SET}, {"brelLogCfgRemoveToolsResDir", BRELLOG_READ_ONLY}},
+                     BRELLOG_NOT_SET,
+                     {"brelLogRemoveJVMPathSetting", "message brellog/errorcodes/55", "brelLogCfgRemoveToolsResDir",
+                      "message brellog/errorcodes/32"},
+                     libraryMessage(BRELLOG_NOT_SET), libraryMessage(BRELLOG_READ_ONLY)},
+        HostWideCase{"a later success does not hide an earlier failure", OP_ADD_GLOBAL_SETTINGS,
+                     {"Colour=red", "JVMPath=/opt/jvm"}, {}, KYLOG_ERR_UNKNOWN_SETTING,
+                     {"message kylogcfg/errorcodes/524300", "brelLogAddJVMPathSetting /opt/jvm"},
+                     toolMessage(KYLOG_ERR_UNKNOWN_SETTING), ""}));
 
 /* ---- the rest of the dispatch ---- */
 

@@ -194,23 +194,22 @@ TEST_F(Listing, AllAsLogSetReportsTheDefaultLogSet)
     EXPECT_EQ(lines[6], "LogToStderr = True");
 }
 
-// ALL stands for the default originator when the validation checks it against the product.
-TEST_F(Listing, AllAsOriginatorIsRefusedWithoutListing)
+// ALL is no listing, and is checked against the product as the default originator; an
+// originator the product does not list is refused by that same check.
+TEST_F(Listing, AllOriginatorsOrOneTheProductDoesNotListIsRefused)
 {
     add({"-o", "Default", "-s", "DebugLevel=1"});
-    e2e::Result r = run({"--list", "-p", "5", "-o", "ALL"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "kylogcfg/errorcodes/524301\n");
-}
-
-TEST_F(Listing, AnOriginatorTheProductDoesNotListIsRefused)
-{
-    add({"-o", "7", "-s", "DebugLevel=1"});
-    e2e::Result r = run({"--list", "-p", "5", "-o", "8"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "kylogcfg/errorcodes/524288\n");
+    struct {
+        const char *originator;
+        int status;
+        const char *err;
+    } const cases[] = {{"ALL", 0, "kylogcfg/errorcodes/524301\n"}, {"8", 1, "kylogcfg/errorcodes/524288\n"}};
+    for (const auto &c : cases) {
+        e2e::Result r = run({"--list", "-p", "5", "-o", c.originator});
+        EXPECT_EQ(r.status, c.status) << c.originator;
+        EXPECT_EQ(r.out, "") << c.originator;
+        EXPECT_EQ(r.err, c.err) << c.originator;
+    }
 }
 
 TEST_F(Listing, QuietModeKeepsEveryLineButTheHeading)
