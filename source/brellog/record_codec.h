@@ -53,6 +53,9 @@ text::SectionId logSetSection(const std::string &name);
 // An id that can name an originator: neither 0 (a log set's record) nor all bits set.
 bool validOriginator(uint64_t originatorId);
 
+// The comment that opens a configuration file the library creates.
+std::string productFileComment(uint64_t productId);
+
 // Parses a product's configuration file; a missing file is an empty one.
 int loadProductFile(const std::string &path, session::DocumentPtr &doc);
 

@@ -9,8 +9,6 @@ using namespace brellog;
 
 namespace {
 
-const char kProductComment[] = "# Logging configuration of one product.\n";
-
 // Fills every member of the record: the stored settings, or the defaults with the
 // identity of the originator or log set and a status saying why there are no others.
 int readRecord(uint64_t productId, const text::SectionId &id, LogCfg &record) {
@@ -32,7 +30,8 @@ int writeRecord(uint64_t productId, const text::SectionId &id, const LogCfg &rec
     std::vector<text::KeyEdit> edits;
     if (status == BRELLOG_OK) status = records::toEdits(record, doc->find(id), id, edits);
     if (status != BRELLOG_OK) return status;
-    return session::saveSection(path, records::kProductFileRules, *doc, id, edits, kProductComment);
+    return session::saveSection(path, records::kProductFileRules, *doc, id, edits,
+                                records::productFileComment(productId));
 }
 
 int removeRecord(uint64_t productId, const text::SectionId &id) {

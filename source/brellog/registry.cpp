@@ -69,10 +69,7 @@ int adoptOrCreate(const std::string &path, uint64_t productId) {
     int status = records::loadProductFile(path, doc);
     if (status != BRELLOG_OK) return BRELLOG_NOT_CONFIG_FILE;
     if (existed) return BRELLOG_OK;
-    std::string comment = "# Logging configuration of product " + std::to_string(productId) +
-                          ": one [originator ID] section per originator and one\n"
-                          "# [logset \"NAME\"] section per log set.\n";
-    return session::save(path, comment, records::kProductFileRules);
+    return session::save(path, records::productFileComment(productId), records::kProductFileRules);
 }
 
 bool isNameIn(const std::string &list, const std::string &name) {

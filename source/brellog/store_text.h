@@ -30,7 +30,6 @@ bool parseDecimal(const std::string &text, uint64_t &number);
 struct SectionId {
     std::string kind;
     std::string arg;
-    bool operator==(const SectionId &other) const { return kind == other.kind && arg == other.arg; }
 };
 
 // The section kinds a file may hold and whether each takes a number or a name.

@@ -56,13 +56,22 @@ TEST_F(RegistryTest, ReRegistrationChangesNamesAndPathInPlace) {
     ASSERT_EQ(chdir("/"), 0);
 }
 
-TEST_F(RegistryTest, ExistingFileKeepsItsModeThroughEdits) {
+TEST_F(RegistryTest, ExistingFileKeepsItsModeAndOwnerThroughEdits) {
     std::string path = productPath(7);
     spit(path, "# mine\n");
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
     addProduct(7);
     addOriginator(7, 5);
     EXPECT_EQ(modeOf(path), 0600u);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 65534u);
+    }
     EXPECT_EQ(slurp(path).rfind("# mine\n", 0), 0u);
 }
 
