@@ -276,7 +276,7 @@ TEST_F(EditingTest, AFailedReadOfOneLogSetIsNotReported)
     useLogSet("audit");
     useSettings({"LogToStdout"});
     fake::status["brelLogReadlogsetCfg"] = BRELLOG_CORRUPT_FILE;
-    EXPECT_EQ(configureWithFailedLogSetRead(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_CORRUPT_FILE);
     EXPECT_EQ(recordCalls(), Calls{"brelLogReadlogsetCfg 5 audit"});
     EXPECT_EQ(out() + err(), "");
 }
@@ -334,7 +334,7 @@ TEST_F(RemoveFromEveryTest, AFailedLogSetReadInTheWalkIsReported)
     gArgData.allLogSets = 1;
     useSettings({"LogToStdout"});
     fake::status["brelLogReadlogsetCfg"] = BRELLOG_CORRUPT_FILE;
-    EXPECT_EQ(configureWithFailedLogSetRead(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_CORRUPT_FILE);
     EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE) + libraryMessage(BRELLOG_CORRUPT_FILE));
 }
 

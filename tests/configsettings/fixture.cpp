@@ -2,10 +2,6 @@
  * around each test and turns setting arguments into setting records. */
 #include "fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 std::string toolMessage(int number) { return "kylogcfg/errorcodes/" + std::to_string(number) + "\n"; }
 std::string libraryMessage(int number) { return "brellog/errorcodes/" + std::to_string(number) + "\n"; }
 std::string heading(int number) { return "kylogcfg/messages/" + std::to_string(number) + "\n"; }
@@ -42,12 +38,4 @@ void OperationsTest::useSettings(const std::vector<std::string> &arguments)
     for (const std::string &argument : arguments) settings_.push_back(parsed(argument));
     gArgData.settings = settings_.data();
     gArgData.settingCount = static_cast<int>(settings_.size());
-}
-
-int OperationsTest::configureWithFailedLogSetRead()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan::ScopedDisabler leftByTheFake;
-#endif
-    return ConfigureSettings();
 }

@@ -27,12 +27,6 @@ protected:
     // One setting record as the front end makes it from "Name=Value".
     SettingData parsed(const std::string &argument);
 
-    // ConfigureSettings for a run in which a log set's read fails: the fake hands out the
-    // record's name even then, and the tool rightly does not release a record whose read
-    // failed. The real library takes such texts back in brelLog_cleanup; the fake does not,
-    // so the leak checker is told to look away for this one call.
-    static int configureWithFailedLogSetRead();
-
     std::string out() const { return fake::captured(hresource.out); }
     std::string err() const { return fake::captured(hresource.err); }
     // The logged per-setting calls (brelLogCfg...), in order.

@@ -2,6 +2,7 @@
  * logged, answers with the status a test scripted, and delivers scripted data. */
 #include "fakebrellog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,16 +24,30 @@ std::optional<std::string> productPath;
 namespace {
 
 std::vector<char *> productNames;  // the texts brelLogGetAllProductsEx handed out
+// Texts that reads put into callers' records. The tool rightly keeps a record whose read
+// failed, as the real library allows, so reset takes back whatever was not released.
+std::vector<char *> readTexts;
 
 char *duplicate(const char *text) { return text ? strdup(text) : nullptr; }
 
+std::vector<char **> textMembers(LogCfg &record) {
+    return {&record.l10nLib,  &record.l10nResource,     &record.l10nResourceDir, &record.logSetName,
+            &record.fileName, &record.oidAppMsgLogging, &record.oidDebugLogging, &record.oidDiagLogging};
+}
+
 void freeTexts(LogCfg &record) {
-    for (char **member : {&record.l10nLib, &record.l10nResource, &record.l10nResourceDir,
-                          &record.logSetName, &record.fileName, &record.oidAppMsgLogging,
-                          &record.oidDebugLogging, &record.oidDiagLogging}) {
+    for (char **member : textMembers(record)) {
+        auto handedOut = std::find(readTexts.begin(), readTexts.end(), *member);
+        if (handedOut != readTexts.end()) readTexts.erase(handedOut);
         free(*member);
         *member = nullptr;
     }
+}
+
+char *readText(const char *text) {
+    char *copy = duplicate(text);
+    if (copy) readTexts.push_back(copy);
+    return copy;
 }
 
 void appendArgs(std::ostringstream &) {}
@@ -56,13 +71,11 @@ int logged(const char *name, const Args &...args) {
 
 const char *shown(const char *text) { return text ? text : "(null)"; }
 
-void copyRead(LogCfg *record) {
+// A log set read names the log set it was asked for, whatever readRecord holds.
+void copyRead(LogCfg *record, const char *logSetName = nullptr) {
     *record = readRecord;
-    for (char **member : {&record->l10nLib, &record->l10nResource, &record->l10nResourceDir,
-                          &record->logSetName, &record->fileName, &record->oidAppMsgLogging,
-                          &record->oidDebugLogging, &record->oidDiagLogging}) {
-        *member = duplicate(*member);
-    }
+    if (logSetName) record->logSetName = const_cast<char *>(logSetName);
+    for (char **member : textMembers(*record)) *member = readText(*member);
 }
 
 int deliverRecords(const char *name, uint64_t productId, bool oneProduct, uint64_t capacity,
@@ -104,6 +117,8 @@ void reset() {
     productPath.reset();
     for (char *name : productNames) free(name);
     productNames.clear();
+    for (char *text : readTexts) free(text);
+    readTexts.clear();
 }
 
 LogCfg originatorRecord(uint64_t productId, uint64_t originatorId) {
@@ -237,11 +252,9 @@ int brelLogReadCfg(uint64_t productId, uint64_t originatorId, LogCfg *record) {
 }
 
 int brelLogReadlogsetCfg(uint64_t productId, const char *logSetName, LogCfg *record) {
-    fake::copyRead(record);
-    free(record->logSetName);
+    fake::copyRead(record, logSetName);
     record->productId = productId;
     record->originatorId = 0;
-    record->logSetName = fake::duplicate(logSetName);
     record->isLogSet = 1;
     return logged("brelLogReadlogsetCfg", productId, shown(logSetName));
 }
