@@ -26,7 +26,6 @@ enum class Holder { Both, Originator, LogSet };
 
 struct Setting {
     int id;
-    int32_t bit;  // in settingsMask
     const char *key;
     Store store;
     Form form;
@@ -35,42 +34,43 @@ struct Setting {
     uint64_t min;  // for a flag: its bit in outputFlags
     uint64_t max;  // for a text held in the record: its most characters
     Holder holder;
+
+    // The setting's bit in settingsMask.
+    int32_t bit() const { return id == kAppMsgLogging ? LOGCFG_MASK_APP_MSG_LOGGING : id; }
 };
 
 #define MEMBER(name) offsetof(LogCfg, name), sizeof(LogCfg::name)
-#define BIT(id) static_cast<int32_t>(id)
 
 const Setting kSettings[] = {
-    {kLogDirectory, BIT(kLogDirectory), "LogDirectory", Store::Inline, Form::Text, MEMBER(logDirectory), 0, LOGCFG_DIRECTORY_SIZE - 1, Holder::Both},
-    {kOidNames, BIT(kOidNames), "OIDNames", Store::Inline, Form::Text, MEMBER(oidNames), 0, LOGCFG_OIDNAMES_SIZE - 1, Holder::Originator},
-    {kL10nLib, BIT(kL10nLib), "L10nLib", Store::Pointer, Form::Text, MEMBER(l10nLib), 0, 0, Holder::Both},
-    {kL10nResource, BIT(kL10nResource), "L10nResource", Store::Pointer, Form::Text, MEMBER(l10nResource), 0, 0, Holder::Both},
-    {kL10nResourceDir, BIT(kL10nResourceDir), "L10nResourceDir", Store::Pointer, Form::Text, MEMBER(l10nResourceDir), 0, 0, Holder::Both},
-    {kDebugLevel, BIT(kDebugLevel), "DebugLevel", Store::Int, Form::Decimal, MEMBER(debugLevel), 0, 6, Holder::Both},
-    {kDiagnosticLevel, BIT(kDiagnosticLevel), "DiagnosticLevel", Store::Int, Form::Decimal, MEMBER(diagnosticLevel), 0, 6, Holder::Both},
-    {kLogToStdout, BIT(kLogToStdout), "LogToStdout", Store::Flag, Form::Bool, MEMBER(outputFlags), LOGCFG_OUT_STDOUT, 1, Holder::Both},
-    {kLogToStderr, BIT(kLogToStderr), "LogToStderr", Store::Flag, Form::Bool, MEMBER(outputFlags), LOGCFG_OUT_STDERR, 1, Holder::Both},
-    {kLogToOslog, BIT(kLogToOslog), "LogToOslog", Store::Flag, Form::Bool, MEMBER(outputFlags), LOGCFG_OUT_OSLOG, 1, Holder::Both},
-    {kRolloverMode, BIT(kRolloverMode), "RolloverMode", Store::Int, Form::Mode, MEMBER(rolloverMode), 0, INT_MAX, Holder::Both},
-    {kMaxLogFileSizeKB, BIT(kMaxLogFileSizeKB), "MaxLogFileSizeKB", Store::UInt64, Form::Decimal, MEMBER(maxLogFileSizeKB), 1, UINT64_MAX, Holder::Both},
-    {kRolloverAtLocalTime, BIT(kRolloverAtLocalTime), "RolloverAtLocalTime", Store::Int64, Form::Decimal, MEMBER(rolloverAtLocalTime), 0, 86399, Holder::Both},
-    {kRolloverPeriod, BIT(kRolloverPeriod), "RolloverPeriodInSeconds", Store::UInt64, Form::Decimal, MEMBER(rolloverPeriodInSeconds), 0, INT64_MAX, Holder::Both},
-    {kNumberOfLogFiles, BIT(kNumberOfLogFiles), "NumberOfLogFiles", Store::UInt64, Form::Decimal, MEMBER(numberOfLogFiles), 1, UINT64_MAX, Holder::Both},
-    {kSyslogIdent, BIT(kSyslogIdent), "SyslogIdent", Store::Inline, Form::Text, MEMBER(syslogIdent), 0, LOGCFG_SYSLOGIDENT_SIZE - 1, Holder::Both},
-    {kSyslogOpt, BIT(kSyslogOpt), "SyslogOpt", Store::Int, Form::Decimal, MEMBER(syslogOpt), 0, INT_MAX, Holder::Both},
-    {kSyslogFacility, BIT(kSyslogFacility), "SyslogFacility", Store::Int, Form::Facility, MEMBER(syslogFacility), 0, INT_MAX, Holder::Both},
-    {kLogFilePermissions, BIT(kLogFilePermissions), "LogFilePermissions", Store::Int, Form::Octal, MEMBER(logFilePermissions), 0, 07777, Holder::Both},
-    {kLogRecycle, BIT(kLogRecycle), "LogRecycle", Store::Int, Form::Bool, MEMBER(logRecycle), 0, 1, Holder::Both},
-    {kDynaReload, BIT(kDynaReload), "DynaReloadInSec", Store::Int, Form::Decimal, MEMBER(dynaReloadInSec), 0, INT_MAX, Holder::Both},
-    {kFileName, BIT(kFileName), "FileName", Store::Pointer, Form::Text, MEMBER(fileName), 0, 0, Holder::LogSet},
-    {kOidAppMsgLogging, BIT(kOidAppMsgLogging), "OIDAppMsgLogging", Store::Pointer, Form::Text, MEMBER(oidAppMsgLogging), 0, 0, Holder::Both},
-    {kOidDebugLogging, BIT(kOidDebugLogging), "OIDDebugLogging", Store::Pointer, Form::Text, MEMBER(oidDebugLogging), 0, 0, Holder::Both},
-    {kOidDiagLogging, BIT(kOidDiagLogging), "OIDDiagLogging", Store::Pointer, Form::Text, MEMBER(oidDiagLogging), 0, 0, Holder::Both},
-    {kAppMsgLogging, LOGCFG_MASK_APP_MSG_LOGGING, "AppMsgLogging", Store::Int, Form::Bool, MEMBER(appMsgLogging), 0, 1, Holder::Both},
+    {kLogDirectory, "LogDirectory", Store::Inline, Form::Text, MEMBER(logDirectory), 0, LOGCFG_DIRECTORY_SIZE - 1, Holder::Both},
+    {kOidNames, "OIDNames", Store::Inline, Form::Text, MEMBER(oidNames), 0, LOGCFG_OIDNAMES_SIZE - 1, Holder::Originator},
+    {kL10nLib, "L10nLib", Store::Pointer, Form::Text, MEMBER(l10nLib), 0, 0, Holder::Both},
+    {kL10nResource, "L10nResource", Store::Pointer, Form::Text, MEMBER(l10nResource), 0, 0, Holder::Both},
+    {kL10nResourceDir, "L10nResourceDir", Store::Pointer, Form::Text, MEMBER(l10nResourceDir), 0, 0, Holder::Both},
+    {kDebugLevel, "DebugLevel", Store::Int, Form::Decimal, MEMBER(debugLevel), 0, 6, Holder::Both},
+    {kDiagnosticLevel, "DiagnosticLevel", Store::Int, Form::Decimal, MEMBER(diagnosticLevel), 0, 6, Holder::Both},
+    {kLogToStdout, "LogToStdout", Store::Flag, Form::Bool, MEMBER(outputFlags), LOGCFG_OUT_STDOUT, 1, Holder::Both},
+    {kLogToStderr, "LogToStderr", Store::Flag, Form::Bool, MEMBER(outputFlags), LOGCFG_OUT_STDERR, 1, Holder::Both},
+    {kLogToOslog, "LogToOslog", Store::Flag, Form::Bool, MEMBER(outputFlags), LOGCFG_OUT_OSLOG, 1, Holder::Both},
+    {kRolloverMode, "RolloverMode", Store::Int, Form::Mode, MEMBER(rolloverMode), 0, INT_MAX, Holder::Both},
+    {kMaxLogFileSizeKB, "MaxLogFileSizeKB", Store::UInt64, Form::Decimal, MEMBER(maxLogFileSizeKB), 1, UINT64_MAX, Holder::Both},
+    {kRolloverAtLocalTime, "RolloverAtLocalTime", Store::Int64, Form::Decimal, MEMBER(rolloverAtLocalTime), 0, 86399, Holder::Both},
+    {kRolloverPeriod, "RolloverPeriodInSeconds", Store::UInt64, Form::Decimal, MEMBER(rolloverPeriodInSeconds), 0, INT64_MAX, Holder::Both},
+    {kNumberOfLogFiles, "NumberOfLogFiles", Store::UInt64, Form::Decimal, MEMBER(numberOfLogFiles), 1, UINT64_MAX, Holder::Both},
+    {kSyslogIdent, "SyslogIdent", Store::Inline, Form::Text, MEMBER(syslogIdent), 0, LOGCFG_SYSLOGIDENT_SIZE - 1, Holder::Both},
+    {kSyslogOpt, "SyslogOpt", Store::Int, Form::Decimal, MEMBER(syslogOpt), 0, INT_MAX, Holder::Both},
+    {kSyslogFacility, "SyslogFacility", Store::Int, Form::Facility, MEMBER(syslogFacility), 0, INT_MAX, Holder::Both},
+    {kLogFilePermissions, "LogFilePermissions", Store::Int, Form::Octal, MEMBER(logFilePermissions), 0, 07777, Holder::Both},
+    {kLogRecycle, "LogRecycle", Store::Int, Form::Bool, MEMBER(logRecycle), 0, 1, Holder::Both},
+    {kDynaReload, "DynaReloadInSec", Store::Int, Form::Decimal, MEMBER(dynaReloadInSec), 0, INT_MAX, Holder::Both},
+    {kFileName, "FileName", Store::Pointer, Form::Text, MEMBER(fileName), 0, 0, Holder::LogSet},
+    {kOidAppMsgLogging, "OIDAppMsgLogging", Store::Pointer, Form::Text, MEMBER(oidAppMsgLogging), 0, 0, Holder::Both},
+    {kOidDebugLogging, "OIDDebugLogging", Store::Pointer, Form::Text, MEMBER(oidDebugLogging), 0, 0, Holder::Both},
+    {kOidDiagLogging, "OIDDiagLogging", Store::Pointer, Form::Text, MEMBER(oidDiagLogging), 0, 0, Holder::Both},
+    {kAppMsgLogging, "AppMsgLogging", Store::Int, Form::Bool, MEMBER(appMsgLogging), 0, 1, Holder::Both},
 };
 
 #undef MEMBER
-#undef BIT
 
 const LogCfg &defaults() {
     static const LogCfg record = [] {
@@ -268,9 +268,9 @@ int fillSettings(const text::Section &section, LogCfg &record) {
         const Setting *setting = byKey(entry.key);
         if (!setting || !holds(*setting, record.isLogSet == 1)) continue;  // a key of someone else's
         std::string value;
-        if ((seen & setting->bit) || !text::decode(entry.raw, value) || !assignValue(record, *setting, value))
+        if ((seen & setting->bit()) || !text::decode(entry.raw, value) || !assignValue(record, *setting, value))
             return BRELLOG_CORRUPT_FILE;
-        seen |= setting->bit;
+        seen |= setting->bit();
     }
     record.settingsMask = seen;
     return BRELLOG_OK;
@@ -349,8 +349,8 @@ int toEdits(const LogCfg &record, const text::Section *existing, const text::Sec
         if (status != BRELLOG_OK) break;
         if (!holds(setting, isLogSet)) continue;
         std::optional<std::string> wanted, current;
-        if (record.settingsMask & setting.bit) status = formatValue(record, setting, wanted);
-        if (stored.settingsMask & setting.bit) formatValue(stored, setting, current);
+        if (record.settingsMask & setting.bit()) status = formatValue(record, setting, wanted);
+        if (stored.settingsMask & setting.bit()) formatValue(stored, setting, current);
         text::KeyEdit edit{setting.key, wanted, wanted && wanted == current};
         edits.push_back(edit);
     }
@@ -373,7 +373,7 @@ int setNumber(LogCfg *record, int settingId, uint64_t value) {
     if (status != BRELLOG_OK) return status;
     if (isText(*setting) || !validNumber(*setting, value)) return BRELLOG_BAD_VALUE;
     writeNumber(*record, *setting, value);
-    record->settingsMask |= setting->bit;
+    record->settingsMask |= setting->bit();
     return BRELLOG_OK;
 }
 
@@ -388,7 +388,7 @@ int setText(LogCfg *record, int settingId, const char *value) {
     if (status != BRELLOG_OK) return status;
     if (!value) return BRELLOG_INVALID_ARGUMENT;
     status = writeText(*record, *setting, value);
-    if (status == BRELLOG_OK) record->settingsMask |= setting->bit;
+    if (status == BRELLOG_OK) record->settingsMask |= setting->bit();
     return status;
 }
 
@@ -399,7 +399,7 @@ int removeSetting(LogCfg *record, int settingId) {
     int status = settingFor(record, settingId, setting);
     if (status != BRELLOG_OK) return status;
     resetMember(*record, *setting);
-    record->settingsMask &= ~setting->bit;
+    record->settingsMask &= ~setting->bit();
     return BRELLOG_OK;
 }
 
