@@ -314,7 +314,7 @@ int deleteProduct(void)
     int status = brelLogGetAllOriginators(gArgData.productId, ids, PRODUCT_CAPACITY, &count);
     if (status == 0 && count > 0) {
         printHeading(MESSAGE_DELETE_REFUSED);
-        return 0;
+        return 1; /* refused: a script must not take the product for deleted */
     }
     if (status != 0) return succeedsWith(RemoveProduct(gArgData.productId), MESSAGE_REMOVED);
     status = DeleteConfig();
@@ -324,13 +324,15 @@ int deleteProduct(void)
 
 /* ---- records ---- */
 
-/* Stores a changed record; true when the library stored it. */
+/* Stores a changed record; true when the library stored it. A refused write is reported,
+ * so that a store the user may not change does not fail without a word. */
 bool writeRecord(LogCfg *record, bool asLogSet)
 {
-    if (asLogSet) {
-        return brelLogWritelogSetCfg(record->productId, record->logSetName, record) == BRELLOG_LOGSET_STORED;
-    }
-    return brelLogWriteCfg(record->productId, record->originatorId, record) == 0;
+    int stored = asLogSet ? BRELLOG_LOGSET_STORED : BRELLOG_OK;
+    int status = asLogSet ? brelLogWritelogSetCfg(record->productId, record->logSetName, record)
+                          : brelLogWriteCfg(record->productId, record->originatorId, record);
+    if (status != stored && status != BRELLOG_OK) printLibraryStatus(hresource.err, status);
+    return status == stored;
 }
 
 int addSettingsToAll(void)
@@ -512,12 +514,18 @@ int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int 
 {
     bool rejected = false;
     for (int i = 0; i < count; i++) {
-        if (!settings[i].value) return STATUS_MISSING_VALUE;
+        /* A missing value and a value the library refuses end the call; both are reported,
+         * since the record then stays unwritten and nothing else would say why. */
+        if (!settings[i].value) {
+            PrintErrorInvalidValueForSetting(settingKey(&settings[i]));
+            return STATUS_MISSING_VALUE;
+        }
         int outcome = applySetting(record, &settings[i]);
         if (outcome == VALUE_REJECTED) PrintErrorInvalidValueForSetting(settingKey(&settings[i]));
         if (outcome == VALUE_REJECTED || outcome == VALUE_REFUSED) {
             rejected = true;
         } else if (outcome != 0) {
+            printLibraryStatus(hresource.err, outcome);
             return outcome;
         }
         if (record->logSetName) record->settingsMask |= SETTING_FILE_NAME;

@@ -192,12 +192,13 @@ TEST_F(SettingListTest, RejectionsAreReportedOneByOneAndTheRestIsApplied)
     EXPECT_EQ(out(), toolMessage(KYLOG_ERR_INVALID_VALUE) + toolMessage(KYLOG_ERR_UNKNOWN_SETTING));
 }
 
-TEST_F(SettingListTest, AMissingValueEndsTheListSilently)
+TEST_F(SettingListTest, AMissingValueEndsTheListWithItsKeyReported)
 {
     useSettings({"DebugLevel=3", "LogDirectory", "DebugLevel=9", "LogToStdout=true"});
     EXPECT_EQ(apply(), 3);
     EXPECT_EQ(settingCalls(), std::vector<std::string>{"brelLogCfgSetDebugLevel 3"});
-    EXPECT_EQ(out(), "");
+    EXPECT_EQ(out(), toolMessage(KYLOG_ERR_INVALID_VALUE));
+    EXPECT_EQ(err(), "");
 }
 
 TEST_F(SettingListTest, ALibraryFailureEndsTheListWithItsStatus)
@@ -208,6 +209,7 @@ TEST_F(SettingListTest, ALibraryFailureEndsTheListWithItsStatus)
     EXPECT_EQ(settingCalls(),
               (std::vector<std::string>{"brelLogCfgEnableLogToStderr", "brelLogCfgSetDebugLevel 3"}));
     EXPECT_EQ(out(), "");
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_BAD_VALUE));
 }
 
 TEST_F(SettingListTest, NoSettingsIsNothingToDo)

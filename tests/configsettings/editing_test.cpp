@@ -132,7 +132,7 @@ TEST_F(EditingTest, AMissingValueLeavesTheRecordUnwritten)
     useSettings({"LogToStdout=true", "DebugLevel"});
     EXPECT_EQ(ConfigureSettings(), 1);
     EXPECT_EQ(recordCalls(), (Calls{"brelLogReadCfg 5 7", "brelLogFreeCfg 5 7"}));
-    EXPECT_EQ(out(), "");
+    EXPECT_EQ(out(), toolMessage(KYLOG_ERR_INVALID_VALUE));
 }
 
 TEST_F(EditingTest, ALogSetIsWrittenUnderItsOwnName)
@@ -196,6 +196,7 @@ TEST_F(AllOriginatorsTest, AFailedWriteStopsWithStatusOne)
     EXPECT_EQ(ConfigureSettings(), 1);
     EXPECT_EQ(fake::callsStartingWith("brelLogWriteCfg"), Calls{"brelLogWriteCfg 5 7"});
     EXPECT_EQ(fake::callsStartingWith("brelLogFreeCfg").size(), 3u);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_WRITE_FAILED));
 }
 
 TEST_F(AllOriginatorsTest, AProductWithoutRecordsWritesNothingAndSucceeds)
@@ -352,7 +353,7 @@ TEST_F(EditingTest, DeletionIsRefusedWhileTheProductHasOriginators)
 {
     select(OP_DELETE);
     fake::originators = {7, 8, 112};
-    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(ConfigureSettings(), 1);
     EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "message kylogcfg/messages/6"}));
 }
 

@@ -122,7 +122,19 @@ TEST_F(Editing, AMissingValueWritesNothing)
 {
     e2e::Result r = store.run({"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=2", "-s", "LogDirectory="});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "kylogcfg/errorcodes/524297(LogDirectory)\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(originators(), Lines{});
+}
+
+// A value that passes the tool's rule but that the library refuses leaves the record
+// unwritten and says why.
+TEST_F(Editing, AValueTheLibraryRefusesIsReportedAndWritesNothing)
+{
+    e2e::Result r = store.run({"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=2", "-s", "SyslogFacility=bogus"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "brellog/errorcodes/23\n");
     EXPECT_EQ(originators(), Lines{});
 }
 
@@ -209,7 +221,9 @@ TEST_F(Editing, RemovingAnOriginatorTheProductDoesNotListIsRefused)
 TEST_F(Editing, DeletionWaitsUntilTheOriginatorsAreGone)
 {
     expectDone({"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=3"}, added);
-    expectDone({"--delete", "-p", "5"}, "kylogcfg/messages/6\n");
+    e2e::Result refused = store.run({"--delete", "-p", "5"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "kylogcfg/messages/6\n");
     EXPECT_NE(configuration(), "");
 
     expectDone({"--remove", "-p", "5", "-o", "7"}, removed);
