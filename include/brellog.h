@@ -81,6 +81,7 @@ int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count,
                             char **names);
 int brelLogReadProdIDCfg(void *reserved, uint64_t productId, uint64_t capacity,
                          LogCfg **records, uint64_t *count);
+/* The originator records of every product; BRELLOG_TOO_MANY_RECORDS and none when they exceed capacity. */
 int brelLogReadAllCfg(void *reserved, uint64_t capacity, LogCfg **records,
                       uint64_t *count);
 int IsDefaultOriginator(uint64_t originatorId);

@@ -1,5 +1,5 @@
 /* The enumerations: a product's originators and records, the registered products,
- * and the records of all products. None delivers more than the caller's capacity;
+ * and the originator records of all products. None delivers more than the caller's capacity;
  * what they deliver belongs to the library until brelLog_cleanup. */
 #include "brellog.h"
 #include "record_codec.h"
@@ -22,8 +22,19 @@ int deliver(uint64_t productId, const text::Section &section, LogCfg **slot) {
     return records::fromSection(productId, section, *record);
 }
 
-int deliverAll(uint64_t productId, const text::Document &doc, LogCfg **records, uint64_t &count) {
+bool isOriginator(const text::Section &section) { return section.id.kind == "originator"; }
+
+uint64_t originatorCount(const text::Document &doc) {
+    uint64_t count = 0;
+    for (const text::Section &section : doc.sections) count += isOriginator(section) ? 1 : 0;
+    return count;
+}
+
+// Only originator records: the caller edits every originator of a product with them,
+// and a log set must not receive an originator's settings.
+int deliverOriginators(uint64_t productId, const text::Document &doc, LogCfg **records, uint64_t &count) {
     for (const text::Section &section : doc.sections) {
+        if (!isOriginator(section)) continue;
         int status = deliver(productId, section, &records[count++]);
         if (status != BRELLOG_OK) return status;
     }
@@ -35,7 +46,8 @@ struct ProductFile {
     session::DocumentPtr doc;
 };
 
-// The configuration files of every registered product that has one.
+// The configuration files of every registered product that has one, and how many
+// originator records they hold.
 int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
     std::vector<registry::Product> products;
     int status = session::enter(session::Access::Read);
@@ -45,7 +57,7 @@ int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
         if (!products[i].path) continue;
         files.push_back({products[i].id, nullptr});
         status = records::loadProductFile(*products[i].path, files.back().doc);
-        if (status == BRELLOG_OK) recordCount += files.back().doc->sections.size();
+        if (status == BRELLOG_OK) recordCount += originatorCount(*files.back().doc);
     }
     return status;
 }
@@ -59,7 +71,7 @@ extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint6
     int status = loadProductRecords(productId, doc);
     for (size_t i = 0; status == BRELLOG_OK && i < doc->sections.size() && *count < capacity; ++i) {
         const text::Section &section = doc->sections[i];
-        if (section.id.kind == "originator") text::parseDecimal(section.id.arg, ids[(*count)++]);
+        if (isOriginator(section)) text::parseDecimal(section.id.arg, ids[(*count)++]);
     }
     return status;
 }
@@ -100,7 +112,7 @@ extern "C" int brelLogReadAllCfg(void *, uint64_t capacity, LogCfg **records, ui
     if (status != BRELLOG_OK) return status;
     if (total > capacity) return BRELLOG_TOO_MANY_RECORDS;
     for (size_t i = 0; status == BRELLOG_OK && i < files.size(); ++i) {
-        status = deliverAll(files[i].id, *files[i].doc, records, *count);
+        status = deliverOriginators(files[i].id, *files[i].doc, records, *count);
     }
     if (status != BRELLOG_OK) *count = 0;
     return status;

@@ -59,6 +59,7 @@ TEST_F(EnumerationTest, AllRecordsOrNoneWhenTheyDoNotFit) {
     addOriginator(1, 5);
     addOriginator(2, 5);
     addOriginator(2, 6);
+    addLogSet(2, "audit");  // never among them: an edit of every originator must not reach it
     LogCfg *records[4] = {nullptr};
     uint64_t count = 9;
     ASSERT_EQ(brelLogReadAllCfg(nullptr, 3, records, &count), BRELLOG_OK);

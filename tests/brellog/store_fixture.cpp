@@ -48,6 +48,13 @@ void StoreTest::addOriginator(uint64_t productId, uint64_t originatorId, int deb
     ASSERT_EQ(brelLogWriteCfg(productId, originatorId, &record.cfg), BRELLOG_OK);
 }
 
+void StoreTest::addLogSet(uint64_t productId, const char *logSetName) {
+    Record record;
+    brelLogReadlogsetCfg(productId, logSetName, &record.cfg);
+    ASSERT_EQ(brelLogCfgSetLogsetFilename(&record.cfg, "file.log"), BRELLOG_OK);
+    ASSERT_EQ(brelLogWritelogSetCfg(productId, logSetName, &record.cfg), BRELLOG_LOGSET_STORED);
+}
+
 std::string StoreTest::slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;

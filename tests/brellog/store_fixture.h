@@ -31,6 +31,8 @@ protected:
     std::string addProduct(uint64_t productId, const char *names = "Alpha");
     // Writes an originator record with DebugLevel set.
     void addOriginator(uint64_t productId, uint64_t originatorId, int debugLevel = 3);
+    // Writes a log set record with FileName set.
+    void addLogSet(uint64_t productId, const char *logSetName);
 
     static std::string slurp(const std::string &path);
     static void spit(const std::string &path, const std::string &content);

@@ -152,16 +152,18 @@ TEST_F(Editing, AllOriginatorsGetTheSettingsOrLoseTheirConfiguration)
 {
     expectDone({"--add", "-p", "5", "-o", "Default", "-s", "DebugLevel=1"}, added);
     expectDone({"--add", "-p", "5", "-o", "8", "-s", "DebugLevel=2", "-s", "LogToOslog=true"}, added);
+    expectDone({"--add", "-p", "5", "-g", "audit", "-s", "DebugLevel=1"}, added);
     expectDone({"--add", "-p", "5", "-o", "ALL", "-s", "DebugLevel=6"}, added);
     EXPECT_TRUE(has(report("-o", "112"), "DebugLevel = 6"));
     EXPECT_TRUE(has(report("-o", "8"), "DebugLevel = 6"));
+    EXPECT_TRUE(has(report("-g", "audit"), "DebugLevel = 1"));  // a log set is no originator
 
     expectDone({"--remove", "-p", "5", "-o", "all", "-s", "LogToOslog"}, removed);
     EXPECT_TRUE(has(report("-o", "8"), "LogToOslog = False"));
     EXPECT_TRUE(has(report("-o", "8"), "DebugLevel = 6"));
 
     expectDone({"--remove", "-p", "5", "-o", "All"}, removed);
-    EXPECT_EQ(originators(), Lines{});
+    EXPECT_EQ(originators(), Lines{"audit"});  // the log set's line: every originator is gone
 }
 
 TEST_F(Editing, AllOriginatorsOfAProductWithoutRecordsIsNothingToDo)
