@@ -538,7 +538,10 @@ int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int 
 int InstallConfig(void)
 {
     if (gArgData.operation == OP_ADD_PRODUCT) {
-        if (!strchr(gArgData.configPath, '/')) return KYLOG_ERR_NO_CONFIG_PATH;
+        if (!strchr(gArgData.configPath, '/')) {
+            /* said, since a bare file name would otherwise be refused without a word */
+            return PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_NO_CONFIG_PATH, ERRORS, 0);
+        }
         return EditProduct(gArgData.productId, gArgData.names, gArgData.configPath);
     }
     if (gArgData.operation != OP_ADD_SETTINGS) return 0;

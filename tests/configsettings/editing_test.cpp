@@ -52,11 +52,12 @@ TEST_F(EditingTest, RegisteringAProductPassesItsNamesAndPath)
     EXPECT_EQ(out(), heading(1));
 }
 
-TEST_F(EditingTest, AConfigurationPathWithoutSlashIsRefusedSilently)
+TEST_F(EditingTest, AConfigurationPathWithoutSlashIsRefusedBeforeTheLibrary)
 {
     registering("billing", "log.cfg");
     EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_NO_CONFIG_PATH);
-    EXPECT_TRUE(fake::calls.empty());
+    EXPECT_EQ(fake::calls, Calls{"message kylogcfg/errorcodes/524291"});
+    EXPECT_EQ(err(), toolMessage(KYLOG_ERR_NO_CONFIG_PATH));
 }
 
 // Registering, unregistering and deleting report the library's refusal on standard

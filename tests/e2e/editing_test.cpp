@@ -73,11 +73,12 @@ TEST_F(Editing, RegisteringListsTheProductAndUnregisteringRemovesIt)
     EXPECT_EQ(store.run({"--list", "-p", "billing"}).err, tool(0x80000));
 }
 
-TEST_F(Editing, RegisteringRefusesAPathWithoutSlashSilently)
+TEST_F(Editing, RegisteringRefusesAPathWithoutSlash)
 {
     e2e::Result r = store.run({"--add", "-p", "6", "-n", "audit", "-c", "audit.cfg"});
     EXPECT_EQ(r.status, 0x80003 & 0xff);
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "kylogcfg/errorcodes/524291\n");
     EXPECT_EQ(products(), Lines{"5\t\t billing"});
 }
 
