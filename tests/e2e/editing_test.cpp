@@ -119,24 +119,21 @@ TEST_F(Editing, ARejectedValueIsNamedAndTheRecordKeepsTheAcceptedOnes)
     EXPECT_TRUE(has(lines, "RolloverAtLocalTime = 0:00"));
 }
 
-TEST_F(Editing, AMissingValueWritesNothing)
+// A missing value, and a value that passes the tool's rule but that the library refuses,
+// leave the record unwritten and say why.
+TEST_F(Editing, ASettingThatEndsTheAdditionWritesNothingAndSaysWhy)
 {
-    e2e::Result r = store.run({"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=2", "-s", "LogDirectory="});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "kylogcfg/errorcodes/524297(LogDirectory)\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(originators(), Lines{});
-}
-
-// A value that passes the tool's rule but that the library refuses leaves the record
-// unwritten and says why.
-TEST_F(Editing, AValueTheLibraryRefusesIsReportedAndWritesNothing)
-{
-    e2e::Result r = store.run({"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=2", "-s", "SyslogFacility=bogus"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "brellog/errorcodes/23\n");
-    EXPECT_EQ(originators(), Lines{});
+    struct Case {
+        std::string setting, out, err;
+    };
+    for (const Case &c : {Case{"LogDirectory=", tool(0x80009, "LogDirectory"), ""},
+                          Case{"SyslogFacility=bogus", "", library(23)}}) {
+        e2e::Result r = store.run({"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=2", "-s", c.setting});
+        EXPECT_EQ(r.status, 1) << c.setting;
+        EXPECT_EQ(r.out, c.out) << c.setting;
+        EXPECT_EQ(r.err, c.err) << c.setting;
+        EXPECT_EQ(originators(), Lines{}) << c.setting;
+    }
 }
 
 TEST_F(Editing, TheDefaultOriginatorIsOriginator112)
