@@ -53,19 +53,11 @@ void printLibraryStatus(UFILE *stream, int status)
 
 void printHeading(int number) { PrintMessage(hresource.out, TOOL_BUNDLE, number, MESSAGES, 0); }
 
-/* A message argument: 8-bit text in UTF-16, a longer text cut to what fits the buffer of
- * MESSAGE_TEXT_UNITS units with its terminator. */
-void toMessageText(const char *source, UChar *text)
-{
-    u_uastrncpy(text, source, MESSAGE_TEXT_UNITS - 1);
-    text[MESSAGE_TEXT_UNITS - 1] = 0;
-}
-
 /* A tool message on standard output whose one argument is a setting's key. */
 void printKeyMessage(int number, const char *key)
 {
-    UChar text[MESSAGE_TEXT_UNITS];
-    toMessageText(key, text);
+    UChar text[MESSAGE_TEXT_UNITS + 1];
+    CutToMessageText(key, text);
     PrintMessage(hresource.out, TOOL_BUNDLE, number, ERRORS, 1, text);
 }
 
@@ -744,8 +736,8 @@ int ListLogSetCfg(uint64_t productId, const char *logSetName)
         printLibraryStatus(hresource.err, status);
         return status;
     }
-    UChar name[MESSAGE_TEXT_UNITS];
-    toMessageText(logSetName, name);
+    UChar name[MESSAGE_TEXT_UNITS + 1];
+    CutToMessageText(logSetName, name);
     PrintMessage(hresource.out, TOOL_BUNDLE, MESSAGE_LOG_SET_SETTINGS, MESSAGES, 1, name, productId);
     printCommonLines(&record);
     printLocalisationLines(&record);

@@ -119,8 +119,7 @@ void DisplayArgs(int level, unsigned char withBanner) {
     if (level == 2) PrintToolMessage("help_options");
 }
 
-/* A user's word as a message argument, cut to its first MESSAGE_TEXT_UNITS code units. */
-static void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]) {
+void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]) {
     u_uastrncpy(text, word, MESSAGE_TEXT_UNITS);
     text[MESSAGE_TEXT_UNITS] = 0;
 }

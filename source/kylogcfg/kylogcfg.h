@@ -110,6 +110,9 @@ extern char *oName;
 #define KYLOG_VERSION "3.4.0.9"
 extern const char kylogVersionNumber[sizeof KYLOG_VERSION];
 
+/* A user's text as a message argument: UTF-16, cut to its first MESSAGE_TEXT_UNITS code units. */
+void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]);
+
 int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName,
                  unsigned char hasArgs, ...);
 int LoadResourceBundle(const char *programPath);
