@@ -361,12 +361,13 @@ int addSettingsToOne(void)
     return status;
 }
 
-/* Reads one originator's record (logSetName null) or one log set's. */
-int readTarget(uint64_t originatorId, const char *logSetName, bool reportFailure, LogCfg *record)
+/* Reads one originator's record (logSetName null) or one log set's. A failed read is
+ * reported for a log set as for an originator, so that no removal fails without a word. */
+int readTarget(uint64_t originatorId, const char *logSetName, LogCfg *record)
 {
     if (!logSetName) return readConfiguration(gArgData.productId, originatorId, record);
     int status = brelLogReadlogsetCfg(gArgData.productId, logSetName, record);
-    if (status != 0 && reportFailure) printLibraryStatus(hresource.err, status);
+    if (status != 0) printLibraryStatus(hresource.err, status);
     return status;
 }
 
@@ -380,7 +381,7 @@ int removeFromTarget(uint64_t originatorId, const char *logSetName, bool single)
                           : RemoveOriginatorCfg(gArgData.productId, originatorId);
     }
     LogCfg record = {};
-    int status = readTarget(originatorId, logSetName, !single, &record);
+    int status = readTarget(originatorId, logSetName, &record);
     if (status != 0) return status;
     status = RemoveOriginatorSettings(&record);
     brelLogFreeCfg(&record);

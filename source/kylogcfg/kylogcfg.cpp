@@ -119,11 +119,6 @@ void DisplayArgs(int level, unsigned char withBanner) {
     if (level == 2) PrintToolMessage("help_options");
 }
 
-void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]) {
-    u_uastrncpy(text, word, MESSAGE_TEXT_UNITS);
-    text[MESSAGE_TEXT_UNITS] = 0;
-}
-
 /* A user's word of any length as a message argument; release it with free. No byte of
  * any codepage makes more than two UTF-16 code units, so twice the length holds it all. */
 static UChar *WholeMessageText(const char *word) {
@@ -133,6 +128,20 @@ static UChar *WholeMessageText(const char *word) {
     u_snprintf(text, capacity, "%s", word);
     text[capacity - 1] = 0;
     return text;
+}
+
+/* The whole word is converted first and then cut, so the cut counts UTF-16 code units
+ * rather than bytes and never splits a character (a split one would show as U+FFFD). */
+void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]) {
+    text[0] = 0;
+    UChar *whole = WholeMessageText(word);
+    if (whole == NULL) return;
+    int32_t units = u_strlen(whole);
+    int32_t kept = units < MESSAGE_TEXT_UNITS ? units : MESSAGE_TEXT_UNITS;
+    if (kept < units && U16_IS_LEAD(whole[kept - 1])) --kept;
+    u_memcpy(text, whole, kept);
+    text[kept] = 0;
+    free(whole);
 }
 
 static void PrintUnknownOriginator(void) {

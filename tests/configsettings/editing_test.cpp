@@ -272,7 +272,7 @@ TEST_F(EditingTest, RemovedSettingsAreWrittenByTheRecordsOwnKind)
     EXPECT_EQ(err(), libraryMessage(KYLOG_ERR_SOME_SETTINGS));
 }
 
-TEST_F(EditingTest, AFailedReadOfOneLogSetIsNotReported)
+TEST_F(EditingTest, AFailedReadOfOneLogSetIsReportedAndChangesNothing)
 {
     select(OP_REMOVE_SETTINGS);
     useLogSet("audit");
@@ -280,7 +280,8 @@ TEST_F(EditingTest, AFailedReadOfOneLogSetIsNotReported)
     fake::status["brelLogReadlogsetCfg"] = BRELLOG_CORRUPT_FILE;
     EXPECT_EQ(ConfigureSettings(), BRELLOG_CORRUPT_FILE);
     EXPECT_EQ(recordCalls(), Calls{"brelLogReadlogsetCfg 5 audit"});
-    EXPECT_EQ(out() + err(), "");
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE));
 }
 
 class RemoveFromEveryTest : public EditingTest {

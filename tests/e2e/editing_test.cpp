@@ -188,6 +188,16 @@ TEST_F(Editing, LogSetsAreAddedAndRemovedOneOrAll)
     EXPECT_EQ(originators(), Lines{"7"});
 }
 
+TEST_F(Editing, RemovingSettingsOfALogSetNotStoredSaysSo)
+{
+    std::string before = configuration();
+    e2e::Result r = store.run({"--remove", "-p", "5", "-g", "nosuch", "-s", "DebugLevel"});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, library(6));
+    EXPECT_EQ(configuration(), before);
+}
+
 TEST_F(Editing, OriginatorAndLogSetSettingsStayWhereTheyBelong)
 {
     e2e::Result r = store.run({"--add", "-p", "5", "-g", "audit", "-s", "OIDNames=1", "-s", "DebugLevel=1"});

@@ -75,9 +75,12 @@ TEST(FrontEnd, StopsAtAnUnknownOptionWithTheUsage) {
     e2e::Store store;
     const std::string longWord = "--" + std::string(150, 'x');
     const std::string word100 = "--" + std::string(98, 'x');
-    // The cut never reads more than 100 bytes of the word either: 50 two-byte letters.
+    // The cut counts UTF-16 code units, not bytes: 100 two-byte letters, none split; a
+    // character outside the BMP (two units) that would straddle the cut is left out whole.
     std::string accented;
     for (int i = 0; i < 150; ++i) accented += "\xc3\xa9";
+    const std::string clef = "\xf0\x9d\x84\x9e";  // U+1D11E, a surrogate pair
+    const std::string straddling = "--" + std::string(97, 'x') + clef + "tail";
     const Case cases[] = {
         {{"--bogus"}, unknownOption("--bogus"), ""},
         {{"--add", "-p", "5", "-x", "--version"}, unknownOption("-x"), ""},
@@ -88,7 +91,8 @@ TEST(FrontEnd, StopsAtAnUnknownOptionWithTheUsage) {
         {{longWord}, unknownOption(longWord.substr(0, 100)), ""},
         {{word100}, unknownOption(word100), ""},
         {{word100 + "y"}, unknownOption(word100), ""},
-        {{accented}, unknownOption(accented.substr(0, 100)), ""},
+        {{accented}, unknownOption(accented.substr(0, 200)), ""},
+        {{straddling}, unknownOption(straddling.substr(0, 99)), ""},
     };
     for (const Case &c : cases) expectRefused(store, c);
 }

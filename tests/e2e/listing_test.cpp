@@ -237,6 +237,7 @@ TEST_F(Listing, HeadingsAndLinesKeepTheirOrderOnAPipe)
 struct RoundTrip {
     const char *setting;
     const char *line;
+    const char *before = nullptr;  // set first where the line would also be the default
 };
 
 void PrintTo(const RoundTrip &c, std::ostream *os) { *os << c.setting; }
@@ -247,6 +248,7 @@ TEST_P(ListedBack, AsTheReportWritesIt)
 {
     const char *target = std::string(GetParam().setting).rfind("FileName", 0) == 0 ? "-g" : "-o";
     const char *name = *target == 'g' ? "audit" : "7";
+    if (GetParam().before) add({target, name, "-s", GetParam().before});
     add({target, name, "-s", GetParam().setting});
     Lines lines = listed({"--list", "-p", "5", target, name, "-q"});
     EXPECT_NE(std::find(lines.begin(), lines.end(), GetParam().line), lines.end()) << ::testing::PrintToString(lines);
@@ -256,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
     AcceptedValues, ListedBack,
     ::testing::Values(
         RoundTrip{"LogDirectory=/srv/logs dir", "LogDirectory = /srv/logs dir"},
-        RoundTrip{"DebugLevel=0006", "DebugLevel = 6"}, RoundTrip{"DiagnosticLevel=0", "DiagnosticLevel = 0"},
+        RoundTrip{"DebugLevel=0006", "DebugLevel = 6"}, RoundTrip{"DiagnosticLevel=0", "DiagnosticLevel = 0", "DiagnosticLevel=4"},
         RoundTrip{"DynaReloadInSec= 15s", "DynaReloadInSec = 15"},
-        RoundTrip{"DynaReloadInSec=never", "DynaReloadInSec = 0"},
+        RoundTrip{"DynaReloadInSec=never", "DynaReloadInSec = 0", "DynaReloadInSec=30"},
         RoundTrip{"LogToStdout=True", "LogToStdout = True"}, RoundTrip{"LogToStderr=true", "LogToStderr = True"},
         RoundTrip{"LogToOslog=True", "LogToOslog = True"}, RoundTrip{"LogRecycle=true", "LogRecycle = True"},
         RoundTrip{"RolloverMode=Size", "RolloverMode = Size"}, RoundTrip{"RolloverMode=Period", "RolloverMode = Period"},
