@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
 ArgData gArgData;
@@ -14,6 +15,7 @@ ResourceHandles hresource;
 char *exeName;
 char *pName;
 char *oName;
+const char *userCodepage;
 
 /* The log set name that the keywords of --logset stand for. */
 static char defaultLogSet[] = "Default";
@@ -119,13 +121,18 @@ void DisplayArgs(int level, unsigned char withBanner) {
     if (level == 2) PrintToolMessage("help_options");
 }
 
-/* A user's word of any length as a message argument; release it with free. No byte of
- * any codepage makes more than two UTF-16 code units, so twice the length holds it all. */
+/* A user's word of any length as a message argument, converted from the user's codepage;
+ * release it with free. No byte of any codepage makes more than two UTF-16 code units, so
+ * twice the length holds it all. */
 static UChar *WholeMessageText(const char *word) {
     int32_t capacity = 2 * (int32_t)strlen(word) + 1;
     UChar *text = (UChar *)malloc(sizeof(UChar) * capacity);
     if (text == NULL) return NULL;
-    u_snprintf(text, capacity, "%s", word);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open(userCodepage, &status);
+    ucnv_toUChars(converter, text, capacity, word, -1, &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status)) text[0] = 0;
     text[capacity - 1] = 0;
     return text;
 }

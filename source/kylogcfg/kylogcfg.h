@@ -105,6 +105,9 @@ extern ResourceHandles hresource;
 extern char *exeName;
 extern char *pName;
 extern char *oName;
+/* The codepage of the user's text and of both streams; null for ICU's default. Set only
+ * where ICU's default converter cannot be changed to what the locale needs. */
+extern const char *userCodepage;
 
 /* The tool's version as the version banner shows it. */
 #define KYLOG_VERSION "3.4.0.9"

@@ -9,18 +9,23 @@
 #include "configsettings.h"
 #include "kylogcfg.h"
 
-/* EUC-encoded Simplified Chinese is named differently by the C library and by ICU. */
+/* EUC-encoded Simplified Chinese is named differently by the C library and by ICU. An ICU
+ * built with UTF-8 as its fixed default (as on Linux) ignores the new default name, so the
+ * codepage is also named to the streams and to the conversion of the user's words. */
 static void ChooseConverter(void) {
     setlocale(LC_ALL, "");
     const char *locale = setlocale(LC_ALL, NULL);
-    if (locale != NULL && strcmp(locale, "zh_CN.EUC") == 0) ucnv_setDefaultName("EUC-CN");
+    if (locale != NULL && strcmp(locale, "zh_CN.EUC") == 0) {
+        ucnv_setDefaultName("EUC-CN");
+        userCodepage = "EUC-CN";
+    }
 }
 
 int main(int argc, char **argv) {
     ChooseConverter();
     memset(&gArgData, 0, sizeof gArgData);
-    hresource.out = u_finit(stdout, NULL, NULL);
-    hresource.err = u_finit(stderr, NULL, NULL);
+    hresource.out = u_finit(stdout, NULL, userCodepage);
+    hresource.err = u_finit(stderr, NULL, userCodepage);
     int status = ParseArgs(argc, argv) == 0 ? ConfigureSettings() : 1;
     FreeArgumentList();
     if (hresource.bundle != NULL) brelLogResCloseResourceBundle(hresource.bundle);

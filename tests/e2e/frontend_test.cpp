@@ -3,6 +3,7 @@
  * status of the real program; and the real English catalogue's help texts. */
 #include <stdint.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,27 @@ TEST(FrontEnd, QuietModeSilencesMessagesFromWhereItIsGiven) {
 }
 
 // what(1) and ident-style tools find the version in the program file itself.
+// Builds a locale named exactly zh_CN.EUC (GB2312 under the codeset name EUC) in folder;
+// false where the machine has no locale sources to build it from.
+bool buildEucLocale(const std::string &folder) {
+    std::string charmap = folder + "/EUC.charmap";
+    std::string commands = "mkdir -p '" + folder + "' && zcat /usr/share/i18n/charmaps/GB2312.gz 2>/dev/null" +
+                           " | sed 's/^<code_set_name> .*/<code_set_name> EUC/' > '" + charmap +
+                           "' && localedef -i zh_CN -f '" + charmap + "' '" + folder + "/zh_CN.EUC' >/dev/null 2>&1";
+    return std::system(commands.c_str()) == 0;
+}
+
+// Under zh_CN.EUC the user's words are read, and the messages written, in EUC-CN.
+TEST(FrontEnd, TheEucLocaleKeepsTheUsersChineseText) {
+    e2e::Store store;
+    std::string locales = store.path("locales");
+    if (!buildEucLocale(locales)) GTEST_SKIP() << "no zh_CN locale source to build zh_CN.EUC from";
+    const std::string chinese = "--\xd6\xd0\xce\xc4";  // "--" and two Chinese characters in EUC-CN
+    e2e::Result r = store.run({chinese}, {"LOCPATH=" + locales, "LC_ALL=zh_CN.EUC"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, unknownOption(chinese));
+}
+
 TEST(FrontEnd, ProgramFileCarriesItsIdentification) {
     EXPECT_NE(e2e::readFile(e2e::binary).find(std::string("@(#)brellog kylogcfg 3.4.0.9") + '\0'), std::string::npos);
 }
