@@ -146,6 +146,23 @@ TEST(FrontEnd, RefusesOptionsThatDoNotMakeAnOperation) {
     for (const Case &c : cases) expectRefused(store, c);
 }
 
+// Two listings that validation lets through with a message of their own: an originator
+// whose id is 0 lists the product's originators after warning 0x80010, and a product
+// whose id is 0 is told with the library's message 6 and lists nothing.
+TEST(FrontEnd, ListingsWithAZeroIdAreWarnedAbout) {
+    e2e::Store store;
+    ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).status, 0);
+    ASSERT_EQ(store.run({"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=1"}).status, 0);
+    e2e::Result r = store.run({"--list", "-p", "5", "-o", "0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, tool(0x80010, "0"));
+    EXPECT_EQ(r.out, message("kylogcfg", "messages", 3, "5") + "7\n");
+    r = store.run({"--list", "-p", "0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, message("brellog", "errorcodes", 6));
+}
+
 TEST(FrontEnd, QuietModeSilencesMessagesFromWhereItIsGiven) {
     e2e::Store store;
     const Case cases[] = {
