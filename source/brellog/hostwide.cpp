@@ -65,11 +65,11 @@ int removeValue(const char *key) {
 }
 
 // Replaces the caller's malloc'd buffer with a malloc'd copy of the value.
-int getValue(const char *key, char **buffer) {
+int getValue(const char *key, char **buffer, session::Access access) {
     if (!buffer) return BRELLOG_INVALID_ARGUMENT;
     session::DocumentPtr doc;
     std::string value;
-    int status = loadHost(session::Access::Read, doc);
+    int status = loadHost(access, doc);
     if (status == BRELLOG_OK) status = valueOf(*doc, key, value);
     if (status != BRELLOG_OK) return status;
     char *copy = strdup(value.c_str());
@@ -83,7 +83,11 @@ int getValue(const char *key, char **buffer) {
 
 extern "C" int brelLogAddJVMPathSetting(const char *path) { return setValue(kJvmPath, path); }
 extern "C" int brelLogRemoveJVMPathSetting(void) { return removeValue(kJvmPath); }
-extern "C" int brelLogGetJVMPathSetting(char **buffer) { return getValue(kJvmPath, buffer); }
+extern "C" int brelLogGetJVMPathSetting(char **buffer) { return getValue(kJvmPath, buffer, session::Access::Read); }
 extern "C" int brelLogCfgSetToolsResDir(const char *directory) { return setValue(kToolsResDir, directory); }
 extern "C" int brelLogCfgRemoveToolsResDir(void) { return removeValue(kToolsResDir); }
-extern "C" int brelLogCfgGetToolsResDir(char **buffer) { return getValue(kToolsResDir, buffer); }
+// Also where the catalogues are: a run locked out by another process still speaks
+// through the catalogues it is configured with.
+extern "C" int brelLogCfgGetToolsResDir(char **buffer) {
+    return getValue(kToolsResDir, buffer, session::Access::Lookup);
+}

@@ -302,11 +302,15 @@ text::SectionId logSetSection(const std::string &name) { return {"logset", name}
 
 bool validOriginator(uint64_t originatorId) { return originatorId != 0 && originatorId != UINT64_MAX; }
 
+const char kProductFileCommentStart[] = "# Logging configuration of product ";
+
 std::string productFileComment(uint64_t productId) {
-    return "# Logging configuration of product " + std::to_string(productId) +
+    return kProductFileCommentStart + std::to_string(productId) +
            ": one [originator ID] section per originator and one\n"
            "# [logset \"NAME\"] section per log set.\n";
 }
+
+bool hasProductFileComment(const std::string &content) { return content.rfind(kProductFileCommentStart, 0) == 0; }
 
 int loadProductFile(const std::string &path, session::DocumentPtr &doc) {
     return session::load(path, kProductFileRules, doc, validateProductFile);

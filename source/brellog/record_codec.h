@@ -55,6 +55,8 @@ bool validOriginator(uint64_t originatorId);
 
 // The comment that opens a configuration file the library creates.
 std::string productFileComment(uint64_t productId);
+// True when the text starts with the comment of productFileComment, for any product.
+bool hasProductFileComment(const std::string &content);
 
 // Parses a product's configuration file; a missing file is an empty one.
 int loadProductFile(const std::string &path, session::DocumentPtr &doc);

@@ -62,13 +62,24 @@ bool isStoreFile(const std::string &normal) {
     return false;
 }
 
-// Takes over an existing configuration file or creates a new one with a comment header.
-int adoptOrCreate(const std::string &path, uint64_t productId) {
+// An existing file that holds no record shows itself as a configuration only by the
+// comment this library writes: an empty file, or one of comments alone, may belong to
+// anything else, and would be deleted with the product.
+bool showsItselfAsConfiguration(const std::string &path, const text::Document &doc) {
+    if (!doc.sections.empty()) return true;
+    std::string content;
+    bool exists = false;
+    return files::readFile(path, content, exists) == BRELLOG_OK && records::hasProductFileComment(content);
+}
+
+// Takes over an existing configuration file or creates a new one with a comment header;
+// the product's own registered file is taken over as it is.
+int adoptOrCreate(const std::string &path, uint64_t productId, bool registeredHere) {
     session::DocumentPtr doc;
     bool existed = files::exists(path);
     int status = records::loadProductFile(path, doc);
     if (status != BRELLOG_OK) return BRELLOG_NOT_CONFIG_FILE;
-    if (existed) return BRELLOG_OK;
+    if (existed) return registeredHere || showsItselfAsConfiguration(path, *doc) ? BRELLOG_OK : BRELLOG_NOT_CONFIG_FILE;
     return session::save(path, records::productFileComment(productId), records::kProductFileRules);
 }
 
@@ -178,12 +189,14 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
     std::vector<Product> products;
     if (status == BRELLOG_OK) status = registry::list(session::location(), products);
     if (status != BRELLOG_OK) return status;
+    bool registeredHere = false;
     for (const Product &product : products) {
-        if (product.id != productId && product.path && registry::samePath(*product.path, normal))
-            return BRELLOG_PATH_IN_USE;
+        if (!product.path || !registry::samePath(*product.path, normal)) continue;
+        if (product.id != productId) return BRELLOG_PATH_IN_USE;
+        registeredHere = true;
     }
     if (registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
-    status = registry::adoptOrCreate(normal, productId);
+    status = registry::adoptOrCreate(normal, productId, registeredHere);
     session::DocumentPtr doc;
     if (status == BRELLOG_OK) status = registry::loadRegistry(session::location(), doc);
     if (status != BRELLOG_OK) return status;
@@ -240,7 +253,7 @@ extern "C" uint64_t brelLogGetIdFromName(const char *name, int kind) {
     if (!name) return BRELLOG_ID_NOT_FOUND;
     if (registry::numberForm(name, id, fits)) return fits ? id : BRELLOG_ID_NOT_FOUND;
     std::vector<Product> products;
-    if (session::enter(session::Access::Read) != BRELLOG_OK ||
+    if (session::enter(session::Access::Lookup) != BRELLOG_OK ||
         registry::list(session::location(), products) != BRELLOG_OK)
         return BRELLOG_ID_NOT_FOUND;
     if (kind == BRELLOG_KIND_PRODUCT) return registry::productByName(products, name);

@@ -65,7 +65,9 @@ bool takeOverAttributes(int fd, const std::string &target) {
 int readFile(const std::string &path, std::string &content, bool &exists) {
     content.clear();
     exists = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or a device put where a file belongs is refused below
+    // instead of holding the store's lock forever; a regular file reads the same.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? BRELLOG_OK : BRELLOG_READ_FAILED;
     exists = true;
     struct stat info;

@@ -49,6 +49,7 @@ struct State {
     bool located = false;
     int lockFd = -1;
     pid_t lockOwner = 0;
+    bool lockedOut = false;
     std::map<std::string, Cached> cache;
     std::vector<LogCfg *> records;
     std::vector<char *> texts;
@@ -100,6 +101,10 @@ bool waitForLock(int fd) {
 
 bool deniedByPermissions(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// A lookup still answers a locked-out process, so that the run goes on to the call that
+// reports the lock, instead of taking a name for unknown or its catalogues for missing.
+int lockedOut(Access access) { return access == Access::Lookup ? BRELLOG_OK : BRELLOG_STORE_LOCKED; }
+
 }  // namespace
 
 const std::string &location() {
@@ -121,6 +126,7 @@ int enter(Access access) {
     State &s = state();
     forgetInheritedLock();
     if (s.lockFd >= 0) return BRELLOG_OK;
+    if (s.lockedOut) return lockedOut(access);
     if (!files::isDirectory(location())) {
         if (access != Access::Create) return BRELLOG_OK;
         int status = files::makeDirs(location());
@@ -134,7 +140,8 @@ int enter(Access access) {
     }
     if (!waitForLock(fd)) {
         close(fd);
-        return BRELLOG_STORE_LOCKED;
+        s.lockedOut = true;
+        return lockedOut(access);
     }
     s.lockFd = fd;
     s.lockOwner = getpid();

@@ -29,7 +29,11 @@ std::string storeFile(const char *name);
 // for another holder. A store folder that does not exist has nothing to lock: a read
 // goes on and sees an empty store, a write creates the folder first. A user who cannot
 // open the lock file reads without it, and a write gives BRELLOG_READ_ONLY.
+// A process that cannot get the lock in time is locked out until brelLog_cleanup: every
+// later call fails at once with BRELLOG_STORE_LOCKED instead of waiting again, except a
+// Lookup, which reads without the lock.
 enum class Access {
+    Lookup,  // reads that only help a run start (a name's id, where the catalogues are)
     Read,    // reads only
     Change,  // may change what exists: takes the lock, never creates the store
     Create,  // may add to the store: creates its folder when missing

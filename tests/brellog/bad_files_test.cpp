@@ -111,12 +111,26 @@ TEST_F(BadFileTest, RegistrationAdoptsOnlyConfigurationFiles) {
     ASSERT_EQ(brelLogGetAllProductsEx(ids, 4, &count, names), BRELLOG_OK);
     EXPECT_EQ(count, 0u);
 
-    std::string empty = root_ + "/empty.cfg";
-    spit(empty, "");
-    EXPECT_EQ(brelLogAddProductCfg(7, "Alpha", empty.c_str()), BRELLOG_OK);
-    EXPECT_EQ(slurp(empty), "");
-    EXPECT_EQ(brelLogAddProductCfg(8, "Beta", empty.c_str()), BRELLOG_PATH_IN_USE);
-    EXPECT_EQ(brelLogAddProductCfg(8, "Beta", (root_ + "/./x/../empty.cfg").c_str()), BRELLOG_PATH_IN_USE);
+    // Files that parse but do not show themselves as configurations: another program's.
+    std::string fifo = root_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);  // must be refused, not waited on
+    EXPECT_EQ(brelLogAddProductCfg(7, "Alpha", fifo.c_str()), BRELLOG_NOT_CONFIG_FILE);
+    for (const char *foreign : {"", "# notes of mine\n; more\n\n"}) {
+        std::string path = root_ + "/foreign.conf";
+        spit(path, foreign);
+        EXPECT_EQ(brelLogAddProductCfg(7, "Alpha", path.c_str()), BRELLOG_NOT_CONFIG_FILE);
+        EXPECT_EQ(slurp(path), foreign);
+    }
+
+    // A file the library wrote (its comment alone left) and one with a record are taken over.
+    std::string emptied = root_ + "/emptied.cfg";
+    spit(emptied, "# Logging configuration of product 3: one [originator ID] section per originator\n");
+    EXPECT_EQ(brelLogAddProductCfg(7, "Alpha", emptied.c_str()), BRELLOG_OK);
+    std::string handWritten = root_ + "/hand.cfg";
+    spit(handWritten, "[originator 5]\nDebugLevel = 2\n");
+    EXPECT_EQ(brelLogAddProductCfg(9, "Gamma", handWritten.c_str()), BRELLOG_OK);
+    EXPECT_EQ(brelLogAddProductCfg(8, "Beta", emptied.c_str()), BRELLOG_PATH_IN_USE);
+    EXPECT_EQ(brelLogAddProductCfg(8, "Beta", (root_ + "/./x/../emptied.cfg").c_str()), BRELLOG_PATH_IN_USE);
 }
 
 TEST_F(BadFileTest, DeleteFileRemovesOnlyARegisteredConfiguration) {

@@ -58,7 +58,7 @@ TEST_F(RegistryTest, ReRegistrationChangesNamesAndPathInPlace) {
 
 TEST_F(RegistryTest, ExistingFileKeepsItsModeAndOwnerThroughEdits) {
     std::string path = productPath(7);
-    spit(path, "# mine\n");
+    spit(path, "# mine\n[originator 9]\nDebugLevel = 1\n");
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     bool root = geteuid() == 0;
     if (root) {

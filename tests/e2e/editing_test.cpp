@@ -2,7 +2,10 @@
  * adding and removing settings of originators and log sets, deleting a product's
  * configuration and the host-wide settings, each checked afterwards through what the
  * store holds as the tool lists it or as the product's configuration file reads. */
+#include <fcntl.h>
 #include <stdint.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -186,6 +189,25 @@ TEST_F(Editing, LogSetsAreAddedAndRemovedOneOrAll)
     EXPECT_EQ(originators(), (Lines{"7", "Default"}));
     expectDone({"--remove", "-p", "5", "-g", "ALL"}, removed);
     EXPECT_EQ(originators(), Lines{"7"});
+}
+
+// While another process holds the store, a run waits once for the lock timeout and then
+// says that the store is held, also when the command names the product by its name.
+TEST_F(Editing, AStoreHeldByAnotherProcessIsSaidToBeHeld)
+{
+    expectDone({"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=3"}, added);
+    int lock = open((store.dir() + "/store.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    for (const std::vector<std::string> &words :
+         {std::vector<std::string>{"--add", "-p", "billing", "-o", "7", "-s", "DebugLevel=4"},
+          std::vector<std::string>{"--list", "-p", "billing", "-o", "7"}}) {
+        e2e::Result r = store.run(words, {"BRELLOG_LOCK_TIMEOUT=1"});
+        EXPECT_EQ(r.status, 24) << words[0];
+        EXPECT_EQ(r.out + r.err, library(24)) << words[0];
+    }
+    close(lock);
+    EXPECT_TRUE(has(report("-o", "7"), "DebugLevel = 3"));
 }
 
 TEST_F(Editing, RemovingSettingsOfALogSetNotStoredSaysSo)
