@@ -240,7 +240,8 @@ extern "C" int brelLogDeleteFile(const char *path) {
     if (status == BRELLOG_OK) status = registry::list(session::location(), products);
     if (status != BRELLOG_OK) return status;
     bool registered = false;
-    for (const Product &product : products) registered = registered || (product.path && *product.path == normal);
+    for (const Product &product : products)
+        registered = registered || (product.path && registry::samePath(*product.path, normal));
     session::DocumentPtr doc;
     if (!registered || registry::isStoreFile(normal) || records::loadProductFile(normal, doc) != BRELLOG_OK)
         return BRELLOG_NOT_CONFIG_FILE;

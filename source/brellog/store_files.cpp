@@ -131,6 +131,19 @@ bool exists(const std::string &path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// A ".." after a symbolic link leads where the system takes it, not where the text
+// suggests, so a path with ".." has its folder resolved when that folder exists: the
+// file registered is then the file that is opened. Other paths keep their links.
+static std::string resolveDotDot(const std::string &full) {
+    if (full.find("/../") == std::string::npos) return full;
+    size_t slash = full.rfind('/');
+    std::string last = full.substr(slash + 1);
+    if (last == "." || last == "..") return full;
+    char resolved[PATH_MAX];
+    if (!realpath(slash == 0 ? "/" : full.substr(0, slash).c_str(), resolved)) return full;
+    return std::string(resolved) + "/" + last;
+}
+
 bool normalise(const std::string &path, std::string &normal) {
     if (path.empty() || path.back() == '/') return false;
     std::string full = path;
@@ -139,6 +152,7 @@ bool normalise(const std::string &path, std::string &normal) {
         if (!getcwd(cwd, sizeof cwd)) return false;
         full = std::string(cwd) + "/" + path;
     }
+    full = resolveDotDot(full);
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= full.size()) {

@@ -75,6 +75,17 @@ TEST_F(RegistryTest, ExistingFileKeepsItsModeAndOwnerThroughEdits) {
     EXPECT_EQ(slurp(path).rfind("# mine\n", 0), 0u);
 }
 
+// "lnk/.." is where the system takes it: the folder lnk points into, not lnk's own folder.
+TEST_F(RegistryTest, ADotDotAfterALinkRegistersTheFileTheSystemOpens) {
+    ASSERT_EQ(mkdir((root_ + "/real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root_ + "/real/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((root_ + "/real/sub").c_str(), (root_ + "/lnk").c_str()), 0);
+    EXPECT_EQ(brelLogAddProductCfg(7, "Alpha", (root_ + "/lnk/../p.cfg").c_str()), BRELLOG_OK);
+    EXPECT_EQ(pathOf(7), root_ + "/real/p.cfg");
+    EXPECT_TRUE(exists(root_ + "/real/p.cfg"));
+    EXPECT_FALSE(exists(root_ + "/p.cfg"));
+}
+
 TEST_F(RegistryTest, UnregisteringKeepsTheFile) {
     std::string path = addProduct(7);
     EXPECT_EQ(brelLogRemoveProductCfg(7), BRELLOG_OK);
