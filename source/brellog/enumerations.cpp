@@ -50,8 +50,7 @@ struct ProductFile {
 // originator records they hold.
 int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
     std::vector<registry::Product> products;
-    int status = session::enter(session::Access::Read);
-    if (status == BRELLOG_OK) status = registry::list(session::location(), products);
+    int status = registry::enterAndList(session::Access::Read, products);
     recordCount = 0;
     for (size_t i = 0; status == BRELLOG_OK && i < products.size(); ++i) {
         if (!products[i].path) continue;
@@ -80,8 +79,7 @@ extern "C" int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_
     if (!count || (!ids && capacity > 0)) return BRELLOG_INVALID_ARGUMENT;
     *count = 0;
     std::vector<registry::Product> products;
-    int status = session::enter(session::Access::Read);
-    if (status == BRELLOG_OK) status = registry::list(session::location(), products);
+    int status = registry::enterAndList(session::Access::Read, products);
     for (size_t i = 0; status == BRELLOG_OK && i < products.size() && *count < capacity; ++i) {
         ids[*count] = products[i].id;
         if (names) names[*count] = products[i].names ? session::keepText(*products[i].names) : nullptr;

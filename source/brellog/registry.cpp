@@ -162,6 +162,11 @@ int list(const std::string &dir, std::vector<Product> &products) {
     return status == BRELLOG_OK ? productsOf(*doc, products) : status;
 }
 
+int enterAndList(session::Access access, std::vector<Product> &products) {
+    int status = session::enter(access);
+    return status == BRELLOG_OK ? list(session::location(), products) : status;
+}
+
 int configPath(uint64_t productId, std::string &path) {
     session::DocumentPtr doc;
     int status = loadRegistry(session::location(), doc);
@@ -185,9 +190,8 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
     if (!names || !*names || !configPath || !*configPath || productId == BRELLOG_ID_NOT_FOUND)
         return BRELLOG_INVALID_ARGUMENT;
     if (!files::normalise(configPath, normal)) return BRELLOG_NOT_CONFIG_FILE;
-    int status = session::enter(session::Access::Create);
     std::vector<Product> products;
-    if (status == BRELLOG_OK) status = registry::list(session::location(), products);
+    int status = registry::enterAndList(session::Access::Create, products);
     if (status != BRELLOG_OK) return status;
     bool registeredHere = false;
     for (const Product &product : products) {
@@ -235,9 +239,8 @@ extern "C" int brelLogDeleteFile(const char *path) {
     std::string normal;
     if (!path) return BRELLOG_INVALID_ARGUMENT;
     if (!files::normalise(path, normal)) return BRELLOG_NOT_CONFIG_FILE;
-    int status = session::enter(session::Access::Change);
     std::vector<Product> products;
-    if (status == BRELLOG_OK) status = registry::list(session::location(), products);
+    int status = registry::enterAndList(session::Access::Change, products);
     if (status != BRELLOG_OK) return status;
     bool registered = false;
     for (const Product &product : products)
@@ -254,9 +257,7 @@ extern "C" uint64_t brelLogGetIdFromName(const char *name, int kind) {
     if (!name) return BRELLOG_ID_NOT_FOUND;
     if (registry::numberForm(name, id, fits)) return fits ? id : BRELLOG_ID_NOT_FOUND;
     std::vector<Product> products;
-    if (session::enter(session::Access::Lookup) != BRELLOG_OK ||
-        registry::list(session::location(), products) != BRELLOG_OK)
-        return BRELLOG_ID_NOT_FOUND;
+    if (registry::enterAndList(session::Access::Lookup, products) != BRELLOG_OK) return BRELLOG_ID_NOT_FOUND;
     if (kind == BRELLOG_KIND_PRODUCT) return registry::productByName(products, name);
     if (kind == BRELLOG_KIND_ORIGINATOR) return registry::originatorByName(products, name);
     return BRELLOG_ID_NOT_FOUND;

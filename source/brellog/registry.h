@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store_session.h"
+
 namespace brellog::registry {
 
 struct Product {
@@ -19,6 +21,9 @@ struct Product {
 // The products registered in the store folder dir, in the registry's order; none
 // when the store has no registry yet.
 int list(const std::string &dir, std::vector<Product> &products);
+
+// Enters this process's store with the access given and lists its products.
+int enterAndList(session::Access access, std::vector<Product> &products);
 
 // The configuration file of a product of this process's store: BRELLOG_NO_PRODUCT
 // when it is not registered, BRELLOG_NO_PATH when its registration has no path.
