@@ -128,6 +128,16 @@ int brelLogCfgSetLogsetOIDDiagLogging(LogCfg *record, const char *value);
 int brelLogCfgSetLogsetFilename(LogCfg *record, const char *fileName);
 /* Returns the setting to its default; BRELLOG_UNKNOWN_SETTING for an id the record cannot hold. */
 int brelLogCfgRemoveSettings(LogCfg *record, int settingId);
+/* 1 when the record holds the setting explicitly (as read, or set since), 0 when it has
+ * the setting's default. */
+int brelLogCfgIsStored(const LogCfg *record, int32_t settingId);
+
+/* ---- setting keys (never touch the store) ---- */
+/* The key text of a setting id ("DebugLevel" for BRELLOG_SETTING_DEBUG_LEVEL), owned by
+ * the library for the whole process; null for a number that is no setting's id. */
+const char *brelLogSettingKey(int32_t settingId);
+/* The id of a key, compared exactly; BRELLOG_SETTING_UNKNOWN for any other text. */
+int32_t brelLogSettingId(const char *key);
 
 /* ---- conversions ---- */
 int SettingStringToRolloverModeEnum(const char *text); /* 0 for "None" and unknown texts */

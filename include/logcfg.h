@@ -1,6 +1,8 @@
 /* The configuration record that the logging library and its callers exchange:
  * the settings of one originator or one log set within one product, plus the
- * bookkeeping the library keeps with it. A plain structure with no operations. */
+ * bookkeeping the library keeps with it, and the ids by which every setting is known.
+ * A plain structure with no operations.
+ * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_LOGCFG_H
 #define BRELLOG_LOGCFG_H
 
@@ -14,6 +16,42 @@ extern "C" {
 #define LOGCFG_DIRECTORY_SIZE 1025
 #define LOGCFG_OIDNAMES_SIZE 1025
 #define LOGCFG_SYSLOGIDENT_SIZE 80
+
+/* The setting ids: the library, its callers and the stored settingsMask know every
+ * setting by them, so they never change. brelLogSettingKey and brelLogSettingId (brellog.h)
+ * give the key text of each. Every id is a single bit except that of "AppMsgLogging";
+ * bits 15 to 17 and 31 belong to no setting. */
+enum BrelLogSettingId {
+    BRELLOG_SETTING_LOG_DIRECTORY = 0x1,
+    BRELLOG_SETTING_OID_NAMES = 0x2,
+    BRELLOG_SETTING_L10N_LIB = 0x4,
+    BRELLOG_SETTING_L10N_RESOURCE = 0x8,
+    BRELLOG_SETTING_L10N_RESOURCE_DIR = 0x10,
+    BRELLOG_SETTING_DEBUG_LEVEL = 0x20,
+    BRELLOG_SETTING_DIAGNOSTIC_LEVEL = 0x40,
+    BRELLOG_SETTING_LOG_TO_STDOUT = 0x80,
+    BRELLOG_SETTING_LOG_TO_STDERR = 0x100,
+    BRELLOG_SETTING_LOG_TO_OSLOG = 0x200,
+    BRELLOG_SETTING_ROLLOVER_MODE = 0x400,
+    BRELLOG_SETTING_MAX_LOG_FILE_SIZE_KB = 0x800,
+    BRELLOG_SETTING_ROLLOVER_AT_LOCAL_TIME = 0x1000,
+    BRELLOG_SETTING_ROLLOVER_PERIOD = 0x2000,
+    BRELLOG_SETTING_NUMBER_OF_LOG_FILES = 0x4000,
+    BRELLOG_SETTING_SYSLOG_IDENT = 0x40000,
+    BRELLOG_SETTING_SYSLOG_OPT = 0x80000,
+    BRELLOG_SETTING_SYSLOG_FACILITY = 0x100000,
+    BRELLOG_SETTING_LOG_FILE_PERMISSIONS = 0x200000,
+    BRELLOG_SETTING_UNKNOWN = 0x400000, /* the id of every key that names no setting */
+    BRELLOG_SETTING_JVM_PATH = 0x800000,           /* host-wide */
+    BRELLOG_SETTING_LOG_RECYCLE = 0x1000000,
+    BRELLOG_SETTING_TOOLS_RESOURCE_DIR = 0x2000000, /* host-wide "LoggingTools.L10nResourceDir" */
+    BRELLOG_SETTING_DYNA_RELOAD = 0x4000000,
+    BRELLOG_SETTING_FILE_NAME = 0x8000000,
+    BRELLOG_SETTING_OID_APP_MSG_LOGGING = 0x10000000,
+    BRELLOG_SETTING_OID_DEBUG_LOGGING = 0x20000000,
+    BRELLOG_SETTING_OID_DIAG_LOGGING = 0x40000000,
+    BRELLOG_SETTING_APP_MSG_LOGGING = 0x7ffffffe
+};
 
 /* The id of "AppMsgLogging" is not a single bit, so settingsMask records that
  * setting with bit 31, which belongs to no setting id. */

@@ -1,6 +1,7 @@
 /* The tool's version: the number the version banner shows, and the identification
- * text that what(1)-style tools find in the binary (the program never reads it). */
-#include "kylogcfg.h"
+ * text that what(1)-style tools find in the binary (the program never reads it).
+ * SPDX-License-Identifier: MIT */
+#include "argdata.h"
 
 const char kylogVersionNumber[sizeof KYLOG_VERSION] = KYLOG_VERSION;
 

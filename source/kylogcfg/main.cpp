@@ -1,13 +1,14 @@
 /* The program's entry: locale and streams, the parse, the one operation, and the
  * release of the argument record, the catalogue and the library. Kept apart from the
- * logic so that the unit tests can link that logic without an entry of its own. */
+ * logic so that the unit tests can link that logic without an entry of its own.
+ * SPDX-License-Identifier: MIT */
 #include <locale.h>
 #include <string.h>
 
 #include <unicode/ucnv.h>
 
-#include "configsettings.h"
-#include "kylogcfg.h"
+#include "frontend.h"
+#include "operations.h"
 
 /* EUC-encoded Simplified Chinese is named differently by the C library and by ICU. An ICU
  * built with UTF-8 as its fixed default (as on Linux) ignores the new default name, so the
@@ -26,9 +27,9 @@ int main(int argc, char **argv) {
     memset(&gArgData, 0, sizeof gArgData);
     hresource.out = u_finit(stdout, NULL, userCodepage);
     hresource.err = u_finit(stderr, NULL, userCodepage);
-    int status = ParseArgs(argc, argv) == 0 ? ConfigureSettings() : 1;
+    int status = ParseArgs(argc, argv) == 0 ? ConfigureSettings() : KYLOG_STATUS_FAILED;
     FreeArgumentList();
     if (hresource.bundle != NULL) brelLogResCloseResourceBundle(hresource.bundle);
     brelLog_cleanup(1);
-    return status;
+    return ExitStatusOf(status);
 }

@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "fakebrellog.h"
-#include "frontend_fixture.h"
-#include "kylogcfg.h"
+#include "tool_fixture.h"
+#include "frontend.h"
+#include "messages.h"
 
 namespace {
 
@@ -36,10 +37,6 @@ private:
     std::vector<std::string> words_;
     std::vector<char *> argv_;
 };
-
-std::optional<std::string> textOf(const char *pointer) {
-    return pointer ? std::optional<std::string>(pointer) : std::nullopt;
-}
 
 struct RecordCase {
     std::vector<std::string> words = {};
@@ -96,29 +93,31 @@ const RecordCase recordCases[] = {
      .lookups = {"5 263"}},
 };
 
-TEST_F(ParseArgsTest, RecordsTheCommandLineFromLeftToRight) {
-    for (const RecordCase &c : recordCases) {
-        std::string line;
-        for (const std::string &word : c.words) line += word + " ";
-        SCOPED_TRACE(line);
-        TearDown();
-        SetUp();
-        EXPECT_EQ(parse(c.words), c.result);
-        EXPECT_EQ(gArgData.operation, c.operation);
-        EXPECT_EQ(gArgData.productId, c.productId);
-        EXPECT_EQ(gArgData.originatorId, c.originatorId);
-        EXPECT_EQ(gArgData.allOriginators, c.allOriginators ? 1 : 0);
-        EXPECT_EQ(textOf(gArgData.logSetName), c.logSetName);
-        EXPECT_EQ(gArgData.allLogSets, c.allLogSets ? 1 : 0);
-        EXPECT_EQ(textOf(gArgData.configPath), c.configPath);
-        EXPECT_EQ(textOf(gArgData.names), c.names);
-        std::vector<std::string> lookups;
-        for (const std::string &call : fake::callsStartingWith("brelLogGetIdFromName ")) {
-            lookups.push_back(call.substr(21));
-        }
-        EXPECT_EQ(lookups, c.lookups);
-    }
+void PrintTo(const RecordCase &c, std::ostream *os) {
+    for (const std::string &word : c.words) *os << word << ' ';
 }
+
+class ParseArgsRecord : public ParseArgsTest, public testing::WithParamInterface<RecordCase> {};
+
+TEST_P(ParseArgsRecord, RecordsTheCommandLineFromLeftToRight) {
+    const RecordCase &c = GetParam();
+    EXPECT_EQ(parse(c.words), c.result);
+    EXPECT_EQ(gArgData.operation, c.operation);
+    EXPECT_EQ(gArgData.productId, c.productId);
+    EXPECT_EQ(gArgData.originatorId, c.originatorId);
+    EXPECT_EQ(gArgData.allOriginators, c.allOriginators ? 1 : 0);
+    EXPECT_EQ(textOf(gArgData.logSetName), c.logSetName);
+    EXPECT_EQ(gArgData.allLogSets, c.allLogSets ? 1 : 0);
+    EXPECT_EQ(textOf(gArgData.configPath), c.configPath);
+    EXPECT_EQ(textOf(gArgData.names), c.names);
+    std::vector<std::string> lookups;
+    for (const std::string &call : fake::callsStartingWith("brelLogGetIdFromName ")) {
+        lookups.push_back(call.substr(21));
+    }
+    EXPECT_EQ(lookups, c.lookups);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, ParseArgsRecord, testing::ValuesIn(recordCases));
 
 TEST_F(ParseArgsTest, KeepsOneSettingRecordPerSettingOptionInOrder) {
     ASSERT_EQ(parse({"-a", "-p", "5", "-g", "x", "-s", "DebugLevel=2", "--setting", "Mine=3", "-s", "JVMPath",

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "fakebrellog.h"
-#include "frontend_fixture.h"
-#include "kylogcfg.h"
+#include "tool_fixture.h"
+#include "frontend.h"
 
 namespace {
 
@@ -177,33 +177,38 @@ protected:
     }
 };
 
-TEST_F(ValidateOptionsTest, SelectsOneOperationOrRefusesWithItsMessage) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        setUp(c.given);
-        EXPECT_EQ(ValidateOptions(), c.expected.result);
-        EXPECT_EQ(gArgData.operation, c.expected.operation);
-        EXPECT_EQ(out(), c.expected.out);
-        EXPECT_EQ(err(), c.expected.err);
-        std::vector<std::string> queries = fake::callsStartingWith("brelLogGetAllOriginators");
-        EXPECT_EQ(queries.size(), static_cast<size_t>(c.expected.originatorQueries));
-        for (const std::string &query : queries) {
-            EXPECT_EQ(query, "brelLogGetAllOriginators " + std::to_string(c.given.productId) + " 200");
-        }
+void PrintTo(const Case &c, std::ostream *os) { *os << c.what; }
+
+class ValidateCombination : public ValidateOptionsTest, public testing::WithParamInterface<Case> {};
+
+TEST_P(ValidateCombination, SelectsOneOperationOrRefusesWithItsMessage) {
+    const Case &c = GetParam();
+    setUp(c.given);
+    EXPECT_EQ(ValidateOptions(), c.expected.result);
+    EXPECT_EQ(gArgData.operation, c.expected.operation);
+    EXPECT_EQ(out(), c.expected.out);
+    EXPECT_EQ(err(), c.expected.err);
+    std::vector<std::string> queries = fake::callsStartingWith("brelLogGetAllOriginators");
+    EXPECT_EQ(queries.size(), static_cast<size_t>(c.expected.originatorQueries));
+    for (const std::string &query : queries) {
+        EXPECT_EQ(query, "brelLogGetAllOriginators " + std::to_string(c.given.productId) + " 200");
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Combinations, ValidateCombination, testing::ValuesIn(cases));
+
+// The library is asked for 200 originators and delivers no more: the 200th is found, the 201st is not.
 TEST_F(ValidateOptionsTest, SearchesEveryOriginatorTheLibraryDeliversUpTo200) {
     Given many{.request = OP_LIST, .productId = 5, .originatorId = 200, .originators = {}};
-    for (uint64_t id = 1; id <= 200; ++id) many.originators.push_back(id);
+    for (uint64_t id = 1; id <= 201; ++id) many.originators.push_back(id);
     setUp(many);
     EXPECT_EQ(ValidateOptions(), 0);
-    TearDown();
-    SetUp();
-    many.originators.push_back(201);
-    many.originatorId = 201;
+    EXPECT_EQ(err(), "");
+}
+
+TEST_F(ValidateOptionsTest, LooksForNoOriginatorBeyondThe200TheLibraryDelivers) {
+    Given many{.request = OP_LIST, .productId = 5, .originatorId = 201, .originators = {}};
+    for (uint64_t id = 1; id <= 201; ++id) many.originators.push_back(id);
     setUp(many);
     EXPECT_EQ(ValidateOptions(), 1);
     EXPECT_EQ(err(), unknownName);

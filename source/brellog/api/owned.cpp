@@ -1,0 +1,55 @@
+/* The allocations the library owns until brelLog_cleanup.
+ * SPDX-License-Identifier: MIT */
+#include "owned.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "record_section.h"
+
+namespace brellog::owned {
+namespace {
+
+struct Kept {
+    std::vector<LogCfg *> records;
+    std::vector<char *> texts;
+    std::deque<std::string> constTexts;
+};
+
+Kept &kept() {
+    static Kept instance;
+    return instance;
+}
+
+}  // namespace
+
+LogCfg *keepRecord() {
+    auto *record = static_cast<LogCfg *>(calloc(1, sizeof(LogCfg)));
+    if (record) kept().records.push_back(record);
+    return record;
+}
+
+char *keepText(const std::string &text) {
+    char *copy = strdup(text.c_str());
+    if (copy) kept().texts.push_back(copy);
+    return copy;
+}
+
+const char *keepConstText(const std::string &text) {
+    kept().constTexts.push_back(text);
+    return kept().constTexts.back().c_str();
+}
+
+void releaseAll() {
+    Kept &k = kept();
+    for (LogCfg *record : k.records) {
+        records::freePointers(*record);
+        free(record);
+    }
+    for (char *text : k.texts) free(text);
+    k = Kept();
+}
+
+}  // namespace brellog::owned

@@ -1,0 +1,23 @@
+/* What the C interface hands out and keeps owning until brelLog_cleanup: delivered
+ * records, product names, log set names and texts, which callers never release.
+ * SPDX-License-Identifier: MIT */
+#ifndef BRELLOG_API_OWNED_H
+#define BRELLOG_API_OWNED_H
+
+#include <string>
+
+#include "logcfg.h"
+
+namespace brellog::owned {
+
+// A record or a text owned by the library until brelLog_cleanup; null when memory runs out.
+LogCfg *keepRecord();
+char *keepText(const std::string &text);
+const char *keepConstText(const std::string &text);
+
+// Releases everything kept, the pointer members of the kept records included.
+void releaseAll();
+
+}  // namespace brellog::owned
+
+#endif

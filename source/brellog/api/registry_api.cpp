@@ -1,0 +1,114 @@
+/* The registry calls of the C interface: registering and unregistering a product, its
+ * configuration path and the deletion of its file, and the lookup of product and
+ * originator ids by name, which never takes the lock.
+ * SPDX-License-Identifier: MIT */
+#include <cctype>
+#include <cstring>
+
+#include "brellog.h"
+#include "files.h"
+#include "product_file.h"
+#include "registry.h"
+
+using namespace brellog;
+using registry::Product;
+
+namespace {
+
+// A name written as a number: decimal digits, or 0x and hexadecimal digits.
+bool numberForm(const std::string &name, uint64_t &id, bool &fits) {
+    bool hex = name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
+    std::string digits = hex ? name.substr(2) : name;
+    const char *allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos) return false;
+    fits = true;
+    id = 0;
+    for (char c : digits) {
+        uint64_t digit = static_cast<uint64_t>(strchr("0123456789abcdef", tolower(c)) - "0123456789abcdef");
+        uint64_t base = hex ? 16 : 10;
+        if (id > (UINT64_MAX - digit) / base) fits = false;
+        id = id * base + digit;
+    }
+    return true;
+}
+
+// Whether the normal path is registered, and whether for this product alone.
+int registrationOf(const text::Document &doc, uint64_t productId, const std::string &normal, bool &registeredHere) {
+    registeredHere = false;
+    for (const Product &product : registry::list(doc)) {
+        if (!product.path || !registry::samePath(*product.path, normal)) continue;
+        if (product.id != productId) return BRELLOG_PATH_IN_USE;
+        registeredHere = true;
+    }
+    return BRELLOG_OK;
+}
+
+bool isRegistered(const text::Document &doc, const std::string &normal) {
+    for (const Product &product : registry::list(doc)) {
+        if (product.path && registry::samePath(*product.path, normal)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const char *configPath) {
+    std::string normal;
+    if (!names || !*names || !configPath || !*configPath || productId == BRELLOG_ID_NOT_FOUND)
+        return BRELLOG_INVALID_ARGUMENT;
+    if (!files::normalise(configPath, normal)) return BRELLOG_NOT_CONFIG_FILE;
+    session::DocumentPtr doc;
+    int status = registry::load(session::Access::Create, doc);
+    bool registeredHere = false;
+    if (status == BRELLOG_OK) status = registrationOf(*doc, productId, normal, registeredHere);
+    if (status != BRELLOG_OK) return status;
+    if (registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
+    status = registry::adoptOrCreate(normal, productId, registeredHere);
+    if (status == BRELLOG_OK) status = registry::load(session::Access::Create, doc);
+    return status == BRELLOG_OK ? registry::saveProduct(*doc, productId, names, normal) : status;
+}
+
+extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
+    session::DocumentPtr doc;
+    int status = registry::load(session::Access::Change, doc);
+    return status == BRELLOG_OK ? registry::removeProduct(*doc, productId) : status;
+}
+
+extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
+    if (!location || !path) return BRELLOG_INVALID_ARGUMENT;
+    int status = session::enter(session::Access::Read);
+    session::DocumentPtr doc;
+    if (status == BRELLOG_OK) status = registry::loadAt(location, doc);
+    if (status != BRELLOG_OK) return status;
+    std::optional<Product> product = registry::find(*doc, productId);
+    if (!product) return BRELLOG_NO_PRODUCT;
+    if (!product->path) return BRELLOG_NO_PATH;
+    *path = static_cast<char *>(brelLogMalloc(product->path->size() + 1));
+    if (!*path) return BRELLOG_NO_MEMORY;
+    memcpy(*path, product->path->c_str(), product->path->size() + 1);
+    return BRELLOG_OK;
+}
+
+extern "C" int brelLogDeleteFile(const char *path) {
+    std::string normal;
+    if (!path) return BRELLOG_INVALID_ARGUMENT;
+    if (!files::normalise(path, normal)) return BRELLOG_NOT_CONFIG_FILE;
+    session::DocumentPtr doc, file;
+    int status = registry::load(session::Access::Change, doc);
+    if (status != BRELLOG_OK) return status;
+    if (!isRegistered(*doc, normal) || registry::isStoreFile(normal) || product_file::load(normal, file) != BRELLOG_OK)
+        return BRELLOG_NOT_CONFIG_FILE;
+    return files::removeFile(normal);
+}
+
+extern "C" uint64_t brelLogGetIdFromName(const char *name, int kind) {
+    uint64_t id = 0;
+    bool fits = false;
+    if (!name) return BRELLOG_ID_NOT_FOUND;
+    if (numberForm(name, id, fits)) return fits ? id : BRELLOG_ID_NOT_FOUND;
+    session::DocumentPtr doc;
+    if (registry::load(session::Access::Lookup, doc) != BRELLOG_OK) return BRELLOG_ID_NOT_FOUND;
+    if (kind == BRELLOG_KIND_PRODUCT) return registry::productByName(*doc, name);
+    if (kind == BRELLOG_KIND_ORIGINATOR) return registry::originatorByName(*doc, name);
+    return BRELLOG_ID_NOT_FOUND;
+}

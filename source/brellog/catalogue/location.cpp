@@ -1,0 +1,64 @@
+/* Where the message catalogues are looked for: the host-wide resource directory,
+ * then the folder that the build tree and the installed tree both place beside the
+ * program (<program dir>/../share/brellog/resources).
+ * SPDX-License-Identifier: MIT */
+#include "catalogue.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "brellog.h"
+#include "host_file.h"
+
+namespace brellog::catalogue {
+namespace {
+
+// The host-wide "LoggingTools.L10nResourceDir", or "" when it is not set or unreadable.
+std::string hostWideDir() {
+    std::string dir;
+    host_file::get(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, dir);
+    return dir;
+}
+
+// The canonical path (symbolic links resolved), or "" when it does not exist.
+std::string resolved(const std::string &path) {
+    char *real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return "";
+    std::string result = real;
+    free(real);
+    return result;
+}
+
+// The folder part of a path that holds a "/".
+std::string folderOf(const std::string &path) {
+    size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The program's folders: that of the resolved program (an installed tree reached
+// through a link), then that of the path as given when it differs (a link placed
+// inside a tree of its own).
+std::vector<std::string> programDirs(const char *programPath) {
+    bool hasFolder = programPath != nullptr && strchr(programPath, '/') != nullptr;
+    std::string real = resolved(hasFolder ? programPath : "/proc/self/exe");
+    std::vector<std::string> dirs;
+    if (!real.empty()) dirs.push_back(folderOf(real));
+    if (hasFolder && (dirs.empty() || dirs[0] != folderOf(programPath))) {
+        dirs.push_back(folderOf(programPath));
+    }
+    return dirs;
+}
+
+}  // namespace
+
+std::vector<std::string> candidateDirs(const char *programPath) {
+    std::vector<std::string> dirs;
+    std::string hostWide = hostWideDir();
+    if (!hostWide.empty()) dirs.push_back(hostWide);
+    for (const std::string &programDir : programDirs(programPath)) {
+        dirs.push_back(programDir + "/../" BRELLOG_RESOURCE_SUBDIR);
+    }
+    return dirs;
+}
+
+}  // namespace brellog::catalogue

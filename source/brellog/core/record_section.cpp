@@ -1,0 +1,260 @@
+/* A record's members as the settings table describes them: filled from the keys of a
+ * section, turned back into key edits, changed by the per-setting operations, and the
+ * check of each section of a product's file while it is parsed.
+ * SPDX-License-Identifier: MIT */
+#include "record_section.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "brellog.h"
+#include "schema.h"
+
+namespace brellog::records {
+namespace {
+
+using schema::Setting;
+using schema::Store;
+
+template <typename T>
+T &member(LogCfg &record, const Setting &setting) {
+    return *reinterpret_cast<T *>(reinterpret_cast<char *>(&record) + setting.offset);
+}
+
+template <typename T>
+const T &member(const LogCfg &record, const Setting &setting) {
+    return *reinterpret_cast<const T *>(reinterpret_cast<const char *>(&record) + setting.offset);
+}
+
+// The number a member holds; false when it holds none the setting can take.
+bool readNumber(const LogCfg &record, const Setting &setting, uint64_t &value) {
+    switch (setting.store) {
+        case Store::Int: {
+            int held = member<int>(record, setting);
+            bool isBool = setting.form == schema::Form::Bool;
+            value = isBool ? held != 0 : static_cast<uint64_t>(held);
+            return (held >= 0 || isBool) && schema::validNumber(setting, value);
+        }
+        case Store::Int64: {
+            int64_t held = member<int64_t>(record, setting);
+            value = static_cast<uint64_t>(held);
+            return held >= 0 && schema::validNumber(setting, value);
+        }
+        case Store::UInt64: value = member<uint64_t>(record, setting); return schema::validNumber(setting, value);
+        case Store::Flag: value = (member<int>(record, setting) & static_cast<int>(setting.min)) != 0; return true;
+        default: return false;
+    }
+}
+
+void writeNumber(LogCfg &record, const Setting &setting, uint64_t value) {
+    switch (setting.store) {
+        case Store::Int: member<int>(record, setting) = static_cast<int>(value); break;
+        case Store::Int64: member<int64_t>(record, setting) = static_cast<int64_t>(value); break;
+        case Store::UInt64: member<uint64_t>(record, setting) = value; break;
+        case Store::Flag: {
+            int &flags = member<int>(record, setting);
+            flags = value ? flags | static_cast<int>(setting.min) : flags & ~static_cast<int>(setting.min);
+            break;
+        }
+        default: break;
+    }
+}
+
+// The text a text member holds (nullopt for a null pointer); false when a text held
+// in the record has no terminator within its capacity.
+bool readText(const LogCfg &record, const Setting &setting, std::optional<std::string> &value) {
+    if (setting.store == Store::Pointer) {
+        const char *held = member<char *>(record, setting);
+        value = held ? std::optional<std::string>(held) : std::nullopt;
+        return true;
+    }
+    const char *held = &member<char>(record, setting);
+    if (!memchr(held, '\0', setting.size)) return false;
+    value = std::string(held);
+    return true;
+}
+
+int writeText(LogCfg &record, const Setting &setting, const std::string &value) {
+    if (value.find('\0') != std::string::npos) return BRELLOG_BAD_VALUE;
+    if (setting.store == Store::Inline) {
+        if (value.size() > setting.max) return BRELLOG_TOO_LONG;
+        memcpy(&member<char>(record, setting), value.c_str(), value.size() + 1);
+        return BRELLOG_OK;
+    }
+    char *copy = strdup(value.c_str());
+    if (!copy) return BRELLOG_NO_MEMORY;
+    free(member<char *>(record, setting));
+    member<char *>(record, setting) = copy;
+    return BRELLOG_OK;
+}
+
+// The member's value as written in the file; nullopt for a text that is not set.
+int formatValue(const LogCfg &record, const Setting &setting, std::optional<std::string> &raw) {
+    if (setting.isText()) {
+        if (!readText(record, setting, raw)) return BRELLOG_BAD_VALUE;
+        if (raw) raw = text::quote(*raw);
+        return BRELLOG_OK;
+    }
+    uint64_t value = 0;
+    if (!readNumber(record, setting, value)) return BRELLOG_BAD_VALUE;
+    raw = schema::numberText(setting, value);
+    return BRELLOG_OK;
+}
+
+bool assignValue(LogCfg &record, const Setting &setting, const std::string &value) {
+    if (setting.isText()) return writeText(record, setting, value) == BRELLOG_OK;
+    uint64_t number = 0;
+    if (!schema::parseNumberText(setting, value, number) || !schema::validNumber(setting, number)) return false;
+    writeNumber(record, setting, number);
+    return true;
+}
+
+void resetMember(LogCfg &record, const Setting &setting) {
+    if (setting.store == Store::Pointer) {
+        free(member<char *>(record, setting));
+        member<char *>(record, setting) = nullptr;
+    } else if (setting.store == Store::Flag) {
+        writeNumber(record, setting, 0);
+    } else {
+        memcpy(&member<char>(record, setting), &member<char>(schema::defaults(), setting), setting.size);
+    }
+}
+
+// The setting of id, when the record can hold it.
+int settingFor(const LogCfg *record, int settingId, const Setting *&setting) {
+    if (!record) return BRELLOG_INVALID_ARGUMENT;
+    setting = schema::byId(settingId);
+    return setting && schema::holds(*setting, record->isLogSet == 1) ? BRELLOG_OK : BRELLOG_UNKNOWN_SETTING;
+}
+
+int fillSettings(const text::Section &section, LogCfg &record) {
+    int32_t seen = 0;
+    std::string value;
+    for (const text::Entry &entry : section.entries) {
+        const Setting *setting = schema::byKey(entry.key);
+        if (!setting || !schema::holds(*setting, record.isLogSet == 1)) continue;  // a key of someone else's
+        if ((seen & setting->bit()) || !text::decode(entry.raw, value) || !assignValue(record, *setting, value))
+            return BRELLOG_CORRUPT_FILE;
+        seen |= setting->bit();
+    }
+    record.settingsMask = seen;
+    return BRELLOG_OK;
+}
+
+}  // namespace
+
+const text::Rules kProductFileRules = {{"originator", text::ArgKind::Number}, {"logset", text::ArgKind::Name}};
+
+text::SectionId originatorSection(uint64_t originatorId) { return {"originator", std::to_string(originatorId)}; }
+
+text::SectionId logSetSection(std::string_view name) { return {"logset", std::string(name)}; }
+
+bool isOriginator(const text::SectionId &id) { return id.kind == "originator"; }
+
+bool validOriginator(uint64_t originatorId) { return originatorId != 0 && originatorId != UINT64_MAX; }
+
+void initRecord(LogCfg &record, uint64_t productId, const text::SectionId &section, char *logSetName) {
+    record = schema::defaults();
+    record.productId = productId;
+    record.isLogSet = section.kind == "logset";
+    if (record.isLogSet) {
+        record.logSetName = logSetName;
+    } else {
+        text::parseDecimal(section.arg, record.originatorId);
+    }
+}
+
+int fromSection(uint64_t productId, const text::Section &section, char *logSetName, LogCfg &record) {
+    initRecord(record, productId, section.id, logSetName);
+    int status = fillSettings(section, record);
+    if (status == BRELLOG_OK) return status;
+    freePointers(record);
+    initRecord(record, productId, section.id, logSetName);
+    return status;
+}
+
+int toEdits(const LogCfg &record, const text::Section *existing, const text::SectionId &target,
+            std::vector<text::KeyEdit> &edits) {
+    LogCfg stored;
+    initRecord(stored, 0, target, nullptr);
+    int status = existing ? fillSettings(*existing, stored) : BRELLOG_OK;
+    bool isLogSet = stored.isLogSet == 1;
+    for (const Setting &setting : schema::all()) {
+        if (status != BRELLOG_OK) break;
+        if (!schema::holds(setting, isLogSet)) continue;
+        std::optional<std::string> wanted, current;
+        if (record.settingsMask & setting.bit()) status = formatValue(record, setting, wanted);
+        if (stored.settingsMask & setting.bit()) formatValue(stored, setting, current);
+        edits.push_back({setting.key, wanted, wanted && wanted == current});
+    }
+    freePointers(stored);
+    return status;
+}
+
+void freePointers(LogCfg &record) {
+    for (char **pointer : {&record.l10nLib, &record.l10nResource, &record.l10nResourceDir, &record.fileName,
+                           &record.oidAppMsgLogging, &record.oidDebugLogging, &record.oidDiagLogging}) {
+        free(*pointer);
+        *pointer = nullptr;
+    }
+    record.logSetName = nullptr;  // not the record's to release
+}
+
+bool isStored(const LogCfg &record, int32_t settingId) {
+    const Setting *setting = schema::byId(settingId);
+    return setting && (record.settingsMask & setting->bit()) != 0;
+}
+
+int setNumber(LogCfg *record, int settingId, uint64_t value) {
+    const Setting *setting = nullptr;
+    int status = settingFor(record, settingId, setting);
+    if (status != BRELLOG_OK) return status;
+    if (setting->isText() || !schema::validNumber(*setting, value)) return BRELLOG_BAD_VALUE;
+    writeNumber(*record, *setting, value);
+    record->settingsMask |= setting->bit();
+    return BRELLOG_OK;
+}
+
+int setSigned(LogCfg *record, int settingId, int64_t value) {
+    if (value < 0) return record ? BRELLOG_BAD_VALUE : BRELLOG_INVALID_ARGUMENT;
+    return setNumber(record, settingId, static_cast<uint64_t>(value));
+}
+
+int setText(LogCfg *record, int settingId, const char *value) {
+    const Setting *setting = nullptr;
+    int status = settingFor(record, settingId, setting);
+    if (status != BRELLOG_OK) return status;
+    if (!value) return BRELLOG_INVALID_ARGUMENT;
+    status = writeText(*record, *setting, value);
+    if (status == BRELLOG_OK) record->settingsMask |= setting->bit();
+    return status;
+}
+
+int setSwitch(LogCfg *record, int settingId, bool on) { return setNumber(record, settingId, on ? 1 : 0); }
+
+int removeSetting(LogCfg *record, int settingId) {
+    const Setting *setting = nullptr;
+    int status = settingFor(record, settingId, setting);
+    if (status != BRELLOG_OK) return status;
+    resetMember(*record, *setting);
+    record->settingsMask &= ~setting->bit();
+    return BRELLOG_OK;
+}
+
+bool FileChecker::section(const text::SectionId &id) {
+    isLogSet_ = id.kind == "logset";
+    seen_ = 0;
+    uint64_t originatorId = 0;
+    return isLogSet_ || (text::parseDecimal(id.arg, originatorId) && validOriginator(originatorId));
+}
+
+bool FileChecker::entry(std::string_view key, std::string_view raw) {
+    const Setting *setting = schema::byKey(key);
+    if (!setting || !schema::holds(*setting, isLogSet_)) return true;  // a key of someone else's
+    if ((seen_ & setting->bit()) || !text::decode(raw, value_) || !schema::acceptsValue(*setting, value_)) return false;
+    seen_ |= setting->bit();
+    return true;
+}
+
+}  // namespace brellog::records

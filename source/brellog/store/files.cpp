@@ -1,0 +1,218 @@
+/* File I/O of the configuration store: reading a file whole, replacing it so that
+ * a process killed at any instant leaves it whole (old or new), and the paths.
+ * SPDX-License-Identifier: MIT */
+#include "files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "brellog.h"
+
+namespace brellog::files {
+namespace {
+
+std::string dirName(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
+bool writeAll(int fd, std::string_view content) {
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t written = write(fd, content.data() + done, content.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool writePieces(int fd, const std::vector<std::string_view> &pieces) {
+    for (std::string_view piece : pieces) {
+        if (!writeAll(fd, piece)) return false;
+    }
+    return true;
+}
+
+// The document index holds 32-bit offsets, and no configuration comes near that size.
+constexpr off_t kLargestFile = 0xfffffffe;
+
+Stamp stampOfInfo(const struct stat &info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
+
+// Reads what the descriptor holds up to its end, in one buffer of the size fstat gave.
+int readAll(int fd, const struct stat &info, std::string &content) {
+    content.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    for (;;) {
+        if (done == content.size()) content.resize(done + 65536);  // the file grew while it was read
+        ssize_t got = read(fd, &content[done], content.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || done + static_cast<size_t>(got) > static_cast<size_t>(kLargestFile)) return BRELLOG_READ_FAILED;
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    content.resize(done);
+    return BRELLOG_OK;
+}
+
+bool syncDir(const std::string &dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced;
+}
+
+// The file that a write to path changes: the target of a symbolic link, else path.
+std::string writeTarget(const std::string &path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Gives the temporary file the mode and owner of the file it replaces (0644 for a new one).
+bool takeOverAttributes(int fd, const std::string &target) {
+    struct stat old;
+    if (stat(target.c_str(), &old) != 0) return fchmod(fd, 0644) == 0;
+    if (fchmod(fd, old.st_mode & 07777) != 0) return false;
+    if (old.st_uid == geteuid() && old.st_gid == getegid()) return true;
+    return fchown(fd, old.st_uid, old.st_gid) == 0;
+}
+
+}  // namespace
+
+bool Stamp::operator==(const Stamp &other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+bool stampOf(const std::string &path, Stamp &stamp) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    stamp = stampOfInfo(info);
+    return true;
+}
+
+int readFile(const std::string &path, std::string &content, bool &exists, Stamp &stamp) {
+    content.clear();
+    exists = false;
+    // Non-blocking, so that a FIFO or a device put where a file belongs is refused below
+    // instead of holding the store's lock forever; a regular file reads the same.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? BRELLOG_OK : BRELLOG_READ_FAILED;
+    exists = true;
+    struct stat info;
+    int status = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestFile ? BRELLOG_OK
+                                                                                                : BRELLOG_READ_FAILED;
+    if (status == BRELLOG_OK) status = readAll(fd, info, content);
+    stamp = stampOfInfo(info);
+    close(fd);
+    return status;
+}
+
+int replaceFile(const std::string &path, const std::vector<std::string_view> &pieces) {
+    std::string target = writeTarget(path);
+    std::string temp = dirName(target) + "/." + baseName(target) + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return BRELLOG_WRITE_FAILED;
+    bool ok = takeOverAttributes(fd, target) && writePieces(fd, pieces) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(name.data(), target.c_str()) != 0) {
+        unlink(name.data());
+        return BRELLOG_WRITE_FAILED;
+    }
+    return syncDir(dirName(target)) ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+}
+
+int removeFile(const std::string &path) {
+    if (unlink(path.c_str()) != 0) return errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+    return syncDir(dirName(path)) ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+}
+
+int makeDirs(const std::string &dir) {
+    size_t slash = 0;
+    while (slash != std::string::npos) {
+        slash = dir.find('/', slash + 1);
+        std::string prefix = dir.substr(0, slash);
+        if (isDirectory(prefix)) continue;
+        if (mkdir(prefix.c_str(), 0755) != 0) {
+            int error = errno;
+            if (error == EEXIST && isDirectory(prefix)) continue;
+            return error == EACCES || error == EPERM || error == EROFS ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
+        }
+        chmod(prefix.c_str(), 0755);  // whatever the umask
+    }
+    return BRELLOG_OK;
+}
+
+bool isDirectory(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool exists(const std::string &path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// A ".." after a symbolic link leads where the system takes it, not where the text
+// suggests, so a path with ".." has its folder resolved when that folder exists: the
+// file registered is then the file that is opened. Other paths keep their links.
+static std::string resolveDotDot(const std::string &full) {
+    if (full.find("/../") == std::string::npos) return full;
+    size_t slash = full.rfind('/');
+    std::string last = full.substr(slash + 1);
+    if (last == "." || last == "..") return full;
+    char resolved[PATH_MAX];
+    if (!realpath(slash == 0 ? "/" : full.substr(0, slash).c_str(), resolved)) return full;
+    return std::string(resolved) + "/" + last;
+}
+
+bool normalise(const std::string &path, std::string &normal) {
+    if (path.empty() || path.back() == '/') return false;
+    std::string full = path;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return false;
+        full = std::string(cwd) + "/" + path;
+    }
+    full = resolveDotDot(full);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= full.size()) {
+        size_t end = full.find('/', start);
+        if (end == std::string::npos) end = full.size();
+        std::string part = full.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string last = full.substr(full.rfind('/') + 1);
+    if (parts.empty() || last == "." || last == "..") return false;
+    normal.clear();
+    for (const std::string &part : parts) normal += "/" + part;
+    return true;
+}
+
+bool sameFile(const std::string &first, const std::string &second) {
+    struct stat a, b;
+    return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+}  // namespace brellog::files

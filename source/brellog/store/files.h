@@ -1,0 +1,55 @@
+/* The store's file I/O: whole-file reads with the version they read, atomic and durable
+ * replacement of a file from pieces of text, creation of the store's folder, and the
+ * normal form of paths. Knows nothing of what the files hold.
+ * SPDX-License-Identifier: MIT */
+#ifndef BRELLOG_STORE_FILES_H
+#define BRELLOG_STORE_FILES_H
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brellog::files {
+
+// What identifies one version of a file: a replaced file has a new inode.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {0, 0};
+    bool operator==(const Stamp &other) const;
+};
+
+// The stamp of the file at path now; false when there is none.
+bool stampOf(const std::string &path, Stamp &stamp);
+
+// Reads a whole regular file of less than 4 GiB, and the stamp of what it read.
+// BRELLOG_OK with exists false when there is no file.
+int readFile(const std::string &path, std::string &content, bool &exists, Stamp &stamp);
+
+// Replaces path (or creates it, mode 0644) with the pieces of text, one after the other,
+// through a synced temporary file in the same folder that is renamed over it; an existing
+// file keeps its mode and owner, and a symbolic link keeps pointing at the file it names.
+int replaceFile(const std::string &path, const std::vector<std::string_view> &pieces);
+
+// Deletes a file and syncs its folder.
+int removeFile(const std::string &path);
+
+// Creates the folder and any missing parents with mode 0755.
+int makeDirs(const std::string &dir);
+
+bool isDirectory(const std::string &path);
+bool exists(const std::string &path);
+
+// The absolute, lexically normal form of path (a relative one is taken from the
+// current folder). False for an empty path or one that names a folder.
+bool normalise(const std::string &path, std::string &normal);
+
+// True when both paths name one existing file.
+bool sameFile(const std::string &first, const std::string &second);
+
+}  // namespace brellog::files
+
+#endif

@@ -1,0 +1,86 @@
+/* The store's host.cfg: one [host] section whose keys are the host-wide settings, each
+ * at most once; keys of others are kept as they are.
+ * SPDX-License-Identifier: MIT */
+#include "host_file.h"
+
+#include "brellog.h"
+#include "schema.h"
+
+namespace brellog::host_file {
+namespace {
+
+const text::Rules kRules = {{"host", text::ArgKind::None}};
+const text::SectionId kHost = {"host", ""};
+const char kComment[] = "# Settings of the logging framework that hold for the whole host.\n";
+
+std::string hostPath() { return session::storeFile(session::kHostFile); }
+
+bool isHostWideKey(std::string_view key) {
+    const schema::Setting *setting = schema::byKey(key);
+    return setting && setting->holder == schema::Holder::Host;
+}
+
+// Each host-wide setting is held at most once, in a form that decodes.
+class Checker : public text::Checker {
+public:
+    bool section(const text::SectionId &) override {
+        seen_ = 0;
+        return true;
+    }
+    bool entry(std::string_view key, std::string_view raw) override {
+        if (!isHostWideKey(key)) return true;
+        int32_t bit = schema::byKey(key)->id;
+        if (seen_ & bit) return false;
+        seen_ |= bit;
+        return text::decode(raw, value_);
+    }
+
+private:
+    int32_t seen_ = 0;
+    std::string value_;
+};
+
+int load(session::Access access, session::DocumentPtr &doc) {
+    int status = session::enter(access);
+    if (status != BRELLOG_OK) return status;
+    Checker checker;
+    return session::load(hostPath(), kRules, &checker, doc);
+}
+
+const char *keyOf(int32_t settingId) { return schema::byId(settingId)->key; }
+
+int valueOf(const text::Document &doc, const char *key, std::string &value) {
+    std::optional<text::Section> host = doc.find(kHost);
+    if (!host) return BRELLOG_NOT_SET;
+    for (const text::Entry &entry : host->entries) {
+        if (entry.key == key && text::decode(entry.raw, value)) return BRELLOG_OK;  // checked when parsed
+    }
+    return BRELLOG_NOT_SET;
+}
+
+}  // namespace
+
+int get(int32_t settingId, session::Access access, std::string &value) {
+    session::DocumentPtr doc;
+    int status = load(access, doc);
+    return status == BRELLOG_OK ? valueOf(*doc, keyOf(settingId), value) : status;
+}
+
+int set(int32_t settingId, const char *value) {
+    if (!value || !*value) return BRELLOG_INVALID_ARGUMENT;
+    session::DocumentPtr doc;
+    int status = load(session::Access::Create, doc);
+    if (status != BRELLOG_OK) return status;
+    return session::saveSection(hostPath(), kRules, *doc, kHost, {{keyOf(settingId), text::quote(value)}}, kComment);
+}
+
+int remove(int32_t settingId) {
+    session::DocumentPtr doc;
+    std::string old;
+    int status = load(session::Access::Change, doc);
+    if (status == BRELLOG_OK) status = valueOf(*doc, keyOf(settingId), old);
+    if (status != BRELLOG_OK) return status;
+    return session::saveSection(hostPath(), kRules, *doc, kHost, {{keyOf(settingId), std::nullopt}}, kComment);
+}
+
+}  // namespace brellog::host_file

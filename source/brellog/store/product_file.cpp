@@ -1,0 +1,31 @@
+/* A product's configuration file: its [originator N] and [logset "NAME"] records,
+ * checked while the file is parsed, and the comment that marks the files the library
+ * creates.
+ * SPDX-License-Identifier: MIT */
+#include "product_file.h"
+
+#include "record_section.h"
+
+namespace brellog::product_file {
+namespace {
+
+const char kCommentStart[] = "# Logging configuration of product ";
+
+}  // namespace
+
+int load(const std::string &path, session::DocumentPtr &doc) {
+    records::FileChecker checker;
+    return session::load(path, records::kProductFileRules, &checker, doc);
+}
+
+std::string comment(uint64_t productId) {
+    return kCommentStart + std::to_string(productId) +
+           ": one [originator ID] section per originator and one\n"
+           "# [logset \"NAME\"] section per log set.\n";
+}
+
+bool showsItselfAsConfiguration(const text::Document &doc) {
+    return doc.sectionCount() > 0 || doc.content().rfind(kCommentStart, 0) == 0;
+}
+
+}  // namespace brellog::product_file

@@ -1,0 +1,184 @@
+/* The process's hold on the store: its location, the exclusive lock taken at the first
+ * call that reads or changes it and kept until release, the parsed files (each kept with
+ * the version of the file it was parsed from), and the writes that change a file.
+ * SPDX-License-Identifier: MIT */
+#include "session.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "brellog.h"
+#include "files.h"
+
+namespace brellog::session {
+
+const char kRegistryFile[] = "products.cfg";
+const char kHostFile[] = "host.cfg";
+const char kLockFile[] = "store.lock";
+
+namespace {
+
+struct Parsed {
+    files::Stamp stamp;
+    DocumentPtr doc;
+};
+
+struct State {
+    std::string location;
+    bool located = false;
+    int lockFd = -1;
+    pid_t lockOwner = 0;
+    bool lockedOut = false;
+    std::map<std::string, Parsed> parsed;
+};
+
+State &state() {
+    static State instance;
+    return instance;
+}
+
+// A child made by fork shares the parent's lock file description: it drops it without
+// unlocking (which would release the parent's lock) and takes a lock of its own.
+void forgetInheritedLock() {
+    State &s = state();
+    if (s.lockFd < 0 || s.lockOwner == getpid()) return;
+    close(s.lockFd);
+    s.lockFd = -1;
+}
+
+std::chrono::milliseconds lockTimeout() {
+    const char *text = getenv("BRELLOG_LOCK_TIMEOUT");
+    char *end = nullptr;
+    double seconds = text && *text ? strtod(text, &end) : -1;
+    if (!end || *end != '\0' || !(seconds >= 0) || seconds > 86400) seconds = 10;
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+bool waitForLock(int fd) {
+    auto deadline = std::chrono::steady_clock::now() + lockTimeout();
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return false;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            deadline - now, std::chrono::milliseconds(10)));
+    }
+}
+
+bool deniedByPermissions(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+int takeLock(Access access) {
+    State &s = state();
+    bool forChange = access != Access::Read;
+    int fd = open(storeFile(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (deniedByPermissions(errno)) return forChange ? BRELLOG_READ_ONLY : BRELLOG_OK;
+        return forChange ? BRELLOG_WRITE_FAILED : BRELLOG_READ_FAILED;
+    }
+    if (!waitForLock(fd)) {
+        close(fd);
+        s.lockedOut = true;
+        return BRELLOG_STORE_LOCKED;
+    }
+    s.lockFd = fd;
+    s.lockOwner = getpid();
+    return BRELLOG_OK;
+}
+
+// The parsed file when it is still the version on disk.
+DocumentPtr stillCurrent(const std::string &path) {
+    auto found = state().parsed.find(path);
+    files::Stamp now;
+    if (found == state().parsed.end() || !files::stampOf(path, now) || !(now == found->second.stamp)) return nullptr;
+    return found->second.doc;
+}
+
+}  // namespace
+
+const std::string &location() {
+    State &s = state();
+    if (s.located) return s.location;
+    const char *env = getenv("BRELLOG_CONFIG_DIR");
+    std::string dir = env && *env ? env : BRELLOG_DEFAULT_CONFIG_DIR;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (!files::normalise(dir, s.location)) s.location = dir;
+    s.located = true;
+    return s.location;
+}
+
+std::string storeFile(const char *name) { return location() + "/" + name; }
+
+int enter(Access access) {
+    State &s = state();
+    forgetInheritedLock();
+    if (s.lockFd >= 0 || access == Access::Lookup) return BRELLOG_OK;
+    if (s.lockedOut) return BRELLOG_STORE_LOCKED;
+    if (!files::isDirectory(location())) {
+        if (access != Access::Create) return BRELLOG_OK;
+        int status = files::makeDirs(location());
+        if (status != BRELLOG_OK) return status;
+    }
+    return takeLock(access);
+}
+
+int load(const std::string &path, const text::Rules &rules, text::Checker *checker, DocumentPtr &doc) {
+    doc = stillCurrent(path);
+    if (doc) return BRELLOG_OK;
+    std::string content;
+    bool exists = false;
+    files::Stamp stamp;
+    int status = files::readFile(path, content, exists, stamp);
+    if (status != BRELLOG_OK) return status;
+    auto parsed = std::make_shared<text::Document>();
+    if (text::parse(std::move(content), rules, checker, *parsed) != 0) return BRELLOG_CORRUPT_FILE;
+    doc = parsed;
+    if (exists) state().parsed[path] = {stamp, doc};
+    return BRELLOG_OK;
+}
+
+int save(const std::string &path, const text::Document &doc, const text::Splice &splice) {
+    std::string_view content = doc.content();
+    if (text::changesNothing(content, splice)) return BRELLOG_OK;
+    std::vector<std::string_view> pieces = {content.substr(0, splice.offset), splice.text,
+                                            content.substr(splice.offset + splice.length)};
+    int status = files::replaceFile(path, pieces);
+    state().parsed.erase(path);  // doc may be the one held there: it goes last
+    return status;
+}
+
+int saveSection(const std::string &path, const text::Rules &rules, const text::Document &doc,
+                const text::SectionId &id, const std::vector<text::KeyEdit> &edits, const std::string &opening) {
+    text::ArgKind arg = text::ArgKind::None;
+    for (const text::KindRule &rule : rules) {
+        if (id.kind == rule.kind) arg = rule.arg;
+    }
+    return save(path, doc, text::withSection(doc, id, text::headerLine(id, arg), edits, opening));
+}
+
+int saveWithout(const std::string &path, const text::Document &doc, const text::SectionId &id) {
+    std::optional<text::Section> section = doc.find(id);
+    if (!section) return BRELLOG_NO_RECORD;
+    return save(path, doc, text::withoutSection(doc, *section));
+}
+
+void release() {
+    State &s = state();
+    if (s.lockFd >= 0) {
+        // Unlock explicitly: a child made by fork may still hold a copy of the descriptor.
+        if (s.lockOwner == getpid()) flock(s.lockFd, LOCK_UN);
+        close(s.lockFd);
+    }
+    s = State();
+}
+
+}  // namespace brellog::session

@@ -1,0 +1,63 @@
+/* What one process holds of the store between its first call and brelLog_cleanup: the
+ * store's location, its lock, and each file parsed once, kept while the file on disk is
+ * the version that was parsed; and the one way a file of the store is changed.
+ * SPDX-License-Identifier: MIT */
+#ifndef BRELLOG_STORE_SESSION_H
+#define BRELLOG_STORE_SESSION_H
+
+#include <memory>
+#include <string>
+
+#include "text.h"
+
+namespace brellog::session {
+
+// The store's folder: BRELLOG_CONFIG_DIR when set and not empty, else the built-in
+// default; fixed until release.
+const std::string &location();
+
+// Files in the store's folder.
+extern const char kRegistryFile[];
+extern const char kHostFile[];
+extern const char kLockFile[];
+std::string storeFile(const char *name);
+
+// Takes the store's lock at this process's first call that reads or changes the store and
+// keeps it until release, waiting BRELLOG_LOCK_TIMEOUT seconds (10 by default) for another
+// holder. A store folder that does not exist has nothing to lock: a read goes on and sees
+// an empty store, a write creates the folder first. A user who cannot open the lock file
+// reads without it, and a change gives BRELLOG_READ_ONLY. A process that cannot get the
+// lock in time is locked out until release: every later call fails at once with
+// BRELLOG_STORE_LOCKED instead of waiting again. A Lookup never takes the lock: it reads
+// files that are only ever replaced whole, so it always sees one whole version.
+enum class Access {
+    Lookup,  // reads that only help a run start (a name's id, where the catalogues are)
+    Read,    // reads only
+    Change,  // may change what exists: takes the lock, never creates the store
+    Create,  // may add to the store: creates its folder when missing
+};
+int enter(Access access);
+
+// A parsed file; a file that does not exist reads as an empty document. A file read from
+// disk is parsed and checked (by checker, when given) in one pass, and parsed only again
+// when it has been replaced since.
+using DocumentPtr = std::shared_ptr<const text::Document>;
+int load(const std::string &path, const text::Rules &rules, text::Checker *checker, DocumentPtr &doc);
+
+// Replaces the file that doc was loaded from with doc's text changed by the splice; does
+// nothing when the splice changes nothing.
+int save(const std::string &path, const text::Document &doc, const text::Splice &splice);
+
+// The splice of text::withSection, saved; a new file starts with `opening`.
+int saveSection(const std::string &path, const text::Rules &rules, const text::Document &doc,
+                const text::SectionId &id, const std::vector<text::KeyEdit> &edits, const std::string &opening);
+
+// Saves the file without the section; BRELLOG_NO_RECORD when it has none.
+int saveWithout(const std::string &path, const text::Document &doc, const text::SectionId &id);
+
+// Lets go of the lock and of every parsed file, so that the next call starts afresh.
+void release();
+
+}  // namespace brellog::session
+
+#endif

@@ -1,0 +1,85 @@
+/* Adding configuration: registering a product, and adding settings to one originator,
+ * to one log set or to every originator of a product, each record read through the
+ * library, changed by the setting rules and written back.
+ * SPDX-License-Identifier: MIT */
+#include <cstring>
+
+#include "messages.h"
+#include "operations.h"
+
+namespace {
+
+int EditProduct(uint64_t productId, const char *names, const char *configPath) {
+    int status = brelLogAddProductCfg(productId, names, configPath);
+    if (status != 0) PrintLibraryStatus(hresource.err, status);
+    return status;
+}
+
+/* Applies the argument record's settings to a record of an originator or of a log set,
+ * and writes it the way the argument record names the target. */
+int EditOriginatorSettings(LogCfg *record) {
+    int status = addSettingsToConfiguration(record, gArgData.settings, gArgData.settingCount);
+    if (status != 0 && status != KYLOG_ERR_SOME_SETTINGS) return status;
+    return StoreRecord(record, gArgData.logSetName != nullptr) ? status : KYLOG_STATUS_FAILED;
+}
+
+int readAllConfigurations(LogCfg **records, uint64_t *count) {
+    int status = brelLogReadAllCfg(nullptr, ALL_RECORDS_CAPACITY, records, count);
+    if (status != 0) PrintLibraryStatus(hresource.err, status);
+    return status;
+}
+
+int addSettingsToAll(void) {
+    LogCfg *records[ALL_RECORDS_CAPACITY];
+    uint64_t count = 0;
+    int status = readAllConfigurations(records, &count);
+    if (status != 0) return status;
+    for (uint64_t i = 0; i < count; i++) {
+        if (records[i]->productId != gArgData.productId) continue;
+        status = EditOriginatorSettings(records[i]);
+        if (status == KYLOG_ERR_SOME_SETTINGS) break;
+        if (status != 0) {
+            status = KYLOG_STATUS_FAILED;
+            break;
+        }
+    }
+    for (uint64_t i = 0; i < count; i++) brelLogFreeCfg(records[i]);
+    return status;
+}
+
+int addSettingsToOne(void) {
+    LogCfg record = {};
+    int status = gArgData.logSetName ? brelLogReadlogsetCfg(gArgData.productId, gArgData.logSetName, &record)
+                                     : brelLogReadCfg(gArgData.productId, gArgData.originatorId, &record);
+    if (status != 0 && status != BRELLOG_NO_RECORD) {
+        PrintLibraryStatus(hresource.out, status);
+        return status;
+    }
+    status = EditOriginatorSettings(&record) == 0 ? 0 : KYLOG_STATUS_FAILED;
+    brelLogFreeCfg(&record);
+    return status;
+}
+
+}  // namespace
+
+int InstallConfig(void) {
+    if (gArgData.operation == OP_ADD_PRODUCT) {
+        if (!strchr(gArgData.configPath, '/')) {
+            /* said, since a bare file name would otherwise be refused without a word */
+            return PrintToolCode(hresource.err, KYLOG_ERR_NO_CONFIG_PATH);
+        }
+        return EditProduct(gArgData.productId, gArgData.names, gArgData.configPath);
+    }
+    if (gArgData.operation != OP_ADD_SETTINGS) return 0;
+    return gArgData.allOriginators ? addSettingsToAll() : addSettingsToOne();
+}
+
+/* A refused write is reported, so that a store the user may not change does not fail
+ * without a word. */
+bool StoreRecord(LogCfg *record, bool asLogSet) {
+    int stored = asLogSet ? BRELLOG_LOGSET_STORED : BRELLOG_OK;
+    int status = asLogSet ? brelLogWritelogSetCfg(record->productId, record->logSetName, record)
+                          : brelLogWriteCfg(record->productId, record->originatorId, record);
+    if (status != stored && status != BRELLOG_OK) PrintLibraryStatus(hresource.err, status);
+    return status == stored;
+}

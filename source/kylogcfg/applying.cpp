@@ -1,0 +1,224 @@
+/* The rule of every setting value when settings are applied to a record in memory:
+ * each value is checked against the syntax and bounds of its key, converted, and handed
+ * to the library's setter for that member; a bad value is reported and skipped.
+ * SPDX-License-Identifier: MIT */
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "messages.h"
+#include "operations.h"
+
+namespace {
+
+/* Outcomes of one setting besides 0 (applied or passed over) and a library status. */
+const int VALUE_REJECTED = -1; /* reported with 0x80009 by the caller */
+const int VALUE_REFUSED = -2;  /* counted as rejected, already reported or silent */
+
+/* Outcomes of reading a boolean word. */
+const int WORD_OFF = 0;
+const int WORD_ON = 1;
+const int WORD_INVALID = -1;
+
+/* ---- number conversions: the syntax of atoi, strtoul and "%d", without overflow ---- */
+
+/* strtol's decimal int: leading blanks, a sign, digits up to the first non-digit; a text
+ * without digits is 0. False when the number does not fit an int. */
+bool readInt(const char *text, int *number, char **end) {
+    errno = 0;
+    long value = strtol(text, end, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+    *number = static_cast<int>(value);
+    return true;
+}
+
+bool toInt(const char *text, int *number) {
+    char *end = nullptr;
+    return readInt(text, number, &end);
+}
+
+/* strtoul's decimal number, refusing what strtoul would wrap: a number beyond 64 bits
+ * or a negative one ("-5" is not 2^64 - 5). */
+bool toUnsigned64(const char *text, uint64_t *number) {
+    errno = 0;
+    char *end = nullptr;
+    unsigned long long value = strtoull(text, &end, 10);
+    if (errno == ERANGE) return false;
+    const char *start = text + strspn(text, " \t\n\v\f\r");
+    if (*start == '-' && value != 0) return false;
+    *number = value;
+    return true;
+}
+
+bool digitsOnly(const char *text) { return *text != '\0' && text[strspn(text, "0123456789")] == '\0'; }
+
+bool isEmpty(const char *text) { return *text == '\0'; }
+
+/* ---- the rule of each setting ---- */
+
+int textSetting(const char *value, int (*set)(LogCfg *, const char *), LogCfg *record) {
+    return isEmpty(value) ? VALUE_REJECTED : set(record, value);
+}
+
+int readWord(const char *value, const char *on, const char *onAlso, const char *off, const char *offAlso) {
+    if (strcmp(value, on) == 0 || strcmp(value, onAlso) == 0) return WORD_ON;
+    if (strcmp(value, off) == 0 || strcmp(value, offAlso) == 0) return WORD_OFF;
+    return WORD_INVALID;
+}
+
+int switchSetting(int word, int (*enable)(LogCfg *), int (*disable)(LogCfg *), LogCfg *record) {
+    if (word == WORD_INVALID) return VALUE_REJECTED;
+    return word == WORD_ON ? enable(record) : disable(record);
+}
+
+int trueFalseSetting(const char *value, int (*enable)(LogCfg *), int (*disable)(LogCfg *), LogCfg *record) {
+    return switchSetting(readWord(value, "true", "True", "false", "False"), enable, disable, record);
+}
+
+int levelSetting(const char *value, int (*set)(LogCfg *, int), LogCfg *record) {
+    int level = 0;
+    if (!digitsOnly(value) || !toInt(value, &level) || level > 6) return VALUE_REJECTED;
+    return set(record, level);
+}
+
+int dynaReloadSetting(const char *value, LogCfg *record) {
+    int seconds = 0;
+    if (!toInt(value, &seconds) || seconds < 0) return VALUE_REJECTED;
+    return brelLogCfgSetDynaSetting(record, seconds);
+}
+
+int rolloverModeSetting(const char *value, LogCfg *record) {
+    int mode = SettingStringToRolloverModeEnum(value);
+    if (mode == 0 && strcmp(value, "None") != 0) return VALUE_REJECTED;
+    return brelLogCfgSetRolloverMode(record, mode);
+}
+
+int maxFileSizeSetting(const char *value, LogCfg *record) {
+    uint64_t size = 0;
+    if (!toUnsigned64(value, &size) || size == 0) return VALUE_REJECTED;
+    return brelLogCfgSetMaxFileSize(record, size);
+}
+
+/* Hours and minutes as "%d:%d" reads them; text after the minutes is ignored. */
+int rolloverTimeSetting(const char *value, LogCfg *record) {
+    int hours = 0;
+    int minutes = 0;
+    char *end = nullptr;
+    if (!readInt(value, &hours, &end) || end == value || *end != ':') return VALUE_REJECTED;
+    const char *minutesText = end + 1;
+    if (!readInt(minutesText, &minutes, &end) || end == minutesText) return VALUE_REJECTED;
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return VALUE_REJECTED;
+    return brelLogCfgSetRolloverTime(record, static_cast<int64_t>(hours) * 3600 + minutes * 60);
+}
+
+int rolloverPeriodSetting(const char *value, LogCfg *record) {
+    uint64_t seconds = 0;
+    if (!toUnsigned64(value, &seconds) || seconds > INT64_MAX) return VALUE_REJECTED;
+    return brelLogCfgSetRolloverPeriod(record, seconds);
+}
+
+int numberOfFilesSetting(const char *value, LogCfg *record) {
+    uint64_t number = 0;
+    if (!digitsOnly(value) || !toUnsigned64(value, &number) || number == 0) return VALUE_REJECTED;
+    return brelLogCfgSetNumberOfLogFiles(record, number);
+}
+
+int syslogOptSetting(const char *value, LogCfg *record) {
+    int options = 0;
+    if (!toInt(value, &options)) return VALUE_REJECTED;
+    return brelLogCfgSetSyslogOpt(record, options);
+}
+
+/* An octal number that takes up the whole value: 644 and 0644 alike. */
+int permissionsSetting(const char *value, LogCfg *record) {
+    errno = 0;
+    char *end = nullptr;
+    long mode = strtol(value, &end, 8);
+    if (errno == ERANGE || end == value || *end != '\0') return VALUE_REJECTED;
+    return brelLogCfgSetLogFilePermissions(record, mode);
+}
+
+int unknownSetting(const SettingData *setting) {
+    PrintKeyMessage(KYLOG_ERR_UNKNOWN_SETTING, SettingKey(setting));
+    return VALUE_REFUSED;
+}
+
+/* Applies one setting that has a value: 0, a library status, VALUE_REJECTED or VALUE_REFUSED. */
+int applySetting(LogCfg *record, const SettingData *setting) {
+    const char *value = setting->value;
+    switch (setting->settingId) {
+    case BRELLOG_SETTING_LOG_DIRECTORY:
+        return isEmpty(value) ? VALUE_REJECTED : brelLogCfgSetDirectory(record, value, nullptr);
+    case BRELLOG_SETTING_OID_NAMES:
+        if (record->isLogSet == 1) return VALUE_REFUSED;
+        return textSetting(value, brelLogCfgSetOIDNames, record);
+    case BRELLOG_SETTING_L10N_LIB: return textSetting(value, brelLogCfgSetL10nLib, record);
+    case BRELLOG_SETTING_L10N_RESOURCE: return textSetting(value, brelLogCfgSetL10nResource, record);
+    case BRELLOG_SETTING_L10N_RESOURCE_DIR: return textSetting(value, brelLogCfgSetL10nResourceDir, record);
+    case BRELLOG_SETTING_DEBUG_LEVEL: return levelSetting(value, brelLogCfgSetDebugLevel, record);
+    case BRELLOG_SETTING_DIAGNOSTIC_LEVEL: return levelSetting(value, brelLogCfgSetDiagLevel, record);
+    case BRELLOG_SETTING_DYNA_RELOAD: return dynaReloadSetting(value, record);
+    case BRELLOG_SETTING_LOG_TO_STDOUT:
+        return trueFalseSetting(value, brelLogCfgEnableLogToStdout, brelLogCfgDisableLogToStdout, record);
+    case BRELLOG_SETTING_LOG_TO_STDERR:
+        return trueFalseSetting(value, brelLogCfgEnableLogToStderr, brelLogCfgDisableLogToStderr, record);
+    case BRELLOG_SETTING_LOG_TO_OSLOG:
+        return trueFalseSetting(value, brelLogCfgEnableLogToOslog, brelLogCfgDisableLogToOslog, record);
+    case BRELLOG_SETTING_ROLLOVER_MODE: return rolloverModeSetting(value, record);
+    case BRELLOG_SETTING_MAX_LOG_FILE_SIZE_KB: return maxFileSizeSetting(value, record);
+    case BRELLOG_SETTING_ROLLOVER_AT_LOCAL_TIME: return rolloverTimeSetting(value, record);
+    case BRELLOG_SETTING_ROLLOVER_PERIOD: return rolloverPeriodSetting(value, record);
+    case BRELLOG_SETTING_NUMBER_OF_LOG_FILES: return numberOfFilesSetting(value, record);
+    case BRELLOG_SETTING_SYSLOG_IDENT: return brelLogCfgSetSyslogIdent(record, value);
+    case BRELLOG_SETTING_SYSLOG_OPT: return syslogOptSetting(value, record);
+    case BRELLOG_SETTING_SYSLOG_FACILITY: return brelLogCfgSetSyslogFacility(record, strToFacility(value));
+    case BRELLOG_SETTING_LOG_FILE_PERMISSIONS: return permissionsSetting(value, record);
+    case BRELLOG_SETTING_LOG_RECYCLE:
+        return trueFalseSetting(value, brelLogCfgEnableLogRecycling, brelLogCfgDisableLogRecycling, record);
+    case BRELLOG_SETTING_APP_MSG_LOGGING:
+        return switchSetting(readWord(value, "ON", "on", "OFF", "off"), brelLogCfgEnableAppMsgLogging,
+                             brelLogCfgDisableAppMsgLogging, record);
+    case BRELLOG_SETTING_OID_APP_MSG_LOGGING: return textSetting(value, brelLogCfgSetLogsetOIDappMsgLogging, record);
+    case BRELLOG_SETTING_OID_DEBUG_LOGGING: return textSetting(value, brelLogCfgSetLogsetOIDDebugLogging, record);
+    case BRELLOG_SETTING_OID_DIAG_LOGGING: return textSetting(value, brelLogCfgSetLogsetOIDDiagLogging, record);
+    case BRELLOG_SETTING_FILE_NAME:
+        if (record->isLogSet != 1) return VALUE_REFUSED;
+        return textSetting(value, brelLogCfgSetLogsetFilename, record);
+    case BRELLOG_SETTING_JVM_PATH:
+    case BRELLOG_SETTING_TOOLS_RESOURCE_DIR: return 0; /* host-wide: not a member of any record */
+    default: return unknownSetting(setting);
+    }
+}
+
+}  // namespace
+
+const char *SettingKey(const SettingData *setting) {
+    const char *key = setting->name ? setting->name : brelLogSettingKey(setting->settingId);
+    return key ? key : "";
+}
+
+void PrintErrorInvalidValueForSetting(const char *key) { PrintKeyMessage(KYLOG_ERR_INVALID_VALUE, key); }
+
+int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int count) {
+    bool rejected = false;
+    for (int i = 0; i < count; i++) {
+        /* A missing value and a value the library refuses end the call; both are reported,
+         * since the record then stays unwritten and nothing else would say why. */
+        if (!settings[i].value) {
+            PrintErrorInvalidValueForSetting(SettingKey(&settings[i]));
+            return KYLOG_STATUS_MISSING_VALUE;
+        }
+        int outcome = applySetting(record, &settings[i]);
+        if (outcome == VALUE_REJECTED) PrintErrorInvalidValueForSetting(SettingKey(&settings[i]));
+        if (outcome == VALUE_REJECTED || outcome == VALUE_REFUSED) {
+            rejected = true;
+        } else if (outcome != 0) {
+            PrintLibraryStatus(hresource.err, outcome);
+            return outcome;
+        }
+        if (record->logSetName) record->settingsMask |= BRELLOG_SETTING_FILE_NAME;
+    }
+    return rejected ? KYLOG_ERR_SOME_SETTINGS : 0;
+}
+

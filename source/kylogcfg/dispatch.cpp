@@ -1,0 +1,36 @@
+/* The dispatcher: runs the one operation that the validation selected, prints the
+ * closing success message of additions and removals, and turns a run's status into
+ * the exit status.
+ * SPDX-License-Identifier: MIT */
+#include "messages.h"
+#include "operations.h"
+
+int ConfigureSettings(void) {
+    switch (gArgData.operation) {
+    case OP_ADD_PRODUCT:
+    case OP_ADD_SETTINGS: return SucceedsWith(InstallConfig(), MESSAGE_ADDED);
+    case OP_REMOVE_PRODUCT:
+    case OP_REMOVE_SETTINGS: return SucceedsWith(UnInstallConfig(), MESSAGE_REMOVED);
+    case OP_DELETE: return DeleteProduct();
+    case OP_LIST_PRODUCTS:
+    case OP_LIST_ORIGINATORS:
+    case OP_LIST_SETTINGS: return ListConfiguration();
+    case OP_ADD_GLOBAL_SETTINGS: return HostWideRequest(true);
+    case OP_REMOVE_GLOBAL_SETTINGS: return HostWideRequest(false);
+    default: return 0; /* OP_LIST left standing: its message is already printed */
+    }
+}
+
+int SucceedsWith(int status, int message) {
+    if (status == 0) PrintHeading(message);
+    return status;
+}
+
+/* The parent sees only the low eight bits of an exit status. A library status (below 256)
+ * and a tool error 0x80000 + n (as n) pass through that as they are; a status whose low
+ * eight bits are all zero would read as success, so it leaves as KYLOG_STATUS_FAILED. */
+int ExitStatusOf(int status) {
+    if (status == 0) return 0;
+    int low = status & 0xff;
+    return low != 0 ? low : KYLOG_STATUS_FAILED;
+}

@@ -1,0 +1,99 @@
+/* The listings: the registered products with the host-wide settings, a product's
+ * originators and log sets, and the choice of one setting report. Headings are catalogued
+ * messages; the list lines are printed as they are, in quiet mode too.
+ * SPDX-License-Identifier: MIT */
+#include <cstdio>
+#include <cstdlib>
+
+#include "messages.h"
+#include "operations.h"
+
+namespace {
+
+/* The size of the buffer a host-wide setting is read into. */
+const size_t HOST_WIDE_BUFFER_SIZE = 2048;
+
+/* A host-wide setting read into a zeroed malloc buffer; null when it is not set. */
+char *readHostWide(int (*get)(char **)) {
+    char *buffer = static_cast<char *>(calloc(HOST_WIDE_BUFFER_SIZE, 1));
+    if (get(&buffer) == 0) return buffer;
+    free(buffer);
+    return nullptr;
+}
+
+void printHostWide(int settingId, char *value) {
+    if (!value) return;
+    printf("%s = %s\n", brelLogSettingKey(settingId), value);
+    free(value);
+}
+
+int ListAllProducts(void) {
+    uint64_t ids[PRODUCT_CAPACITY];
+    char *names[PRODUCT_CAPACITY] = {};
+    uint64_t count = 0;
+    int status = brelLogGetAllProductsEx(ids, PRODUCT_CAPACITY, &count, names);
+    if (status != 0) {
+        PrintLibraryStatus(hresource.err, status);
+        return status;
+    }
+    PrintHeading(MESSAGE_PRODUCTS);
+    for (uint64_t i = 0; i < count; i++) {
+        if (names[i]) printf("%lu\t\t %s\n", ids[i], names[i]);
+    }
+    char *jvmPath = readHostWide(brelLogGetJVMPathSetting);
+    char *toolsResDir = readHostWide(brelLogCfgGetToolsResDir);
+    if (jvmPath || toolsResDir) PrintHeading(MESSAGE_HOST_WIDE);
+    printHostWide(BRELLOG_SETTING_JVM_PATH, jvmPath);
+    printHostWide(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, toolsResDir);
+    return 0;
+}
+
+int ListAllOriginators(uint64_t productId) {
+    LogCfg *records[RECORD_CAPACITY];
+    uint64_t count = 0;
+    int status = brelLogReadProdIDCfg(nullptr, productId, RECORD_CAPACITY, records, &count);
+    if (status != 0) {
+        PrintLibraryStatus(hresource.err, status);
+        return status;
+    }
+    uint64_t originators[RECORD_CAPACITY];
+    const char *logSets[RECORD_CAPACITY];
+    uint64_t originatorCount = 0;
+    uint64_t logSetCount = 0;
+    for (uint64_t i = 0; i < count; i++) {
+        if (records[i]->originatorId != 0) {
+            originators[originatorCount++] = records[i]->originatorId;
+        } else if (records[i]->logSetName) {
+            logSets[logSetCount++] = records[i]->logSetName;
+        }
+    }
+    PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATORS, "messages", 1, productId);
+    for (uint64_t i = 0; i < originatorCount; i++) {
+        if (IsDefaultOriginator(originators[i])) {
+            printf("%s\n", "Default");
+        } else {
+            printf("%lu\n", originators[i]);
+        }
+    }
+    if (logSetCount == 0) return 0;
+    PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", 1, productId);
+    for (uint64_t i = 0; i < logSetCount; i++) printf("%s\n", logSets[i]);
+    return 0;
+}
+
+}  // namespace
+
+int ListConfiguration(void) {
+    switch (gArgData.operation) {
+    case OP_LIST_PRODUCTS: return ListAllProducts();
+    case OP_LIST_ORIGINATORS: return ListAllOriginators(gArgData.productId);
+    case OP_LIST_SETTINGS:
+        if (gArgData.allOriginators) {
+            PrintToolCode(hresource.err, KYLOG_ERR_LIST_ALL);
+            return 0;
+        }
+        if (gArgData.logSetName) return ListLogSetCfg(gArgData.productId, gArgData.logSetName);
+        return ListCfg(gArgData.productId, gArgData.originatorId);
+    default: return 0;
+    }
+}

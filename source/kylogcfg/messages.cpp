@@ -1,0 +1,108 @@
+/* Catalogued messages: printing one (or nothing, in quiet mode), opening the catalogue,
+ * the usage, help and version texts, and a user's words made into message arguments.
+ * SPDX-License-Identifier: MIT */
+#include "messages.h"
+
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+static const char *const TOOL_BUNDLE = "kylogcfg";
+static const char *const LIBRARY_BUNDLE = "brellog";
+static const char *const ERRORS = "errorcodes";
+
+int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, int hasArgs, ...) {
+    if (gArgData.quiet) return code;
+    va_list args;
+    va_start(args, hasArgs);
+    char *text = NULL;
+    brelLogResFormatMessage2(hresource.bundle, bundleName, tableName, (int64_t)code, hasArgs, &text, args);
+    va_end(args);
+    u_fprintf(stream, "%s\n", text != NULL ? text : "");
+    /* The UFILE buffers, while the listings write their lines with printf on stdout:
+     * flushing after every message keeps the two in the order they were printed. */
+    u_fflush(stream);
+    if (text != NULL) brelLogResFreeErrorMessage(text);
+    return code;
+}
+
+int LoadResourceBundle(const char *programPath) {
+    if (hresource.bundle != NULL) return 0;
+    int status = brelLogResOpenULResourceBundle(NULL, programPath, &hresource.bundle);
+    if (status == BRELLOG_NO_CATALOGUE) {
+        PrintMessage(hresource.err, "Unable to open resource bundle.", status, ERRORS, 0);
+    } else if (status != 0) {
+        PrintMessage(hresource.err, "Resource path for Logging tools could not able to locate. Please verify path.",
+                     status, ERRORS, 0);
+    }
+    return status;
+}
+
+static void PrintToolMessage(const char *tableName) { PrintMessage(hresource.out, TOOL_BUNDLE, 0, tableName, 0); }
+
+void DisplayVersion(void) {
+    UChar version[sizeof kylogVersionNumber];
+    u_uastrcpy(version, kylogVersionNumber);
+    PrintMessage(hresource.out, TOOL_BUNDLE, 0, "versioninfo", 1, (const UChar *)version);
+    PrintMessage(hresource.out, LIBRARY_BUNDLE, 0, "companyname", 0);
+    PrintMessage(hresource.out, LIBRARY_BUNDLE, 0, "copyright", 0);
+}
+
+void DisplayArgs(int level, unsigned char withBanner) {
+    if (withBanner == 1) {
+        DisplayVersion();
+        PrintToolMessage("toolname");
+    }
+    PrintToolMessage("usage");
+    if (level == 2) PrintToolMessage("help_options");
+}
+
+/* Converted from the user's codepage. No byte of any codepage makes more than two UTF-16
+ * code units, so twice the length holds it all. */
+UChar *WholeMessageText(const char *word) {
+    int32_t capacity = 2 * (int32_t)strlen(word) + 1;
+    UChar *text = (UChar *)malloc(sizeof(UChar) * capacity);
+    if (text == NULL) return NULL;
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open(userCodepage, &status);
+    ucnv_toUChars(converter, text, capacity, word, -1, &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status)) text[0] = 0;
+    text[capacity - 1] = 0;
+    return text;
+}
+
+/* The whole word is converted first and then cut, so the cut counts UTF-16 code units
+ * rather than bytes and never splits a character (a split one would show as U+FFFD). */
+void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]) {
+    text[0] = 0;
+    UChar *whole = WholeMessageText(word);
+    if (whole == NULL) return;
+    int32_t units = u_strlen(whole);
+    int32_t kept = units < MESSAGE_TEXT_UNITS ? units : MESSAGE_TEXT_UNITS;
+    if (kept < units && U16_IS_LEAD(whole[kept - 1])) --kept;
+    u_memcpy(text, whole, kept);
+    text[kept] = 0;
+    free(whole);
+}
+
+int PrintLibraryStatus(UFILE *stream, int status) { return PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, 0); }
+
+int PrintToolCode(UFILE *stream, int code) { return PrintMessage(stream, TOOL_BUNDLE, code, ERRORS, 0); }
+
+void PrintKeyMessage(int code, const char *key) {
+    UChar text[MESSAGE_TEXT_UNITS + 1];
+    CutToMessageText(key, text);
+    PrintMessage(hresource.out, TOOL_BUNDLE, code, ERRORS, 1, text);
+}
+
+void PrintHeading(int number) { PrintMessage(hresource.out, TOOL_BUNDLE, number, "messages", 0); }
+
+void PrintUnknownOriginator(void) {
+    UChar *name = WholeMessageText(oName);
+    PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_UNKNOWN_ORIGINATOR, ERRORS, 1, (const UChar *)name);
+    free(name);
+}

@@ -1,0 +1,45 @@
+/* Everything the tool prints through the catalogue: PrintMessage, the one way a message
+ * is printed (silent in quiet mode), the opening of the catalogue, the help and version
+ * texts, and the few message shapes that the operations share.
+ * SPDX-License-Identifier: MIT */
+#ifndef KYLOGCFG_MESSAGES_H
+#define KYLOGCFG_MESSAGES_H
+
+#include "argdata.h"
+
+/* Numbers of the "kylogcfg" "messages" table. */
+#define MESSAGE_REMOVED 0
+#define MESSAGE_ADDED 1
+#define MESSAGE_PRODUCTS 2
+#define MESSAGE_ORIGINATORS 3
+#define MESSAGE_ORIGINATOR_SETTINGS 4
+#define MESSAGE_HOST_WIDE 5
+#define MESSAGE_DELETE_REFUSED 6
+#define MESSAGE_LOG_SET_SETTINGS 7
+#define MESSAGE_LOG_SETS 8
+
+/* Returns code in every case. hasArgs is an int so that the arguments after it are
+ * passed and read with no promotion in between. */
+int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, int hasArgs, ...);
+int LoadResourceBundle(const char *programPath);
+void DisplayArgs(int level, unsigned char withBanner);
+void DisplayVersion(void);
+
+/* A user's text as a message argument: UTF-16, cut to its first MESSAGE_TEXT_UNITS code
+ * units without splitting a character. */
+void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]);
+/* A user's word of any length as a message argument; release it with free. */
+UChar *WholeMessageText(const char *word);
+
+/* A library status, from the "brellog" "errorcodes" table; returns the status. */
+int PrintLibraryStatus(UFILE *stream, int status);
+/* A tool error without arguments; returns its number. */
+int PrintToolCode(UFILE *stream, int code);
+/* A tool error on standard output whose one argument is a setting's key. */
+void PrintKeyMessage(int code, const char *key);
+/* A message of the "messages" table without arguments, on standard output. */
+void PrintHeading(int number);
+/* 0x80010 with the whole originator name that followed --orgid (oName). */
+void PrintUnknownOriginator(void);
+
+#endif

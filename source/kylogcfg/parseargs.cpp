@@ -1,0 +1,187 @@
+/* The command-line parser: the words are read from left to right into the argument
+ * record, the help and version requests answered, product and originator names looked
+ * up, every --setting split, and the validation run at the end.
+ * SPDX-License-Identifier: MIT */
+#include <stdlib.h>
+#include <string.h>
+
+#include "frontend.h"
+#include "messages.h"
+
+/* The log set name that the keywords of --logset stand for. */
+static char defaultLogSet[] = "Default";
+
+/* What an option handler tells the loop over the words. */
+#define PARSE_GO_ON 0
+#define PARSE_STOP 1
+
+static bool IsWord(const char *word, const char *longForm, const char *shortForm) {
+    return strcmp(word, longForm) == 0 || strcmp(word, shortForm) == 0;
+}
+
+static bool IsDefaultKeyword(const char *value) {
+    return strcmp(value, "Default") == 0 || strcmp(value, "default") == 0;
+}
+
+static bool IsAllKeyword(const char *value) {
+    return strcmp(value, "ALL") == 0 || strcmp(value, "All") == 0 || strcmp(value, "all") == 0;
+}
+
+static char *LibraryCopy(const char *value) {
+    size_t size = strlen(value) + 1;
+    char *copy = (char *)brelLogMalloc(size);
+    if (copy != NULL) memcpy(copy, value, size);
+    return copy;
+}
+
+static void ReleaseLibraryCopy(char **held) {
+    if (*held != NULL) brelLogFree(*held);
+    *held = NULL;
+}
+
+/* An option given again replaces its value: the copy it held is released first. */
+static void ReplaceLibraryCopy(char **held, const char *value) {
+    ReleaseLibraryCopy(held);
+    *held = LibraryCopy(value);
+}
+
+static void ReplaceCopy(char **held, const char *value) {
+    free(*held);
+    *held = strdup(value);
+}
+
+static unsigned char IsNextArgValid(char ***cursor) {
+    ++*cursor;
+    if (**cursor != NULL) return 1;
+    UChar option[MESSAGE_TEXT_UNITS + 1];
+    CutToMessageText((*cursor)[-1], option);
+    PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_MISSING_VALUE, "errorcodes", 1, (const UChar *)option);
+    return 0;
+}
+
+/* Each option handler returns PARSE_GO_ON or PARSE_STOP. */
+
+static int ParseCopiedValue(char ***cursor, char **held) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    ReplaceCopy(held, **cursor);
+    return PARSE_GO_ON;
+}
+
+static int ParseProduct(char ***cursor) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    const char *value = **cursor;
+    ReplaceLibraryCopy(&pName, value);
+    gArgData.productId = brelLogGetIdFromName(value, BRELLOG_KIND_PRODUCT);
+    if (gArgData.productId != BRELLOG_ID_NOT_FOUND) return PARSE_GO_ON;
+    PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_UNKNOWN_NAME, "errorcodes", 1);
+    return PARSE_STOP;
+}
+
+/* --delete takes a directly following product option with it; without one it
+ * forgets any product given before, so that the validation finds none. */
+static int ParseDelete(char ***cursor) {
+    gArgData.operation = OP_DELETE;
+    const char *next = (*cursor)[1];
+    if (next != NULL && IsWord(next, "--prodid", "-p")) {
+        ++*cursor;
+        return ParseProduct(cursor);
+    }
+    gArgData.productId = 0;
+    return PARSE_GO_ON;
+}
+
+static int ParseOriginator(char ***cursor) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    const char *value = **cursor;
+    if (IsDefaultKeyword(value) || IsAllKeyword(value)) {
+        gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
+        if (IsAllKeyword(value)) gArgData.allOriginators = 1;
+        return PARSE_GO_ON;
+    }
+    ReplaceLibraryCopy(&oName, value);
+    gArgData.originatorId = brelLogGetIdFromName(value, BRELLOG_KIND_ORIGINATOR);
+    if (gArgData.originatorId != BRELLOG_ID_NOT_FOUND) return PARSE_GO_ON;
+    PrintUnknownOriginator();
+    return PARSE_STOP;
+}
+
+static int ParseLogSet(char ***cursor) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    const char *value = **cursor;
+    if (gArgData.logSetName != defaultLogSet) ReleaseLibraryCopy(&gArgData.logSetName);
+    if (IsDefaultKeyword(value) || IsAllKeyword(value)) {
+        gArgData.logSetName = defaultLogSet;
+        if (IsAllKeyword(value)) gArgData.allLogSets = 1;
+    } else {
+        gArgData.logSetName = LibraryCopy(value);
+    }
+    return PARSE_GO_ON;
+}
+
+static int ParseSetting(char ***cursor) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    if (parseSettingData(**cursor, &gArgData.settings[gArgData.settingCount]) == 0) ++gArgData.settingCount;
+    return PARSE_GO_ON;
+}
+
+static int ParseUnknownOption(const char *word) {
+    UChar option[MESSAGE_TEXT_UNITS + 1];
+    CutToMessageText(word, option);
+    PrintMessage(hresource.out, "kylogcfg", KYLOG_ERR_UNKNOWN_OPTION, "errorcodes", 1, (const UChar *)option);
+    /* Not a catalogued message, so it is printed in quiet mode too. */
+    u_fprintf(hresource.out, "\n");
+    u_fflush(hresource.out);
+    DisplayArgs(2, 0);
+    return PARSE_STOP;
+}
+
+static int ParseRequest(int operation) {
+    gArgData.operation = operation;
+    return PARSE_GO_ON;
+}
+
+/* Carries out the option under the cursor; the words are tested in a fixed order. */
+static int ParseOption(char ***cursor) {
+    const char *word = **cursor;
+    if (IsWord(word, "--help", "-h") || strcmp(word, "?") == 0) {
+        DisplayArgs(2, 1);
+        return PARSE_STOP;
+    }
+    if (IsWord(word, "--delete", "-d")) return ParseDelete(cursor);
+    if (IsWord(word, "--add", "-a")) return ParseRequest(OP_ADD);
+    if (IsWord(word, "--remove", "-r")) return ParseRequest(OP_REMOVE);
+    if (IsWord(word, "--list", "-l")) return ParseRequest(OP_LIST);
+    if (IsWord(word, "--config", "-c")) return ParseCopiedValue(cursor, &gArgData.configPath);
+    if (IsWord(word, "--names", "-n")) return ParseCopiedValue(cursor, &gArgData.names);
+    if (IsWord(word, "--prodid", "-p")) return ParseProduct(cursor);
+    if (IsWord(word, "--orgid", "-o")) return ParseOriginator(cursor);
+    if (IsWord(word, "--logset", "-g")) return ParseLogSet(cursor);
+    if (IsWord(word, "--setting", "-s")) return ParseSetting(cursor);
+    if (IsWord(word, "--quiet", "-q")) {
+        gArgData.quiet = 1;
+        return PARSE_GO_ON;
+    }
+    if (IsWord(word, "--version", "-v")) {
+        DisplayVersion();
+        return PARSE_STOP;
+    }
+    return ParseUnknownOption(word);
+}
+
+int ParseArgs(int argc, char **argv) {
+    exeName = argv[0];
+    if (LoadResourceBundle(exeName) != 0) return KYLOG_STATUS_FAILED;
+    if (argc <= 1) {
+        DisplayArgs(1, 1);
+        return KYLOG_STATUS_FAILED;
+    }
+    /* Every setting takes two words, so one record per word is always room enough. */
+    gArgData.settings = (SettingData *)calloc((size_t)argc, sizeof(SettingData));
+    for (char **cursor = argv + 1; *cursor != NULL; ++cursor) {
+        if (ParseOption(&cursor) == PARSE_STOP) return KYLOG_STATUS_FAILED;
+    }
+    int result = ValidateOptions();
+    ReleaseLibraryCopy(&pName);
+    ReleaseLibraryCopy(&oName);
+    return result;
+}

@@ -1,0 +1,201 @@
+/* The text format without a file system: which lines a parse refuses (and reports by
+ * number), and the edit planner, a document and its key edits giving the exact new text,
+ * every byte outside the edited lines kept.
+ * SPDX-License-Identifier: MIT */
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "text.h"
+
+namespace {
+
+using brellog::text::Document;
+using brellog::text::KeyEdit;
+using brellog::text::SectionId;
+
+const brellog::text::Rules kRules = {{"originator", brellog::text::ArgKind::Number},
+                                     {"logset", brellog::text::ArgKind::Name}};
+
+Document parsed(const std::string &content) {
+    Document doc;
+    EXPECT_EQ(brellog::text::parse(content, kRules, nullptr, doc), 0u) << content;
+    return doc;
+}
+
+std::string header(const SectionId &id) {
+    return brellog::text::headerLine(id, id.kind == "logset" ? brellog::text::ArgKind::Name
+                                                            : brellog::text::ArgKind::Number);
+}
+
+/* ---- what a parse refuses ---- */
+
+struct BadCase {
+    const char *content;
+    size_t firstBadLine;
+};
+
+void PrintTo(const BadCase &c, std::ostream *os) { *os << testing::PrintToString(std::string(c.content)); }
+
+class Refused : public testing::TestWithParam<BadCase> {};
+
+TEST_P(Refused, AtItsFirstBadLine) {
+    Document doc;
+    std::string content = GetParam().content;
+    if (content.find('@') != std::string::npos) content[content.find('@')] = '\0';
+    EXPECT_EQ(brellog::text::parse(content, kRules, nullptr, doc), GetParam().firstBadLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Refused,
+                         testing::Values(BadCase{"DebugLevel = 3\n", 1},  // a key outside any section
+                                         BadCase{"# c\n[originator 5]\nDebugLevel\n", 3},
+                                         BadCase{"[originator 5]\n = 3\n", 2},
+                                         BadCase{"[originator 5]\n\n[originator 05]\n", 3},  // one record twice
+                                         BadCase{"[logset \"a\"]\n[logset a]\n", 2},
+                                         BadCase{"[originator 5\n", 1},
+                                         BadCase{"[originator]\n", 1},
+                                         BadCase{"[originator 18446744073709551616]\n", 1},
+                                         BadCase{"[logset \"\"]\n", 1},
+                                         BadCase{"[product 1]\n", 1},
+                                         BadCase{"[logset \"a@b\"]\n", 1},  // a NUL byte in a name
+                                         BadCase{"[originator 1]\nSite = x@y\n", 2},
+                                         BadCase{"[logset \"open]\n", 1}));
+
+TEST(Parse, ListsEveryBadLineWhenAsked) {
+    Document doc;
+    std::vector<size_t> bad;
+    std::string content = "x = 1\n[originator 1]\nok = 1\nbroken\n[nothing]\ninside = refused header\n[originator 1]\n";
+    EXPECT_EQ(brellog::text::parse(content, kRules, nullptr, doc, &bad), 1u);
+    EXPECT_EQ(bad, (std::vector<size_t>{1, 4, 5, 7}));
+}
+
+TEST(Parse, FindsEachSectionByItsCanonicalIdAmongMany) {
+    std::string content;
+    for (int i = 1; i <= 3000; ++i) content += "[originator " + std::to_string(i) + "]\nDebugLevel = 1\n";
+    content += "  [logset \"a b\"]  \nFileName = x\n";
+    Document doc = parsed(content);
+    EXPECT_EQ(doc.sectionCount(), 3001u);
+    std::optional<brellog::text::Section> found = doc.find({"originator", "2999"});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(content.substr(found->start, found->end - found->start), "[originator 2999]\nDebugLevel = 1\n");
+    ASSERT_TRUE(doc.find({"logset", "a b"}));
+    EXPECT_EQ(doc.find({"logset", "a b"})->entries.at(0).raw, "x");
+    EXPECT_FALSE(doc.find({"originator", "3001"}));
+    EXPECT_FALSE(doc.find({"logset", "a"}));
+}
+
+/* ---- the edit planner ---- */
+
+struct EditCase {
+    const char *name;
+    std::string before;
+    SectionId id;
+    std::vector<KeyEdit> edits;
+    std::string after;
+};
+
+void PrintTo(const EditCase &c, std::ostream *os) { *os << c.name; }
+
+class Edited : public testing::TestWithParam<EditCase> {};
+
+TEST_P(Edited, GivesExactlyTheNewText) {
+    const EditCase &c = GetParam();
+    Document doc = parsed(c.before);
+    brellog::text::Splice splice = brellog::text::withSection(doc, c.id, header(c.id), c.edits, "# new\n");
+    EXPECT_EQ(brellog::text::applied(c.before, splice), c.after);
+    EXPECT_EQ(brellog::text::changesNothing(c.before, splice), c.before == c.after);
+}
+
+const std::string kHandWritten =
+    "# Hand-written.\n"
+    "[originator 5]\n"
+    "  DebugLevel=3   \n"
+    "; keep me\n"
+    "Vendor.Flavour = \"mint\"\n"
+    "SyslogIdent = old\n"
+    "   # trailing comment of 5\n"
+    "\n"
+    "[logset \"Default\"]\r\n"
+    "FileName = \"a.log\"\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, Edited,
+    testing::Values(
+        EditCase{"ReplaceKeepDeleteAndAddAfterTheLastKey",
+                 kHandWritten,
+                 {"originator", "5"},
+                 {{"DebugLevel", std::string("3"), true},
+                  {"SyslogIdent", std::string("\"new\"")},
+                  {"Vendor.Flavour", std::nullopt},
+                  {"DiagnosticLevel", std::string("2")}},
+                 "# Hand-written.\n"
+                 "[originator 5]\n"
+                 "  DebugLevel=3   \n"
+                 "; keep me\n"
+                 "SyslogIdent = \"new\"\n"
+                 "DiagnosticLevel = 2\n"
+                 "   # trailing comment of 5\n"
+                 "\n"
+                 "[logset \"Default\"]\r\n"
+                 "FileName = \"a.log\"\r\n"},
+        EditCase{"ASectionOfCrLfLinesKeepsThemButForTheLineReplaced",
+                 kHandWritten,
+                 {"logset", "Default"},
+                 {{"FileName", std::string("\"b.log\"")}, {"DebugLevel", std::string("1")}},
+                 kHandWritten.substr(0, kHandWritten.find("FileName")) + "FileName = \"b.log\"\nDebugLevel = 1\n"},
+        EditCase{"NothingToChange", kHandWritten, {"originator", "5"}, {{"DebugLevel", std::string("3"), true}}, kHandWritten},
+        EditCase{"ANewSectionAfterABlankLine",
+                 "[originator 1]\nDebugLevel = 1\n",
+                 {"originator", "2"},
+                 {{"DebugLevel", std::string("2")}, {"LogToStdout", std::nullopt}},
+                 "[originator 1]\nDebugLevel = 1\n\n[originator 2]\nDebugLevel = 2\n"},
+        EditCase{"ANewSectionWhereTheFileEndsWithoutANewline",
+                 "[originator 1]\nDebugLevel = 1",
+                 {"logset", "a \"b\""},
+                 {{"FileName", std::string("\"x\"")}},
+                 "[originator 1]\nDebugLevel = 1\n\n[logset \"a \\\"b\\\"\"]\nFileName = \"x\"\n"},
+        EditCase{"ANewSectionAfterABlankLastLine", "# only\n\n", {"originator", "3"}, {}, "# only\n\n[originator 3]\n"},
+        EditCase{"AnEmptyFileStartsWithTheOpening", "", {"originator", "3"}, {}, "# new\n[originator 3]\n"},
+        EditCase{"AKeyAddedToTheLastLineOfAFileWithoutANewline",
+                 "[originator 1]\nDebugLevel = 1",
+                 {"originator", "1"},
+                 {{"LogToStdout", std::string("true")}},
+                 "[originator 1]\nDebugLevel = 1\nLogToStdout = true"},
+        EditCase{"TheOnlyKeyOfTheLastLineDeleted",
+                 "[originator 1]\nDebugLevel = 1",
+                 {"originator", "1"},
+                 {{"DebugLevel", std::nullopt}},
+                 "[originator 1]"}));
+
+struct RemoveCase {
+    const char *name;
+    std::string before;
+    SectionId id;
+    std::string after;
+};
+
+void PrintTo(const RemoveCase &c, std::ostream *os) { *os << c.name; }
+
+class Removed : public testing::TestWithParam<RemoveCase> {};
+
+TEST_P(Removed, TakesTheHeaderUpToTheLastKey) {
+    const RemoveCase &c = GetParam();
+    Document doc = parsed(c.before);
+    std::optional<brellog::text::Section> section = doc.find(c.id);
+    ASSERT_TRUE(section);
+    EXPECT_EQ(brellog::text::applied(c.before, brellog::text::withoutSection(doc, *section)), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, Removed,
+                         testing::Values(RemoveCase{"CommentsAfterTheLastKeyStay", kHandWritten, {"originator", "5"},
+                                                    "# Hand-written.\n   # trailing comment of 5\n\n[logset \"Default\"]\r\n"
+                                                    "FileName = \"a.log\"\r\n"},
+                                         RemoveCase{"TheLastSectionOfAFileWithoutANewline",
+                                                    "# x\n[originator 1]\nk = v",
+                                                    {"originator", "1"},
+                                                    "# x"},
+                                         RemoveCase{"TheWholeFile", "[originator 1]\nk = v", {"originator", "1"}, ""}));
+
+}  // namespace

@@ -1,0 +1,469 @@
+/* Adding, removing and deleting configuration and the host-wide settings, run through
+ * the dispatcher against the scriptable fake: the order of the library calls, the
+ * statuses, the messages and their streams, including paths the real store never takes. */
+#include "operations.h"
+#include "tool_fixture.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class EditingTest : public OperationsTest {
+protected:
+    void select(int operation, uint64_t productId = 5)
+    {
+        gArgData.operation = operation;
+        gArgData.productId = productId;
+    }
+    void registering(const std::string &names, const std::string &path)
+    {
+        select(OP_ADD_PRODUCT);
+        names_ = names;
+        path_ = path;
+        gArgData.names = &names_[0];
+        gArgData.configPath = &path_[0];
+    }
+    void useLogSet(const std::string &name)
+    {
+        logSet_ = name;
+        gArgData.logSetName = &logSet_[0];
+    }
+    // The calls that read, write, remove or release records, in order.
+    static Calls recordCalls()
+    {
+        Calls found;
+        for (const std::string &call : fake::calls) {
+            if (call.rfind("message", 0) != 0 && call.rfind("brelLogCfg", 0) != 0) found.push_back(call);
+        }
+        return found;
+    }
+
+private:
+    std::string names_, path_, logSet_;
+};
+
+/* ---- registering a product ---- */
+
+TEST_F(EditingTest, RegisteringAProductPassesItsNamesAndPath)
+{
+    registering("Billing Service", "/etc/billing/log.cfg");
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(fake::calls, (Calls{"brelLogAddProductCfg 5 Billing Service /etc/billing/log.cfg",
+                                  "message kylogcfg/messages/1"}));
+    EXPECT_EQ(out(), heading(1));
+}
+
+TEST_F(EditingTest, AConfigurationPathWithoutSlashIsRefusedBeforeTheLibrary)
+{
+    registering("billing", "log.cfg");
+    EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_NO_CONFIG_PATH);
+    EXPECT_EQ(fake::calls, Calls{"message kylogcfg/errorcodes/524291"});
+    EXPECT_EQ(err(), toolError(KYLOG_ERR_NO_CONFIG_PATH));
+}
+
+// Registering, unregistering and deleting report the library's refusal on standard
+// error and end with its status.
+struct ProductRefusal {
+    int operation;
+    const char *call;
+    int status;
+};
+
+void PrintTo(const ProductRefusal &c, std::ostream *os) { *os << c.call; }
+
+class ProductRefusalTest : public EditingTest, public ::testing::WithParamInterface<ProductRefusal> {};
+
+TEST_P(ProductRefusalTest, IsReportedOnStandardError)
+{
+    registering("billing", "/etc/billing.cfg");
+    select(GetParam().operation);
+    fake::status[GetParam().call] = GetParam().status;
+    EXPECT_EQ(ConfigureSettings(), GetParam().status);
+    EXPECT_EQ(err(), libraryMessage(GetParam().status));
+    EXPECT_EQ(out(), "");
+    // Without a path a deletion leaves the registration in place.
+    size_t removals = GetParam().operation == OP_REMOVE_PRODUCT ? 1 : 0;
+    EXPECT_EQ(fake::callsStartingWith("brelLogRemoveProductCfg").size(), removals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ProductRefusalTest,
+                         ::testing::Values(ProductRefusal{OP_ADD_PRODUCT, "brelLogAddProductCfg", BRELLOG_PATH_IN_USE},
+                                           ProductRefusal{OP_REMOVE_PRODUCT, "brelLogRemoveProductCfg", BRELLOG_NO_PRODUCT},
+                                           ProductRefusal{OP_DELETE, "GetProductCfgPath", BRELLOG_NO_PATH}));
+
+/* ---- adding settings to one originator or log set ---- */
+
+TEST_F(EditingTest, ARecordNotStoredYetIsEditedWrittenAndReleased)
+{
+    select(OP_ADD_SETTINGS);
+    gArgData.originatorId = 7;
+    useSettings({"DebugLevel=3"});
+    fake::status["brelLogReadCfg"] = BRELLOG_NO_RECORD;
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadCfg 5 7", "brelLogWriteCfg 5 7", "brelLogFreeCfg 5 7"}));
+    EXPECT_EQ(settingCalls(), Calls{"brelLogCfgSetDebugLevel 3"});
+    EXPECT_EQ(out(), heading(1));
+}
+
+TEST_F(EditingTest, AFailedReadIsReportedOnStandardOutputAndNothingIsWritten)
+{
+    select(OP_ADD_SETTINGS);
+    gArgData.originatorId = 7;
+    useSettings({"DebugLevel=3"});
+    fake::status["brelLogReadCfg"] = BRELLOG_CORRUPT_FILE;
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(recordCalls(), Calls{"brelLogReadCfg 5 7"});
+    EXPECT_EQ(out(), libraryMessage(BRELLOG_CORRUPT_FILE));
+    EXPECT_EQ(err(), "");
+}
+
+TEST_F(EditingTest, ARejectedValueStillWritesTheRecordButFailsTheRun)
+{
+    select(OP_ADD_SETTINGS);
+    gArgData.originatorId = 7;
+    useSettings({"DebugLevel=9", "LogToStdout=true"});
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadCfg 5 7", "brelLogWriteCfg 5 7", "brelLogFreeCfg 5 7"}));
+    EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE));
+}
+
+TEST_F(EditingTest, AMissingValueLeavesTheRecordUnwritten)
+{
+    select(OP_ADD_SETTINGS);
+    gArgData.originatorId = 7;
+    useSettings({"LogToStdout=true", "DebugLevel"});
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadCfg 5 7", "brelLogFreeCfg 5 7"}));
+    EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE));
+}
+
+TEST_F(EditingTest, ALogSetIsWrittenUnderItsOwnName)
+{
+    select(OP_ADD_SETTINGS);
+    useLogSet("audit");
+    useSettings({"FileName=audit.log"});
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(recordCalls(),
+              (Calls{"brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit", "brelLogFreeCfg 5 audit"}));
+}
+
+TEST_F(EditingTest, ALogSetWriteAnsweringZeroHasFailed)
+{
+    select(OP_ADD_SETTINGS);
+    useLogSet("audit");
+    useSettings({"LogToStdout=true"});
+    fake::status["brelLogWritelogSetCfg"] = 0;
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(out(), "");
+}
+
+/* ---- adding settings to every originator ---- */
+
+class AllOriginatorsTest : public EditingTest {
+protected:
+    void SetUp() override
+    {
+        EditingTest::SetUp();
+        select(OP_ADD_SETTINGS);
+        gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
+        gArgData.allOriginators = 1;
+        fake::records.push_back(fake::originatorRecord(4, 1));
+        fake::records.push_back(fake::originatorRecord(5, 7));
+        fake::records.push_back(fake::originatorRecord(5, 8));
+    }
+};
+
+TEST_F(AllOriginatorsTest, EveryRecordOfTheProductIsWrittenAndEveryRecordReleased)
+{
+    useSettings({"DebugLevel=2"});
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadAllCfg 1024", "brelLogWriteCfg 5 7", "brelLogWriteCfg 5 8",
+                                    "brelLogFreeCfg 4 1", "brelLogFreeCfg 5 7", "brelLogFreeCfg 5 8"}));
+    EXPECT_EQ(out(), heading(1));
+}
+
+TEST_F(AllOriginatorsTest, ARejectedValueStopsAfterTheFirstRecordOfTheProduct)
+{
+    useSettings({"DebugLevel=2", "LogToStdout=yes"});
+    EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_SOME_SETTINGS);
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadAllCfg 1024", "brelLogWriteCfg 5 7", "brelLogFreeCfg 4 1",
+                                    "brelLogFreeCfg 5 7", "brelLogFreeCfg 5 8"}));
+    EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE));
+}
+
+TEST_F(AllOriginatorsTest, AFailedWriteStopsWithStatusOne)
+{
+    useSettings({"DebugLevel=2"});
+    fake::status["brelLogWriteCfg"] = BRELLOG_WRITE_FAILED;
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(fake::callsStartingWith("brelLogWriteCfg"), Calls{"brelLogWriteCfg 5 7"});
+    EXPECT_EQ(fake::callsStartingWith("brelLogFreeCfg").size(), 3u);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_WRITE_FAILED));
+}
+
+TEST_F(AllOriginatorsTest, AProductWithoutRecordsWritesNothingAndSucceeds)
+{
+    select(OP_ADD_SETTINGS, 9);
+    useSettings({"DebugLevel=2"});
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_TRUE(fake::callsStartingWith("brelLogWrite").empty());
+    EXPECT_EQ(out(), heading(1));
+}
+
+TEST_F(AllOriginatorsTest, AFailedEnumerationIsReportedOnStandardError)
+{
+    useSettings({"DebugLevel=2"});
+    fake::status["brelLogReadAllCfg"] = BRELLOG_STORE_LOCKED;
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_STORE_LOCKED);
+    EXPECT_EQ(recordCalls(), Calls{"brelLogReadAllCfg 1024"});
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_STORE_LOCKED));
+}
+
+TEST_F(AllOriginatorsTest, WithALogSetNameEachRecordIsWrittenAsALogSet)
+{
+    useLogSet("audit");
+    fake::records.push_back(fake::logSetRecord(5, "audit"));
+    useSettings({"DebugLevel=2"});
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(fake::callsStartingWith("brelLogWrite"),
+              (Calls{"brelLogWritelogSetCfg 5 (null)", "brelLogWritelogSetCfg 5 (null)",
+                     "brelLogWritelogSetCfg 5 audit"}));
+}
+
+/* ---- removing ---- */
+
+TEST_F(EditingTest, ARefusedWholeRemovalIsStatusOne)
+{
+    select(OP_REMOVE_SETTINGS);
+    gArgData.originatorId = 7;
+    fake::status["brelLogRemoveCfg"] = BRELLOG_READ_ONLY;
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_READ_ONLY));
+
+    fake::calls.clear();
+    useLogSet("audit");
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(fake::calls, (Calls{"brelLogRemoveLogSetCfg 5 audit", "message kylogcfg/messages/0"}));
+}
+
+TEST_F(EditingTest, AnUnknownKeyAmongRemovedSettingsFailsAfterTheWrite)
+{
+    select(OP_REMOVE_SETTINGS);
+    gArgData.originatorId = 7;
+    useSettings({"Colour", "DebugLevel"});
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(fake::calls, (Calls{"brelLogReadCfg 5 7", "message kylogcfg/errorcodes/524300",
+                                  "brelLogCfgRemoveSettings 32", "message brellog/errorcodes/524303",
+                                  "brelLogWriteCfg 5 7", "brelLogFreeCfg 5 7"}));
+    EXPECT_EQ(out(), toolError(KYLOG_ERR_UNKNOWN_SETTING));
+    EXPECT_EQ(err(), libraryMessage(KYLOG_ERR_SOME_SETTINGS));
+}
+
+TEST_F(EditingTest, RemovedSettingsAreWrittenByTheRecordsOwnKind)
+{
+    select(OP_REMOVE_SETTINGS);
+    useLogSet("audit");
+    useSettings({"FileName", "LogToStdout"});
+    fake::status["brelLogCfgRemoveSettings"] = BRELLOG_UNKNOWN_SETTING;
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(recordCalls(),
+              (Calls{"brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit", "brelLogFreeCfg 5 audit"}));
+    EXPECT_EQ(settingCalls(), (Calls{"brelLogCfgRemoveSettings 134217728", "brelLogCfgRemoveSettings 128"}));
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(err(), libraryMessage(KYLOG_ERR_SOME_SETTINGS));
+}
+
+TEST_F(EditingTest, AFailedReadOfOneLogSetIsReportedAndChangesNothing)
+{
+    select(OP_REMOVE_SETTINGS);
+    useLogSet("audit");
+    useSettings({"LogToStdout"});
+    fake::status["brelLogReadlogsetCfg"] = BRELLOG_CORRUPT_FILE;
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(recordCalls(), Calls{"brelLogReadlogsetCfg 5 audit"});
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE));
+}
+
+class RemoveFromEveryTest : public EditingTest {
+protected:
+    void SetUp() override
+    {
+        EditingTest::SetUp();
+        select(OP_REMOVE_SETTINGS);
+        fake::records.push_back(fake::originatorRecord(5, 7));
+        fake::records.push_back(fake::logSetRecord(5, "audit"));
+        fake::records.push_back(fake::originatorRecord(5, 0));
+        fake::records.push_back(fake::originatorRecord(5, 112));
+        fake::records.push_back(fake::logSetRecord(5, "trace"));
+    }
+};
+
+TEST_F(RemoveFromEveryTest, EveryOriginatorOnlyAndALogSetNameDoesNotCount)
+{
+    gArgData.allOriginators = 1;
+    gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
+    useLogSet("audit");
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadProdIDCfg 5 200", "brelLogRemoveCfg 5 7", "brelLogRemoveCfg 5 112"}));
+}
+
+TEST_F(RemoveFromEveryTest, EveryLogSetOnly)
+{
+    gArgData.allLogSets = 1;
+    useLogSet("Default");
+    useSettings({"LogToStdout"});
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(recordCalls(),
+              (Calls{"brelLogReadProdIDCfg 5 200", "brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit",
+                     "brelLogFreeCfg 5 audit", "brelLogReadlogsetCfg 5 trace", "brelLogWritelogSetCfg 5 trace",
+                     "brelLogFreeCfg 5 trace"}));
+}
+
+TEST_F(RemoveFromEveryTest, TheWalkGoesOnAfterAFailureAndKeepsTheLastStatus)
+{
+    gArgData.allOriginators = 1;
+    useSettings({"Colour"});
+    fake::callStatus["brelLogReadCfg 5 7"] = BRELLOG_CORRUPT_FILE;
+    fake::callStatus["brelLogReadCfg 5 112"] = BRELLOG_READ_FAILED;
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_READ_FAILED);
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadProdIDCfg 5 200", "brelLogReadCfg 5 7", "brelLogReadCfg 5 112"}));
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE) + libraryMessage(BRELLOG_READ_FAILED));
+
+    fake::callStatus.erase("brelLogReadCfg 5 112");
+    EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_SOME_SETTINGS);
+}
+
+TEST_F(RemoveFromEveryTest, AFailedLogSetReadInTheWalkIsReported)
+{
+    gArgData.allLogSets = 1;
+    useSettings({"LogToStdout"});
+    fake::status["brelLogReadlogsetCfg"] = BRELLOG_CORRUPT_FILE;
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE) + libraryMessage(BRELLOG_CORRUPT_FILE));
+}
+
+TEST_F(RemoveFromEveryTest, AFailedEnumerationIsTheSilentStatus)
+{
+    gArgData.allOriginators = 1;
+    fake::status["brelLogReadProdIDCfg"] = BRELLOG_NO_PRODUCT;
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_NO_PRODUCT);
+    EXPECT_EQ(out() + err(), "");
+}
+
+/* ---- deleting ---- */
+
+TEST_F(EditingTest, DeletionIsRefusedWhileTheProductHasOriginators)
+{
+    select(OP_DELETE);
+    fake::originators = {7, 8, 112};
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "message kylogcfg/messages/6"}));
+}
+
+TEST_F(EditingTest, DeletionRemovesTheFileAndTheRegistration)
+{
+    select(OP_DELETE);
+    fake::productPath = "/etc/billing.cfg";
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "GetBrelLogCfgLoc", "GetProductCfgPath /fake/store 5",
+                                  "brelLogDeleteFile /etc/billing.cfg", "brelLogRemoveProductCfg 5",
+                                  "message kylogcfg/messages/0"}));
+}
+
+TEST_F(EditingTest, WhenOriginatorsCannotBeListedOnlyTheRegistrationGoes)
+{
+    select(OP_DELETE);
+    fake::status["brelLogGetAllOriginators"] = BRELLOG_CORRUPT_FILE;
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "brelLogRemoveProductCfg 5",
+                                  "message kylogcfg/messages/0"}));
+
+    fake::calls.clear();
+    fake::status["brelLogRemoveProductCfg"] = BRELLOG_NO_PRODUCT;
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_NO_PRODUCT);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT));
+}
+
+/* ---- host-wide settings ---- */
+
+// Every setting of a host-wide request is tried and reported where it fails; the request
+// fails with its first failure and succeeds only when every setting did.
+struct HostWideCase {
+    const char *name;
+    int operation;
+    std::vector<std::string> settings;
+    std::map<std::string, int> statuses;
+    int status;
+    Calls calls;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const HostWideCase &c, std::ostream *os) { *os << c.name; }
+
+class HostWideTest : public EditingTest, public ::testing::WithParamInterface<HostWideCase> {};
+
+TEST_P(HostWideTest, TriesEverySettingAndKeepsTheFirstFailure)
+{
+    const HostWideCase &c = GetParam();
+    select(c.operation, 0);
+    useSettings(c.settings);
+    fake::status = c.statuses;
+    EXPECT_EQ(ConfigureSettings(), c.status);
+    EXPECT_EQ(fake::calls, c.calls);
+    EXPECT_EQ(out(), c.out);
+    EXPECT_EQ(err(), c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, HostWideTest,
+    ::testing::Values(
+        HostWideCase{"both set with their values", OP_ADD_GLOBAL_SETTINGS,
+                     {"JVMPath=/opt/jvm", "LoggingTools.L10nResourceDir=/opt/res"}, {}, 0,
+                     {"brelLogAddJVMPathSetting /opt/jvm", "brelLogCfgSetToolsResDir /opt/res",
+                      "message kylogcfg/messages/1"},
+                     heading(1), ""},
+        HostWideCase{"both removed by the key alone", OP_REMOVE_GLOBAL_SETTINGS,
+                     {"JVMPath", "LoggingTools.L10nResourceDir=ignored"}, {}, 0,
+                     {"brelLogRemoveJVMPathSetting", "brelLogCfgRemoveToolsResDir", "message kylogcfg/messages/0"},
+                     heading(0), ""},
+        HostWideCase{"a setting of records is no host-wide setting", OP_ADD_GLOBAL_SETTINGS, {"DebugLevel=3"}, {},
+                     KYLOG_ERR_UNKNOWN_SETTING, {"message kylogcfg/errorcodes/524300"},
+                     toolError(KYLOG_ERR_UNKNOWN_SETTING), ""},
+        HostWideCase{"an addition without value never reaches the library", OP_ADD_GLOBAL_SETTINGS, {"JVMPath="}, {},
+                     KYLOG_ERR_INVALID_VALUE, {"message kylogcfg/errorcodes/524297"},
+                     toolError(KYLOG_ERR_INVALID_VALUE), ""},
+        HostWideCase{"not set on standard output, other failures on standard error", OP_REMOVE_GLOBAL_SETTINGS,
+                     {"JVMPath", "LoggingTools.L10nResourceDir"},
+                     {{"brelLogRemoveJVMPathSetting", BRELLOG_NOT_SET}, {"brelLogCfgRemoveToolsResDir", BRELLOG_READ_ONLY}},
+                     BRELLOG_NOT_SET,
+                     {"brelLogRemoveJVMPathSetting", "message brellog/errorcodes/55", "brelLogCfgRemoveToolsResDir",
+                      "message brellog/errorcodes/32"},
+                     libraryMessage(BRELLOG_NOT_SET), libraryMessage(BRELLOG_READ_ONLY)},
+        HostWideCase{"a later success does not hide an earlier failure", OP_ADD_GLOBAL_SETTINGS,
+                     {"Colour=red", "JVMPath=/opt/jvm"}, {}, KYLOG_ERR_UNKNOWN_SETTING,
+                     {"message kylogcfg/errorcodes/524300", "brelLogAddJVMPathSetting /opt/jvm"},
+                     toolError(KYLOG_ERR_UNKNOWN_SETTING), ""}));
+
+/* ---- the rest of the dispatch ---- */
+
+TEST_F(EditingTest, AListingLeftStandingRunsNothing)
+{
+    select(OP_LIST, 0);
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_TRUE(fake::calls.empty());
+}
+
+TEST_F(EditingTest, QuietModeChangesNothingButTheMessages)
+{
+    select(OP_ADD_SETTINGS);
+    gArgData.originatorId = 7;
+    gArgData.quiet = 1;
+    useSettings({"DebugLevel=9", "LogToStdout=true"});
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadCfg 5 7", "brelLogWriteCfg 5 7", "brelLogFreeCfg 5 7"}));
+    EXPECT_EQ(out() + err(), "");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+/* The listings against the scriptable fake: the failures the real store does not
+ * produce, and the release of what the listings read. */
+#include "operations.h"
+#include "tool_fixture.h"
+
+namespace {
+
+class ListingTest : public OperationsTest {
+protected:
+    void select(int operation)
+    {
+        gArgData.operation = operation;
+        gArgData.productId = 5;
+    }
+    // Runs the dispatcher with standard output captured into lines.
+    int run()
+    {
+        ::testing::internal::CaptureStdout();
+        int status = ConfigureSettings();
+        lines = ::testing::internal::GetCapturedStdout();
+        return status;
+    }
+    std::string lines;
+};
+
+TEST_F(ListingTest, AFailedProductEnumerationPrintsOnlyItsStatus)
+{
+    select(OP_LIST_PRODUCTS);
+    fake::status["brelLogGetAllProductsEx"] = BRELLOG_CORRUPT_FILE;
+    EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(fake::calls, (std::vector<std::string>{"brelLogGetAllProductsEx 200", "message brellog/errorcodes/27"}));
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE));
+    EXPECT_EQ(out() + lines, "");
+}
+
+TEST_F(ListingTest, ProductsWithoutANameAreLeftOutAndAFailedHostWideReadIsSilent)
+{
+    select(OP_LIST_PRODUCTS);
+    fake::products = {{5, std::string("billing")}, {6, std::nullopt}, {7, std::string("audit")}};
+    fake::toolsResDir = "/opt/res";
+    fake::status["brelLogGetJVMPathSetting"] = BRELLOG_READ_FAILED;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(lines, "5\t\t billing\n7\t\t audit\nLoggingTools.L10nResourceDir = /opt/res\n");
+    EXPECT_EQ(out(), heading(2) + heading(5));
+    EXPECT_EQ(err(), "");
+}
+
+TEST_F(ListingTest, AFailedRecordEnumerationOfAProductIsReported)
+{
+    select(OP_LIST_ORIGINATORS);
+    fake::status["brelLogReadProdIDCfg"] = BRELLOG_NO_PRODUCT;
+    EXPECT_EQ(run(), BRELLOG_NO_PRODUCT);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT));
+    EXPECT_EQ(out() + lines, "");
+}
+
+TEST_F(ListingTest, RecordsThatAreNeitherOriginatorNorLogSetAreSkipped)
+{
+    select(OP_LIST_ORIGINATORS);
+    fake::records.push_back(fake::originatorRecord(5, 0));
+    fake::records.push_back(fake::logSetRecord(5, "audit"));
+    fake::records.push_back(fake::originatorRecord(5, 112));
+    fake::records.push_back(fake::originatorRecord(5, 7));
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(lines, "Default\n7\naudit\n");
+    EXPECT_EQ(out(), heading(3) + heading(8));
+}
+
+TEST_F(ListingTest, AFailedOriginatorReadPrintsNoReport)
+{
+    select(OP_LIST_SETTINGS);
+    gArgData.originatorId = 7;
+    fake::status["brelLogReadCfg"] = BRELLOG_CORRUPT_FILE;
+    EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE));
+    EXPECT_EQ(out() + lines, "");
+    EXPECT_TRUE(fake::callsStartingWith("brelLogFreeCfg").empty());
+}
+
+TEST_F(ListingTest, ALogSetReadThatFailsWithALogSetRecordIsReportedInFull)
+{
+    select(OP_LIST_SETTINGS);
+    char name[] = "audit";
+    gArgData.logSetName = name;
+    fake::status["brelLogReadlogsetCfg"] = BRELLOG_CORRUPT_FILE;
+    EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(out(), heading(7));
+    EXPECT_EQ(err(), "");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 18);
+    EXPECT_EQ(fake::callsStartingWith("brelLogFreeCfg"), std::vector<std::string>{"brelLogFreeCfg 5 audit"});
+}
+
+TEST_F(ListingTest, AllOriginatorsCannotBeListed)
+{
+    select(OP_LIST_SETTINGS);
+    gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
+    gArgData.allOriginators = 1;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(err(), toolError(KYLOG_ERR_LIST_ALL));
+    EXPECT_EQ(fake::calls, std::vector<std::string>{"message kylogcfg/errorcodes/524301"});
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+/* The scriptable stand-in for the framework library: every call of brellog.h is
+ * logged, answers with the status a test scripted, and delivers scripted data.
+ * SPDX-License-Identifier: MIT */
+#include "fakebrellog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace fake {
+
+std::vector<std::string> calls;
+std::map<std::string, int> status;
+std::map<std::string, int> callStatus;
+std::map<std::string, uint64_t> ids;
+std::vector<uint64_t> originators;
+std::vector<std::pair<uint64_t, std::optional<std::string>>> products;
+std::vector<LogCfg> records;
+LogCfg readRecord;
+std::optional<std::string> jvmPath;
+std::optional<std::string> toolsResDir;
+std::optional<std::string> productPath;
+
+namespace {
+
+std::vector<char *> productNames;  // the texts brelLogGetAllProductsEx handed out
+// Texts that reads put into callers' records. The tool rightly keeps a record whose read
+// failed, as the real library allows, so reset takes back whatever was not released.
+std::vector<char *> readTexts;
+
+char *duplicate(const char *text) { return text ? strdup(text) : nullptr; }
+
+std::vector<char **> textMembers(LogCfg &record) {
+    return {&record.l10nLib,  &record.l10nResource,     &record.l10nResourceDir, &record.logSetName,
+            &record.fileName, &record.oidAppMsgLogging, &record.oidDebugLogging, &record.oidDiagLogging};
+}
+
+void freeTexts(LogCfg &record) {
+    for (char **member : textMembers(record)) {
+        auto handedOut = std::find(readTexts.begin(), readTexts.end(), *member);
+        if (handedOut != readTexts.end()) readTexts.erase(handedOut);
+        free(*member);
+        *member = nullptr;
+    }
+}
+
+char *readText(const char *text) {
+    char *copy = duplicate(text);
+    if (copy) readTexts.push_back(copy);
+    return copy;
+}
+
+void appendArgs(std::ostringstream &) {}
+
+template <typename First, typename... Rest>
+void appendArgs(std::ostringstream &line, const First &first, const Rest &...rest) {
+    line << ' ' << first;
+    appendArgs(line, rest...);
+}
+
+template <typename... Args>
+int logged(const char *name, const Args &...args) {
+    std::ostringstream line;
+    line << name;
+    appendArgs(line, args...);
+    calls.push_back(line.str());
+    auto forCall = callStatus.find(line.str());
+    if (forCall != callStatus.end()) return forCall->second;
+    auto scripted = status.find(name);
+    if (scripted != status.end()) return scripted->second;
+    return std::strcmp(name, "brelLogWritelogSetCfg") == 0 ? BRELLOG_LOGSET_STORED : BRELLOG_OK;
+}
+
+const char *shown(const char *text) { return text ? text : "(null)"; }
+
+// A log set read names the log set it was asked for, whatever readRecord holds.
+void copyRead(LogCfg *record, const char *logSetName = nullptr) {
+    *record = readRecord;
+    if (logSetName) record->logSetName = const_cast<char *>(logSetName);
+    for (char **member : textMembers(*record)) *member = readText(*member);
+}
+
+int deliverRecords(const char *name, uint64_t productId, bool oneProduct, uint64_t capacity,
+                   LogCfg **out, uint64_t *count) {
+    int result = oneProduct ? logged(name, productId, capacity) : logged(name, capacity);
+    *count = 0;
+    if (result != BRELLOG_OK) return result;
+    for (LogCfg &record : records) {
+        if (*count == capacity) break;
+        out[(*count)++] = &record;
+    }
+    return result;
+}
+
+int hostWideGet(const char *name, const std::optional<std::string> &value, char **buffer) {
+    int result = logged(name);
+    if (result != BRELLOG_OK) return result;
+    if (!value) return BRELLOG_NOT_SET;
+    char *copy = strdup(value->c_str());
+    free(*buffer);
+    *buffer = copy;
+    return result;
+}
+
+}  // namespace
+
+void reset() {
+    calls.clear();
+    status.clear();
+    callStatus.clear();
+    ids.clear();
+    originators.clear();
+    products.clear();
+    for (LogCfg &record : records) freeTexts(record);
+    records.clear();
+    freeTexts(readRecord);
+    readRecord = LogCfg{};
+    jvmPath.reset();
+    toolsResDir.reset();
+    productPath.reset();
+    for (char *name : productNames) free(name);
+    productNames.clear();
+    for (char *text : readTexts) free(text);
+    readTexts.clear();
+}
+
+LogCfg originatorRecord(uint64_t productId, uint64_t originatorId) {
+    LogCfg record{};
+    record.productId = productId;
+    record.originatorId = originatorId;
+    return record;
+}
+
+LogCfg logSetRecord(uint64_t productId, const char *logSetName) {
+    LogCfg record{};
+    record.productId = productId;
+    record.logSetName = duplicate(logSetName);
+    record.isLogSet = 1;
+    return record;
+}
+
+std::vector<std::string> callsStartingWith(const std::string &prefix) {
+    std::vector<std::string> found;
+    for (const std::string &call : calls) {
+        if (call.compare(0, prefix.size(), prefix) == 0) found.push_back(call);
+    }
+    return found;
+}
+
+}  // namespace fake
+
+using fake::logged;
+using fake::shown;
+
+extern "C" {
+
+/* ---- catalogue: a message's text is its coordinates ---- */
+int brelLogResOpenULResourceBundle(const char *, const char *programPath, BrelLogResHandle *bundle) {
+    int result = logged("brelLogResOpenULResourceBundle", shown(programPath));
+    static int handle;
+    if (result == BRELLOG_OK) *bundle = reinterpret_cast<BrelLogResHandle>(&handle);
+    return result;
+}
+
+int brelLogResFormatMessage2(BrelLogResHandle, const char *bundleName, const char *tableName,
+                             int64_t code, int, char **text, va_list) {
+    std::string coordinates = std::string(bundleName) + "/" + tableName + "/" + std::to_string(code);
+    fake::calls.push_back("message " + coordinates);
+    *text = strdup(coordinates.c_str());
+    return BRELLOG_OK;
+}
+
+void brelLogResFreeErrorMessage(char *text) { free(text); }
+
+int brelLogResCloseResourceBundle(BrelLogResHandle) { return logged("brelLogResCloseResourceBundle"); }
+
+int brelLog_cleanup(int flags) { return logged("brelLog_cleanup", flags); }
+
+/* ---- names, memory ---- */
+uint64_t brelLogGetIdFromName(const char *name, int kind) {
+    logged("brelLogGetIdFromName", name, kind);
+    auto known = fake::ids.find(name);
+    if (known != fake::ids.end()) return known->second;
+    char *end = nullptr;
+    unsigned long long number = strtoull(name, &end, 10);
+    return (*name >= '0' && *name <= '9' && *end == '\0') ? number : BRELLOG_ID_NOT_FOUND;
+}
+
+void *brelLogMalloc(size_t size) { return malloc(size); }
+void brelLogFree(void *pointer) { free(pointer); }
+
+/* ---- enumerations ---- */
+int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity, uint64_t *count) {
+    int result = logged("brelLogGetAllOriginators", productId, capacity);
+    *count = 0;
+    if (result != BRELLOG_OK) return result;
+    for (uint64_t id : fake::originators) {
+        if (*count == capacity) break;
+        ids[(*count)++] = id;
+    }
+    return result;
+}
+
+int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
+    int result = logged("brelLogGetAllProductsEx", capacity);
+    *count = 0;
+    if (result != BRELLOG_OK) return result;
+    for (const auto &product : fake::products) {
+        if (*count == capacity) break;
+        char *name = product.second ? strdup(product.second->c_str()) : nullptr;
+        if (name) fake::productNames.push_back(name);
+        ids[*count] = product.first;
+        names[(*count)++] = name;
+    }
+    return result;
+}
+
+int brelLogReadProdIDCfg(void *, uint64_t productId, uint64_t capacity, LogCfg **records, uint64_t *count) {
+    return fake::deliverRecords("brelLogReadProdIDCfg", productId, true, capacity, records, count);
+}
+
+int brelLogReadAllCfg(void *, uint64_t capacity, LogCfg **records, uint64_t *count) {
+    return fake::deliverRecords("brelLogReadAllCfg", 0, false, capacity, records, count);
+}
+
+int IsDefaultOriginator(uint64_t originatorId) { return originatorId == BRELLOG_DEFAULT_ORIGINATOR; }
+
+/* ---- records ---- */
+int brelLogReadCfg(uint64_t productId, uint64_t originatorId, LogCfg *record) {
+    fake::copyRead(record);
+    record->productId = productId;
+    record->originatorId = originatorId;
+    return logged("brelLogReadCfg", productId, originatorId);
+}
+
+int brelLogReadlogsetCfg(uint64_t productId, const char *logSetName, LogCfg *record) {
+    fake::copyRead(record, logSetName);
+    record->productId = productId;
+    record->originatorId = 0;
+    record->isLogSet = 1;
+    return logged("brelLogReadlogsetCfg", productId, shown(logSetName));
+}
+
+int brelLogWriteCfg(uint64_t productId, uint64_t originatorId, LogCfg *) {
+    return logged("brelLogWriteCfg", productId, originatorId);
+}
+
+int brelLogWritelogSetCfg(uint64_t productId, const char *logSetName, LogCfg *) {
+    return logged("brelLogWritelogSetCfg", productId, shown(logSetName));
+}
+
+void brelLogFreeCfg(LogCfg *record) {
+    logged("brelLogFreeCfg", record->productId,
+           record->logSetName ? std::string(record->logSetName) : std::to_string(record->originatorId));
+    fake::freeTexts(*record);
+}
+
+/* ---- per-setting operations: logged with the value they receive ---- */
+#define FAKE_SETTER(name, type) \
+    int name(LogCfg *, type value) { return logged(#name, value); }
+#define FAKE_TEXT_SETTER(name) \
+    int name(LogCfg *, const char *value) { return logged(#name, shown(value)); }
+#define FAKE_SWITCH(name) \
+    int name(LogCfg *) { return logged(#name); }
+
+int brelLogCfgSetDirectory(LogCfg *, const char *directory, const char *reserved) {
+    return logged("brelLogCfgSetDirectory", shown(directory), shown(reserved));
+}
+FAKE_TEXT_SETTER(brelLogCfgSetOIDNames)
+FAKE_TEXT_SETTER(brelLogCfgSetL10nLib)
+FAKE_TEXT_SETTER(brelLogCfgSetL10nResource)
+FAKE_TEXT_SETTER(brelLogCfgSetL10nResourceDir)
+FAKE_SETTER(brelLogCfgSetDebugLevel, int)
+FAKE_SETTER(brelLogCfgSetDiagLevel, int)
+FAKE_SETTER(brelLogCfgSetDynaSetting, int)
+FAKE_SWITCH(brelLogCfgEnableLogToStdout)
+FAKE_SWITCH(brelLogCfgDisableLogToStdout)
+FAKE_SWITCH(brelLogCfgEnableLogToStderr)
+FAKE_SWITCH(brelLogCfgDisableLogToStderr)
+FAKE_SWITCH(brelLogCfgEnableLogToOslog)
+FAKE_SWITCH(brelLogCfgDisableLogToOslog)
+FAKE_SETTER(brelLogCfgSetRolloverMode, int)
+FAKE_SETTER(brelLogCfgSetMaxFileSize, uint64_t)
+FAKE_SETTER(brelLogCfgSetRolloverTime, int64_t)
+FAKE_SETTER(brelLogCfgSetRolloverPeriod, uint64_t)
+FAKE_SETTER(brelLogCfgSetNumberOfLogFiles, uint64_t)
+FAKE_TEXT_SETTER(brelLogCfgSetSyslogIdent)
+FAKE_SETTER(brelLogCfgSetSyslogOpt, int)
+FAKE_SETTER(brelLogCfgSetSyslogFacility, int)
+FAKE_SETTER(brelLogCfgSetLogFilePermissions, int64_t)
+FAKE_SWITCH(brelLogCfgEnableLogRecycling)
+FAKE_SWITCH(brelLogCfgDisableLogRecycling)
+FAKE_SWITCH(brelLogCfgEnableAppMsgLogging)
+FAKE_SWITCH(brelLogCfgDisableAppMsgLogging)
+FAKE_TEXT_SETTER(brelLogCfgSetLogsetOIDappMsgLogging)
+FAKE_TEXT_SETTER(brelLogCfgSetLogsetOIDDebugLogging)
+FAKE_TEXT_SETTER(brelLogCfgSetLogsetOIDDiagLogging)
+FAKE_TEXT_SETTER(brelLogCfgSetLogsetFilename)
+FAKE_SETTER(brelLogCfgRemoveSettings, int)
+
+/* ---- registry ---- */
+int brelLogAddProductCfg(uint64_t productId, const char *names, const char *configPath) {
+    return logged("brelLogAddProductCfg", productId, shown(names), shown(configPath));
+}
+int brelLogRemoveProductCfg(uint64_t productId) { return logged("brelLogRemoveProductCfg", productId); }
+int brelLogRemoveCfg(uint64_t productId, uint64_t originatorId) {
+    return logged("brelLogRemoveCfg", productId, originatorId);
+}
+int brelLogRemoveLogSetCfg(uint64_t productId, const char *logSetName) {
+    return logged("brelLogRemoveLogSetCfg", productId, shown(logSetName));
+}
+
+char *GetBrelLogCfgLoc(void) {
+    static char location[] = "/fake/store";
+    logged("GetBrelLogCfgLoc");
+    return location;
+}
+
+int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
+    int result = logged("GetProductCfgPath", shown(location), productId);
+    if (fake::productPath) *path = strdup(fake::productPath->c_str());
+    return result;
+}
+
+int brelLogDeleteFile(const char *path) { return logged("brelLogDeleteFile", shown(path)); }
+
+/* ---- host-wide settings ---- */
+int brelLogAddJVMPathSetting(const char *path) { return logged("brelLogAddJVMPathSetting", shown(path)); }
+int brelLogRemoveJVMPathSetting(void) { return logged("brelLogRemoveJVMPathSetting"); }
+int brelLogGetJVMPathSetting(char **buffer) {
+    return fake::hostWideGet("brelLogGetJVMPathSetting", fake::jvmPath, buffer);
+}
+int brelLogCfgSetToolsResDir(const char *directory) {
+    return logged("brelLogCfgSetToolsResDir", shown(directory));
+}
+int brelLogCfgRemoveToolsResDir(void) { return logged("brelLogCfgRemoveToolsResDir"); }
+int brelLogCfgGetToolsResDir(char **buffer) {
+    return fake::hostWideGet("brelLogCfgGetToolsResDir", fake::toolsResDir, buffer);
+}
+
+}  // extern "C"

@@ -1,0 +1,68 @@
+/* A scriptable stand-in for the framework library, linked into the unit tests of
+ * the tool's logic: it logs every call with its arguments, returns the statuses a
+ * test scripts, and delivers the records and lists a test puts in. The setting keys
+ * and the conversions of names are the real library's.
+ * SPDX-License-Identifier: MIT */
+#ifndef KYLOGCFG_TESTS_FAKEBRELLOG_H
+#define KYLOGCFG_TESTS_FAKEBRELLOG_H
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brellog.h"
+
+namespace fake {
+
+// One line per library call, the name and its arguments separated by blanks:
+// "brelLogCfgSetDebugLevel 3", "brelLogWriteCfg 5 112", "brelLogWritelogSetCfg 5 Default",
+// "brelLogAddJVMPathSetting /opt/jvm" ("(null)" for a null text). Formatted messages
+// are logged as "message <bundle>/<table>/<number>".
+extern std::vector<std::string> calls;
+
+// The status each call returns, by function name. A call that is not listed returns 0,
+// except brelLogWritelogSetCfg, which returns BRELLOG_LOGSET_STORED.
+extern std::map<std::string, int> status;
+// The status of one call with the given arguments, by its logged line; it comes before status.
+extern std::map<std::string, int> callStatus;
+
+// brelLogGetIdFromName: a listed name gives its id, a decimal number is its own id,
+// anything else BRELLOG_ID_NOT_FOUND.
+extern std::map<std::string, uint64_t> ids;
+
+// brelLogGetAllOriginators delivers these ids (at most the capacity).
+extern std::vector<uint64_t> originators;
+
+// brelLogGetAllProductsEx delivers these; a name of std::nullopt is delivered as null.
+extern std::vector<std::pair<uint64_t, std::optional<std::string>>> products;
+
+// brelLogReadProdIDCfg and brelLogReadAllCfg deliver pointers to these records (at most
+// the capacity). Build them with originatorRecord and logSetRecord.
+extern std::vector<LogCfg> records;
+
+// What brelLogReadCfg and brelLogReadlogsetCfg copy into the caller's record (its texts
+// duplicated), before they set the identity from their arguments.
+extern LogCfg readRecord;
+
+// The host-wide settings the getters deliver; std::nullopt makes them return BRELLOG_NOT_SET.
+extern std::optional<std::string> jvmPath;
+extern std::optional<std::string> toolsResDir;
+
+// GetProductCfgPath delivers this path when it is set.
+extern std::optional<std::string> productPath;
+
+// Forgets every call, status, record and setting.
+void reset();
+
+// A record of defaults for an originator or a log set, its texts allocated as the library does.
+LogCfg originatorRecord(uint64_t productId, uint64_t originatorId);
+LogCfg logSetRecord(uint64_t productId, const char *logSetName);
+
+// The logged calls whose line starts with prefix, in order.
+std::vector<std::string> callsStartingWith(const std::string &prefix);
+
+}  // namespace fake
+
+#endif
