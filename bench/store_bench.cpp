@@ -1,6 +1,8 @@
 /* What one read and one write of a record cost on a large store (200 products of
- * 200 originators each), and how an edit's cost follows the size of its product's
- * file rather than the number of products. Run by hand, never by ctest. */
+ * 200 originators each), how an edit's cost follows the size of its product's file
+ * rather than the number of products, and how fast a large file is parsed and checked.
+ * Run by hand, never by ctest.
+ * SPDX-License-Identifier: MIT */
 #include <benchmark/benchmark.h>
 
 #include <ftw.h>
@@ -12,6 +14,8 @@
 #include <string>
 
 #include "brellog.h"
+#include "record_section.h"
+#include "text.h"
 
 namespace {
 
@@ -96,6 +100,24 @@ void Shapes(benchmark::internal::Benchmark *bench) {
     bench->ArgNames({"products", "originators"})->Args({200, 200})->Args({20, 200})->Args({200, 20});
 }
 
+// A product's file of `logSets` small log sets, parsed and checked in one pass.
+void ParseLargeFile(benchmark::State &state) {
+    std::string content = "# Logging configuration of product 7\n";
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        std::string n = std::to_string(i);
+        content += "[logset \"ls" + n + "\"]\nFileName = \"app" + n + ".log\"\nDebugLevel = 3\nLogDirectory = \"/var/log/app/" +
+                   n + "\"\nMaxLogFileSizeKB = 2048\n\n";
+    }
+    for (auto _ : state) {
+        brellog::text::Document doc;
+        brellog::records::FileChecker checker;
+        size_t bad = brellog::text::parse(content, brellog::records::kProductFileRules, &checker, doc);
+        benchmark::DoNotOptimize(bad);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(content.size()));
+}
+
+BENCHMARK(ParseLargeFile)->ArgName("logsets")->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Read)->Apply(Shapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ColdRead)->Apply(Shapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Write)->Apply(Shapes)->Unit(benchmark::kMicrosecond);

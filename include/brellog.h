@@ -70,7 +70,14 @@ int brelLogResCloseResourceBundle(BrelLogResHandle bundle);
 int brelLog_cleanup(int flags);
 
 /* ---- names, memory ---- */
+/* The id of a product (kind BRELLOG_KIND_PRODUCT) or originator (BRELLOG_KIND_ORIGINATOR)
+ * named by a number or by a name; BRELLOG_ID_NOT_FOUND when nothing has the name. Never
+ * takes the lock. */
 uint64_t brelLogGetIdFromName(const char *name, int kind);
+/* The same, with the status of the lookup: *id is BRELLOG_ID_NOT_FOUND when the name names
+ * nothing (status 0), and a status such as BRELLOG_CORRUPT_FILE when the lookup met a
+ * registry or a product file it cannot read. */
+int brelLogLookUpId(const char *name, int kind, uint64_t *id);
 void *brelLogMalloc(size_t size);
 void brelLogFree(void *pointer);
 

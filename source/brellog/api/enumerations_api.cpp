@@ -54,11 +54,11 @@ struct ProductFile {
 // The configuration files of every registered product that has one, and how many
 // originator records they hold.
 int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
-    session::DocumentPtr registry;
+    registry::Registry registry;
     int status = registry::load(session::Access::Read, registry);
     recordCount = 0;
     if (status != BRELLOG_OK) return status;
-    for (const registry::Product &product : registry::list(*registry)) {
+    for (const registry::Product &product : registry.list()) {
         if (!product.path) continue;
         files.push_back({product.id, nullptr});
         status = product_file::load(*product.path, files.back().doc);
@@ -87,10 +87,10 @@ extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint6
 extern "C" int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
     if (!count || (!ids && capacity > 0)) return BRELLOG_INVALID_ARGUMENT;
     *count = 0;
-    session::DocumentPtr registry;
+    registry::Registry registry;
     int status = registry::load(session::Access::Read, registry);
     if (status != BRELLOG_OK) return status;
-    for (const registry::Product &product : registry::list(*registry)) {
+    for (const registry::Product &product : registry.list()) {
         if (*count == capacity) break;
         ids[*count] = product.id;
         if (names) names[*count] = product.names ? owned::keepText(*product.names) : nullptr;

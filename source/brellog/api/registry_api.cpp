@@ -33,9 +33,10 @@ bool numberForm(const std::string &name, uint64_t &id, bool &fits) {
 }
 
 // Whether the normal path is registered, and whether for this product alone.
-int registrationOf(const text::Document &doc, uint64_t productId, const std::string &normal, bool &registeredHere) {
+int registrationOf(const registry::Registry &registry, uint64_t productId, const std::string &normal,
+                   bool &registeredHere) {
     registeredHere = false;
-    for (const Product &product : registry::list(doc)) {
+    for (const Product &product : registry.list()) {
         if (!product.path || !registry::samePath(*product.path, normal)) continue;
         if (product.id != productId) return BRELLOG_PATH_IN_USE;
         registeredHere = true;
@@ -43,8 +44,8 @@ int registrationOf(const text::Document &doc, uint64_t productId, const std::str
     return BRELLOG_OK;
 }
 
-bool isRegistered(const text::Document &doc, const std::string &normal) {
-    for (const Product &product : registry::list(doc)) {
+bool isRegistered(const registry::Registry &registry, const std::string &normal) {
+    for (const Product &product : registry.list()) {
         if (product.path && registry::samePath(*product.path, normal)) return true;
     }
     return false;
@@ -57,30 +58,31 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
     if (!names || !*names || !configPath || !*configPath || productId == BRELLOG_ID_NOT_FOUND)
         return BRELLOG_INVALID_ARGUMENT;
     if (!files::normalise(configPath, normal)) return BRELLOG_NOT_CONFIG_FILE;
-    session::DocumentPtr doc;
-    int status = registry::load(session::Access::Create, doc);
+    registry::Registry registry;
+    int status = registry::load(session::Access::Create, registry);
     bool registeredHere = false;
-    if (status == BRELLOG_OK) status = registrationOf(*doc, productId, normal, registeredHere);
+    if (status == BRELLOG_OK) status = registrationOf(registry, productId, normal, registeredHere);
     if (status != BRELLOG_OK) return status;
     if (registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
     status = registry::adoptOrCreate(normal, productId, registeredHere);
-    if (status == BRELLOG_OK) status = registry::load(session::Access::Create, doc);
-    return status == BRELLOG_OK ? registry::saveProduct(*doc, productId, names, normal) : status;
+    return status == BRELLOG_OK ? registry::saveProduct(registry, productId, names, normal) : status;
 }
 
 extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
-    session::DocumentPtr doc;
-    int status = registry::load(session::Access::Change, doc);
-    return status == BRELLOG_OK ? registry::removeProduct(*doc, productId) : status;
+    registry::Registry registry;
+    int status = registry::load(session::Access::Change, registry);
+    return status == BRELLOG_OK ? registry::removeProduct(registry, productId) : status;
 }
 
 extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
     if (!location || !path) return BRELLOG_INVALID_ARGUMENT;
     int status = session::enter(session::Access::Read);
-    session::DocumentPtr doc;
-    if (status == BRELLOG_OK) status = registry::loadAt(location, doc);
+    registry::Registry registry;
+    if (status == BRELLOG_OK) status = registry::loadAt(location, registry);
     if (status != BRELLOG_OK) return status;
-    std::optional<Product> product = registry::find(*doc, productId);
+    std::optional<Product> product;
+    status = registry.find(productId, product);
+    if (status != BRELLOG_OK) return status;
     if (!product) return BRELLOG_NO_PRODUCT;
     if (!product->path) return BRELLOG_NO_PATH;
     *path = static_cast<char *>(brelLogMalloc(product->path->size() + 1));
@@ -93,22 +95,32 @@ extern "C" int brelLogDeleteFile(const char *path) {
     std::string normal;
     if (!path) return BRELLOG_INVALID_ARGUMENT;
     if (!files::normalise(path, normal)) return BRELLOG_NOT_CONFIG_FILE;
-    session::DocumentPtr doc, file;
-    int status = registry::load(session::Access::Change, doc);
+    registry::Registry registry;
+    session::DocumentPtr file;
+    int status = registry::load(session::Access::Change, registry);
     if (status != BRELLOG_OK) return status;
-    if (!isRegistered(*doc, normal) || registry::isStoreFile(normal) || product_file::load(normal, file) != BRELLOG_OK)
+    if (!isRegistered(registry, normal) || registry::isStoreFile(normal) || product_file::load(normal, file) != BRELLOG_OK)
         return BRELLOG_NOT_CONFIG_FILE;
     return files::removeFile(normal);
 }
 
-extern "C" uint64_t brelLogGetIdFromName(const char *name, int kind) {
-    uint64_t id = 0;
+extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
     bool fits = false;
-    if (!name) return BRELLOG_ID_NOT_FOUND;
-    if (numberForm(name, id, fits)) return fits ? id : BRELLOG_ID_NOT_FOUND;
-    session::DocumentPtr doc;
-    if (registry::load(session::Access::Lookup, doc) != BRELLOG_OK) return BRELLOG_ID_NOT_FOUND;
-    if (kind == BRELLOG_KIND_PRODUCT) return registry::productByName(*doc, name);
-    if (kind == BRELLOG_KIND_ORIGINATOR) return registry::originatorByName(*doc, name);
-    return BRELLOG_ID_NOT_FOUND;
+    if (!name || !id) return BRELLOG_INVALID_ARGUMENT;
+    if (numberForm(name, *id, fits)) {
+        if (!fits) *id = BRELLOG_ID_NOT_FOUND;
+        return BRELLOG_OK;
+    }
+    *id = BRELLOG_ID_NOT_FOUND;
+    registry::Registry registry;
+    int status = registry::skim(session::Access::Lookup, registry);
+    if (status != BRELLOG_OK) return status;
+    if (kind == BRELLOG_KIND_PRODUCT) return registry.productByName(name, *id);
+    if (kind == BRELLOG_KIND_ORIGINATOR) return registry.originatorByName(name, *id);
+    return BRELLOG_OK;
+}
+
+extern "C" uint64_t brelLogGetIdFromName(const char *name, int kind) {
+    uint64_t id = BRELLOG_ID_NOT_FOUND;
+    return brelLogLookUpId(name, kind, &id) == BRELLOG_OK ? id : BRELLOG_ID_NOT_FOUND;
 }

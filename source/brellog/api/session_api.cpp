@@ -6,12 +6,14 @@
 
 #include "brellog.h"
 #include "owned.h"
+#include "registry.h"
 #include "session.h"
 
 using namespace brellog;
 
 extern "C" int brelLog_cleanup(int) {
     owned::releaseAll();
+    registry::release();
     session::release();
     return BRELLOG_OK;
 }

@@ -38,10 +38,17 @@ const char *nameOf(const Named (&table)[N], int number) {
     return nullptr;
 }
 
+// name, without regard to ASCII case, after the prefix (which may be empty).
+bool sameName(const char *entry, std::string_view prefix, std::string_view name) {
+    size_t length = strlen(entry);
+    return length == prefix.size() + name.size() && strncasecmp(entry, prefix.data(), prefix.size()) == 0 &&
+           strncasecmp(entry + prefix.size(), name.data(), name.size()) == 0;
+}
+
 template <size_t N>
-int numberOf(const Named (&table)[N], const char *name) {
+int numberOf(const Named (&table)[N], std::string_view prefix, std::string_view name) {
     for (const Named &entry : table) {
-        if (strcasecmp(entry.name, name) == 0) return entry.number;
+        if (sameName(entry.name, prefix, name)) return entry.number;
     }
     return -1;
 }
@@ -50,13 +57,13 @@ int numberOf(const Named (&table)[N], const char *name) {
 
 const char *rolloverModeName(int mode) { return nameOf(kModes, mode); }
 
-int rolloverModeNumber(const std::string &name) { return numberOf(kModes, name.c_str()); }
+int rolloverModeNumber(std::string_view name) { return numberOf(kModes, "", name); }
 
 const char *facilityName(int facility) { return nameOf(kFacilities, facility); }
 
-int facilityNumber(const std::string &name) {
-    int number = numberOf(kFacilities, name.c_str());
-    return number >= 0 ? number : numberOf(kFacilities, ("LOG_" + name).c_str());
+int facilityNumber(std::string_view name) {
+    int number = numberOf(kFacilities, "", name);
+    return number >= 0 ? number : numberOf(kFacilities, "LOG_", name);
 }
 
 }  // namespace brellog::conversions

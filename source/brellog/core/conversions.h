@@ -4,19 +4,19 @@
 #ifndef BRELLOG_CORE_CONVERSIONS_H
 #define BRELLOG_CORE_CONVERSIONS_H
 
-#include <string>
+#include <string_view>
 
 namespace brellog::conversions {
 
 // The setting text of a rollover mode; null for a number that is no mode.
 const char *rolloverModeName(int mode);
 // The mode of a setting text, compared without regard to ASCII case; -1 when unknown.
-int rolloverModeNumber(const std::string &name);
+int rolloverModeNumber(std::string_view name);
 
 // The name of a facility ("LOG_USER"); null for a number that is no facility.
 const char *facilityName(int facility);
 // The facility of "LOG_USER" or "user", compared without regard to ASCII case; -1 when unknown.
-int facilityNumber(const std::string &name);
+int facilityNumber(std::string_view name);
 
 }  // namespace brellog::conversions
 

@@ -242,17 +242,19 @@ int removeSetting(LogCfg *record, int settingId) {
     return BRELLOG_OK;
 }
 
-bool FileChecker::section(const text::SectionId &id) {
-    isLogSet_ = id.kind == "logset";
+bool FileChecker::section(const text::SectionKey &key) {
+    isLogSet_ = key.kind == "logset";
     seen_ = 0;
     uint64_t originatorId = 0;
-    return isLogSet_ || (text::parseDecimal(id.arg, originatorId) && validOriginator(originatorId));
+    return isLogSet_ || (text::parseDecimal(key.arg, originatorId) && validOriginator(originatorId));
 }
 
 bool FileChecker::entry(std::string_view key, std::string_view raw) {
     const Setting *setting = schema::byKey(key);
     if (!setting || !schema::holds(*setting, isLogSet_)) return true;  // a key of someone else's
-    if ((seen_ & setting->bit()) || !text::decode(raw, value_) || !schema::acceptsValue(*setting, value_)) return false;
+    std::string_view value;
+    if ((seen_ & setting->bit()) || !text::decodeView(raw, scratch_, value) || !schema::acceptsValue(*setting, value))
+        return false;
     seen_ |= setting->bit();
     return true;
 }

@@ -58,13 +58,13 @@ int removeSetting(LogCfg *record, int settingId);
 // setting cannot take. Keys the library does not know belong to someone else and pass.
 class FileChecker : public text::Checker {
 public:
-    bool section(const text::SectionId &id) override;
+    bool section(const text::SectionKey &key) override;
     bool entry(std::string_view key, std::string_view raw) override;
 
 private:
     bool isLogSet_ = false;
     int32_t seen_ = 0;
-    std::string value_;  // reused, so that checking a value allocates nothing
+    std::string scratch_;  // reused for escaped values, so that checking one seldom allocates
 };
 
 }  // namespace brellog::records

@@ -10,7 +10,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <array>
+#include <vector>
 
 #include "conversions.h"
 #include "text.h"
@@ -57,7 +58,7 @@ const Setting kSettings[] = {
 #undef NO_MEMBER
 #undef MEMBER
 
-bool parseOctal(const std::string &text, uint64_t &value) {
+bool parseOctal(std::string_view text, uint64_t &value) {
     if (text.empty() || text.size() > 12) return false;
     value = 0;
     for (char c : text) {
@@ -79,14 +80,19 @@ const Setting *byId(int32_t id) {
 }
 
 const Setting *byKey(std::string_view key) {
-    // Every key line of every file is looked up here while it is parsed.
-    static const std::unordered_map<std::string_view, const Setting *> index = [] {
-        std::unordered_map<std::string_view, const Setting *> keys;
-        for (const Setting &setting : kSettings) keys.emplace(setting.key, &setting);
-        return keys;
+    // Every key line of every file is looked up here while it is parsed: the settings are
+    // grouped by the length of their key, so that a lookup reads only a few of them.
+    constexpr size_t kLongest = 32;
+    static const auto byLength = [] {
+        std::array<std::vector<const Setting *>, kLongest> groups;
+        for (const Setting &setting : kSettings) groups[strlen(setting.key)].push_back(&setting);
+        return groups;
     }();
-    auto found = index.find(key);
-    return found == index.end() ? nullptr : found->second;
+    if (key.size() >= kLongest) return nullptr;
+    for (const Setting *setting : byLength[key.size()]) {
+        if (memcmp(setting->key, key.data(), key.size()) == 0) return setting;
+    }
+    return nullptr;
 }
 
 bool holds(const Setting &setting, bool isLogSet) {
@@ -122,15 +128,15 @@ bool validNumber(const Setting &setting, uint64_t value) {
     }
 }
 
-bool parseNumberText(const Setting &setting, const std::string &text, uint64_t &value) {
+bool parseNumberText(const Setting &setting, std::string_view text, uint64_t &value) {
     int number = -1;
     switch (setting.form) {
         case Form::Octal: return parseOctal(text, value);
         case Form::Mode: number = conversions::rolloverModeNumber(text); break;
         case Form::Facility: number = conversions::facilityNumber(text); break;
         case Form::Bool:
-            if (strcasecmp(text.c_str(), "true") == 0) number = 1;
-            if (strcasecmp(text.c_str(), "false") == 0) number = 0;
+            if (text.size() == 4 && strncasecmp(text.data(), "true", 4) == 0) number = 1;
+            if (text.size() == 5 && strncasecmp(text.data(), "false", 5) == 0) number = 0;
             break;
         default: return text::parseDecimal(text, value);
     }
@@ -149,8 +155,8 @@ std::string numberText(const Setting &setting, uint64_t value) {
     }
 }
 
-bool acceptsValue(const Setting &setting, const std::string &value) {
-    if (value.find('\0') != std::string::npos) return false;
+bool acceptsValue(const Setting &setting, std::string_view value) {
+    if (value.find('\0') != std::string_view::npos) return false;
     if (setting.isText()) return setting.store != Store::Inline || value.size() <= setting.max;
     uint64_t number = 0;
     return parseNumberText(setting, value, number) && validNumber(setting, number);

@@ -59,11 +59,11 @@ const LogCfg &defaults();
 // True when the number is one the setting can take.
 bool validNumber(const Setting &setting, uint64_t value);
 // The number a value's text (as a file writes it) stands for; false when it is none.
-bool parseNumberText(const Setting &setting, const std::string &text, uint64_t &value);
+bool parseNumberText(const Setting &setting, std::string_view text, uint64_t &value);
 // The text a file writes for a number the setting can take.
 std::string numberText(const Setting &setting, uint64_t value);
 // True when a file may hold this (decoded) value for the setting.
-bool acceptsValue(const Setting &setting, const std::string &value);
+bool acceptsValue(const Setting &setting, std::string_view value);
 
 }  // namespace brellog::schema
 

@@ -38,18 +38,28 @@ bool unescape(std::string_view raw, size_t &i, std::string &value) {
     }
 }
 
+// Unescapes the quoted raw (its quotes included) into value.
 bool unquote(std::string_view raw, std::string &value) {
     value.clear();
     size_t i = 1;
     while (i < raw.size()) {
-        size_t plain = raw.find_first_of("\"\\", i);
-        if (plain == std::string_view::npos) return false;
+        size_t plain = i;
+        while (plain < raw.size() && raw[plain] != '"' && raw[plain] != '\\') ++plain;
+        if (plain == raw.size()) return false;
         value.append(raw.data() + i, plain - i);
         i = plain + 1;
         if (raw[plain] == '"') return i == raw.size();
         if (i == raw.size() || !unescape(raw, i, value)) return false;
     }
     return false;
+}
+
+// The inner text of a quoted raw value that holds no escape and ends at its closing quote.
+bool plainQuoted(std::string_view raw, std::string_view &value) {
+    size_t close = raw.find('"', 1);
+    if (close != raw.size() - 1 || raw.find('\\', 1) < close) return false;
+    value = raw.substr(1, close - 1);
+    return true;
 }
 
 struct Line {
@@ -69,43 +79,72 @@ std::string_view lineText(std::string_view text, const Line &line) {
     return text.substr(line.start, line.end - line.start);
 }
 
-// The section id of a header's inner text ("originator 112"), by the file's rules.
-bool parseHeader(std::string_view inner, const Rules &rules, SectionId &id) {
-    size_t blank = inner.find_first_of(" \t");
-    std::string_view kind = inner.substr(0, blank);
-    std::string_view arg = blank == std::string_view::npos ? std::string_view() : trim(inner.substr(blank));
+// A number's canonical text: its digits without leading zeros (one zero for zero).
+std::string_view canonicalNumber(std::string_view digits) {
+    size_t first = 0;
+    while (first + 1 < digits.size() && digits[first] == '0') ++first;
+    return digits.substr(first);
+}
+
+// The section key of a header's inner text ("originator 112"), by the file's rules.
+bool parseHeader(std::string_view inner, const Rules &rules, std::string &scratch, SectionKey &key) {
+    const char *start = inner.data();
+    const char *blank = start;
+    const char *end = start + inner.size();
+    while (blank < end && *blank != ' ' && *blank != '\t') ++blank;
+    std::string_view kind(start, static_cast<size_t>(blank - start));
+    std::string_view arg = trim(inner.substr(kind.size()));
     for (const KindRule &rule : rules) {
         if (kind != rule.kind) continue;
-        id.kind = kind;
+        key.kind = kind;
         uint64_t number = 0;
         switch (rule.arg) {
-            case ArgKind::None: id.arg.clear(); return arg.empty();
+            case ArgKind::None: key.arg = {}; return arg.empty();
             case ArgKind::Number:
-                if (!parseDecimal(arg, number)) return false;
-                id.arg = std::to_string(number);
-                return true;
-            case ArgKind::Name: return decode(arg, id.arg) && !id.arg.empty();
+                key.arg = canonicalNumber(arg);
+                return parseDecimal(arg, number);  // refuses what no 64-bit id can be
+            case ArgKind::Name: return decodeView(arg, scratch, key.arg) && !key.arg.empty();
         }
     }
     return false;
 }
 
+// "[kind N]" as the library writes it: one blank, and N in canonical form that surely fits
+// 64 bits. Most headers are of this form, and read here at a fraction of the cost.
+bool writtenNumberHeader(std::string_view line, const Rules &rules, SectionKey &key) {
+    for (const KindRule &rule : rules) {
+        if (rule.arg != ArgKind::Number || line.size() < rule.kind.size() + 4) continue;
+        size_t digits = line.size() - rule.kind.size() - 3;
+        if (digits > 19) continue;
+        if (line.compare(1, rule.kind.size(), rule.kind) != 0 || line[rule.kind.size() + 1] != ' ') continue;
+        std::string_view number = line.substr(rule.kind.size() + 2, digits);
+        if (number[0] == '0' && digits > 1) return false;
+        for (char c : number) {
+            if (c < '0' || c > '9') return false;
+        }
+        key = {rule.kind, number};
+        return true;
+    }
+    return false;
+}
+
 // A trimmed line that starts with "[" is a header, or a bad line.
-bool readHeader(std::string_view line, const Rules &rules, SectionId &id) {
-    return line.back() == ']' && parseHeader(trim(line.substr(1, line.size() - 2)), rules, id);
+bool readHeader(std::string_view line, const Rules &rules, std::string &scratch, SectionKey &key) {
+    if (line.back() != ']') return false;
+    return writtenNumberHeader(line, rules, key) || parseHeader(trim(line.substr(1, line.size() - 2)), rules, scratch, key);
 }
 
 bool isHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
 bool isComment(std::string_view line) { return line.empty() || line[0] == '#' || line[0] == ';'; }
 
-uint64_t hashOf(const SectionId &id) {
+uint64_t hashOf(const SectionKey &key) {
     uint64_t hash = 14695981039346656037ull;
     auto mix = [&hash](std::string_view text) {
         for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
     };
-    mix(id.kind);
+    mix(key.kind);
     hash = (hash ^ 0xff) * 1099511628211ull;
-    mix(id.arg);
+    mix(key.arg);
     hash ^= hash >> 33;  // spread FNV's high bits over the low ones, which pick the slot
     hash *= 0xff51afd7ed558ccdull;
     return hash ^ (hash >> 33);
@@ -113,16 +152,18 @@ uint64_t hashOf(const SectionId &id) {
 
 uint8_t tagOf(uint64_t hash) { return static_cast<uint8_t>(hash >> 56); }
 
-// How many lines start with "[": what the index is sized for before the parse.
-size_t headerCandidates(std::string_view text) {
-    size_t count = !text.empty() && text[0] == '[';
-    const char *at = text.data();
-    const char *end = text.data() + text.size();
-    while ((at = static_cast<const char *>(memmem(at, static_cast<size_t>(end - at), "\n[", 2)))) {
-        ++count;
-        at += 2;
+
+// Calls visit with the start of each line whose first character after blanks is "[".
+template <typename Visit>
+void forEachHeaderStart(std::string_view content, Visit visit) {
+    const char *start = content.data();
+    const char *end = start + content.size();
+    for (const char *at = start; (at = static_cast<const char *>(memchr(at, '[', static_cast<size_t>(end - at))));) {
+        const char *line = at;
+        while (line > start && isBlank(line[-1])) --line;
+        if (line == start || line[-1] == '\n') visit(static_cast<size_t>(line - start));
+        ++at;
     }
-    return count;
 }
 
 std::string join(const std::vector<std::string> &lines, bool finalNewline) {
@@ -147,20 +188,11 @@ struct ParseState {
     const Rules &rules;
     Checker *checker;
     InSection in = InSection::None;
-    SectionId id;
+    SectionKey key;
+    std::string scratch;  // a name with escapes, decoded
 };
 
 }  // namespace
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view trim(std::string_view text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && isBlank(text[first])) ++first;
-    while (last > first && isBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
 
 std::string quote(std::string_view value) {
     std::string out = "\"";
@@ -190,14 +222,22 @@ bool decode(std::string_view raw, std::string &value) {
     return true;
 }
 
+bool decodeView(std::string_view raw, std::string &scratch, std::string_view &value) {
+    value = raw;
+    if (raw.empty() || raw[0] != '"' || plainQuoted(raw, value)) return true;
+    if (!unquote(raw, scratch)) return false;
+    value = scratch;
+    return true;
+}
+
 bool parseDecimal(std::string_view text, uint64_t &number) {
-    if (text.empty() || text.size() > 20) return false;
+    // Twenty digits may be more than 64 bits hold; digit strings of one length compare
+    // as their numbers do, so the largest is the one bound to check.
+    if (text.empty() || text.size() > 20 || (text.size() == 20 && text > "18446744073709551615")) return false;
     number = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
-        uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (number > (UINT64_MAX - digit) / 10) return false;
-        number = number * 10 + digit;
+        number = number * 10 + static_cast<uint64_t>(c - '0');
     }
     return true;
 }
@@ -230,10 +270,19 @@ size_t Document::nextHeader(size_t from) const {
     return text.size();
 }
 
-size_t Document::headerAt(size_t offset, SectionId &id) const {
+size_t Document::keyAt(size_t offset, std::string &scratch, SectionKey &key) const {
     Line line = lineAt(content_, offset);
-    readHeader(trim(lineText(content_, line)), *rules_, id);  // checked when the file was parsed
+    readHeader(trim(lineText(content_, line)), *rules_, scratch, key);  // checked when the file was parsed
     return line.next;
+}
+
+size_t Document::headerAt(size_t offset, SectionId &id) const {
+    std::string scratch;
+    SectionKey key;
+    size_t next = keyAt(offset, scratch, key);
+    id.kind.assign(key.kind.data(), key.kind.size());
+    id.arg.assign(key.arg.data(), key.arg.size());
+    return next;
 }
 
 Section Document::sectionAt(size_t offset) const {
@@ -256,70 +305,123 @@ Section Document::sectionAt(size_t offset) const {
     return section;
 }
 
-size_t Document::slotOf(const SectionId &id) const {
-    uint64_t hash = hashOf(id);
-    size_t mask = slots_.size() - 1;
+uint32_t Document::offsetAt(size_t slot) const {
+    uint32_t offset;
+    memcpy(&offset, &slots_[slot * kSlotSize], sizeof offset);
+    return offset;
+}
+
+void Document::fill(size_t slot, uint32_t offset, uint8_t tag) {
+    memcpy(&slots_[slot * kSlotSize], &offset, sizeof offset);
+    slots_[slot * kSlotSize + 4] = tag;
+}
+
+size_t Document::slotOf(const SectionKey &key, uint64_t hash) const {
+    size_t mask = slotCount() - 1;
+    std::string scratch;
+    SectionKey other;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        if (slots_[i] == 0) return i;
-        if (tags_[i] != tagOf(hash)) continue;
-        SectionId other;
-        headerAt(slots_[i] - 1, other);
-        if (other == id) return i;
+        uint32_t offset = offsetAt(i);
+        if (offset == 0) return i;
+        if (tagAt(i) != tagOf(hash)) continue;
+        keyAt(offset - 1, scratch, other);
+        if (other == key) return i;
     }
 }
 
 void Document::grow() {
-    std::vector<uint32_t> old = std::move(slots_);
+    std::vector<uint8_t> old = std::move(slots_);
     slots_.assign(old.size() * 2, 0);
-    tags_.assign(slots_.size(), 0);
-    SectionId id;
-    for (uint32_t slot : old) {
-        if (slot == 0) continue;
-        headerAt(slot - 1, id);
-        size_t i = slotOf(id);
-        slots_[i] = slot;
-        tags_[i] = tagOf(hashOf(id));
+    std::string scratch;
+    SectionKey key;
+    for (size_t at = 0; at < old.size(); at += kSlotSize) {
+        uint32_t offset;
+        memcpy(&offset, &old[at], sizeof offset);
+        if (offset == 0) continue;
+        keyAt(offset - 1, scratch, key);
+        uint64_t hash = hashOf(key);
+        fill(slotOf(key, hash), offset, tagOf(hash));
     }
 }
 
-bool Document::insert(const SectionId &id, size_t offset) {
-    if ((count_ + 1) * 4 > slots_.size() * 3) grow();
-    size_t i = slotOf(id);
-    if (slots_[i] != 0) return false;
-    slots_[i] = static_cast<uint32_t>(offset + 1);
-    tags_[i] = tagOf(hashOf(id));
+bool Document::insert(const SectionKey &key, size_t offset) {
+    if ((count_ + 1) * 4 > slotCount() * 3) grow();
+    uint64_t hash = hashOf(key);
+    size_t i = slotOf(key, hash);
+    if (offsetAt(i) != 0) return false;
+    fill(i, static_cast<uint32_t>(offset + 1), tagOf(hash));
     ++count_;
     return true;
 }
 
 std::optional<Section> Document::find(const SectionId &id) const {
     if (slots_.empty()) return std::nullopt;
-    uint32_t slot = slots_[slotOf(id)];
-    if (slot == 0) return std::nullopt;
-    return sectionAt(slot - 1);
+    SectionKey key{id.kind, id.arg};
+    uint32_t offset = offsetAt(slotOf(key, hashOf(key)));
+    if (offset == 0) return std::nullopt;
+    return sectionAt(offset - 1);
 }
 
 namespace {
 
+// What one line of a file is, read in one pass over its bytes.
+enum class LineKind { Blank, Header, Entry, NoEquals };
+
+struct ScannedLine {
+    LineKind kind;
+    std::string_view body;   // a header's trimmed line, or an entry's key
+    std::string_view value;  // an entry's value, blanks trimmed
+    size_t next;             // where the following line starts
+};
+
+std::string_view trimRight(std::string_view text) {
+    size_t last = text.size();
+    while (last > 0 && isBlank(text[last - 1])) --last;
+    return text.substr(0, last);
+}
+
+// The same as trimming the whole line and reading it, without going over it twice.
+ScannedLine scanLine(std::string_view text, size_t at) {
+    size_t size = text.size();
+    size_t p = at;
+    while (p < size && isBlank(text[p])) ++p;
+    if (p == size) return {LineKind::Blank, {}, {}, size};
+    char first = text[p];
+    if (first == '\n') return {LineKind::Blank, {}, {}, p + 1};
+    if (first == '[' || first == '#' || first == ';') {
+        Line line = lineAt(text, p);
+        LineKind kind = first == '[' ? LineKind::Header : LineKind::Blank;
+        return {kind, trimRight(text.substr(p, line.end - p)), {}, line.next};
+    }
+    Line line = lineAt(text, p);
+    const void *equals = memchr(text.data() + p, '=', line.end - p);
+    if (!equals) return {LineKind::NoEquals, {}, {}, line.next};
+    size_t sign = static_cast<size_t>(static_cast<const char *>(equals) - text.data());
+    std::string_view key = trimRight(text.substr(p, sign - p));
+    return {LineKind::Entry, key, trim(text.substr(sign + 1, line.end - sign - 1)), line.next};
+}
+
+// The line at offset holds a NUL byte; only asked of a text that holds one at all.
+bool holdsNul(std::string_view text, size_t at) {
+    return lineText(text, lineAt(text, at)).find('\0') != std::string_view::npos;
+}
+
 // Reads a header line; its section stays refused until every check has passed.
 bool readSection(ParseState &state, std::string_view line) {
     state.in = InSection::Refused;
-    return line.find('\0') == std::string_view::npos && readHeader(line, state.rules, state.id);
+    return readHeader(line, state.rules, state.scratch, state.key);
 }
 
 bool checkSection(ParseState &state) {
-    if (state.checker && !state.checker->section(state.id)) return false;
+    if (state.checker && !state.checker->section(state.key)) return false;
     state.in = InSection::Good;
     return true;
 }
 
-bool goodEntry(const ParseState &state, std::string_view line) {
-    size_t equals = line.find('=');
-    if (equals == std::string_view::npos || state.in == InSection::None) return false;
-    std::string_view key = trim(line.substr(0, equals));
-    if (key.empty() || line.find('\0') != std::string_view::npos) return false;
+bool goodEntry(const ParseState &state, const ScannedLine &line) {
+    if (line.kind == LineKind::NoEquals || state.in == InSection::None || line.body.empty()) return false;
     // The lines of a refused section are not checked again: its header is the fault.
-    return state.in == InSection::Refused || !state.checker || state.checker->entry(key, trim(line.substr(equals + 1)));
+    return state.in == InSection::Refused || !state.checker || state.checker->entry(line.body, line.value);
 }
 
 }  // namespace
@@ -328,31 +430,82 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
              std::vector<size_t> *badLines) {
     doc = Document();
     if (content.size() >= UINT32_MAX) return 1;
+    size_t candidates = 0;
+    forEachHeaderStart(content, [&candidates](size_t) { ++candidates; });
     size_t slots = 16;
-    while (slots * 3 < (headerCandidates(content) + 1) * 4) slots *= 2;
+    while (slots * 3 < (candidates + 1) * 4) slots *= 2;
     doc.content_ = std::move(content);
     doc.rules_ = &rules;
-    doc.slots_.assign(slots, 0);
-    doc.tags_.assign(slots, 0);
+    doc.slots_.assign(slots * Document::kSlotSize, 0);
     std::string_view text = doc.content_;
-    ParseState state{rules, checker, InSection::None, {}};
+    bool anyNul = memchr(text.data(), '\0', text.size()) != nullptr;
+    ParseState state{rules, checker, InSection::None, {}, {}};
     size_t firstBad = 0;
     size_t number = 0;
     for (size_t at = 0; at < text.size();) {
-        Line line = lineAt(text, at);
+        ScannedLine line = scanLine(text, at);
+        size_t start = at;
         at = line.next;
         ++number;
-        std::string_view body = trim(lineText(text, line));
-        if (isComment(body)) continue;
-        // insert refuses a section that holds the same record as an earlier one
-        bool good = isHeader(body) ? readSection(state, body) && doc.insert(state.id, line.start) && checkSection(state)
-                                   : goodEntry(state, body);
+        if (line.kind == LineKind::Blank) continue;
+        bool good = !(anyNul && holdsNul(text, start));
+        if (line.kind == LineKind::Header) {
+            // insert refuses a section that holds the same record as an earlier one
+            good = readSection(state, line.body) && good && doc.insert(state.key, start) && checkSection(state);
+        } else {
+            good = good && goodEntry(state, line);
+        }
         if (good) continue;
         if (!firstBad) firstBad = number;
         if (!badLines) return firstBad;
         badLines->push_back(number);
     }
     return firstBad;
+}
+
+bool skimNext(std::string_view content, size_t &at, std::string_view key, SkimmedLine &found) {
+    while (at < content.size()) {
+        size_t first = at;
+        while (first < content.size() && isBlank(content[first])) ++first;
+        char c = first < content.size() ? content[first] : '\n';
+        if (c == '[') {
+            Line line = lineAt(content, first);
+            found = {true, at, trimRight(content.substr(first, line.end - first))};
+            at = line.next;
+            return true;
+        }
+        if (key.empty() || c != key[0]) {
+            at = lineAt(content, first).next;
+            continue;
+        }
+        ScannedLine line = scanLine(content, at);
+        if (line.kind == LineKind::Entry && line.body == key) {
+            found = {false, at, line.value};
+            at = line.next;
+            return true;
+        }
+        at = line.next;
+    }
+    return false;
+}
+
+size_t lineStartOf(std::string_view content, size_t offset) {
+    const void *newline = memrchr(content.data(), '\n', offset);
+    return newline ? static_cast<size_t>(static_cast<const char *>(newline) - content.data()) + 1 : 0;
+}
+
+std::optional<size_t> headerBefore(std::string_view content, size_t offset) {
+    size_t start = lineStartOf(content, offset);
+    while (start > 0) {
+        start = lineStartOf(content, start - 1);
+        std::string_view line = trim(lineText(content, lineAt(content, start)));
+        if (isHeader(line)) return start;
+    }
+    return std::nullopt;
+}
+
+bool readKey(std::string_view header, const Rules &rules, std::string &scratch, SectionKey &key) {
+    return isHeader(header) && readHeader(header, rules, scratch, key);
 }
 
 /* ---- splices ---- */

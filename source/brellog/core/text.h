@@ -13,10 +13,16 @@
 
 namespace brellog::text {
 
-bool isBlank(char c);
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The text without blanks (space, tab, carriage return) at either end.
-std::string_view trim(std::string_view text);
+inline std::string_view trim(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && isBlank(text[first])) ++first;
+    while (last > first && isBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
 
 // Quoted form of any text: "..." with \\ \" \n \t \r and \xHH for other control bytes.
 std::string quote(std::string_view value);
@@ -24,6 +30,8 @@ std::string quote(std::string_view value);
 // The text a raw value stands for: a quoted value is unescaped (and must end at the
 // closing quote), a bare one is taken as it is. False for a malformed quoted value.
 bool decode(std::string_view raw, std::string &value);
+// The same as a view: of raw itself when the value holds no escape, else of scratch.
+bool decodeView(std::string_view raw, std::string &scratch, std::string_view &value);
 
 // Strict decimal of an unsigned 64-bit number: digits only, no overflow.
 bool parseDecimal(std::string_view text, uint64_t &number);
@@ -36,10 +44,17 @@ struct SectionId {
     bool operator==(const SectionId &other) const { return kind == other.kind && arg == other.arg; }
 };
 
+// The same as views, as the parse reads a header: the argument in canonical form.
+struct SectionKey {
+    std::string_view kind;
+    std::string_view arg;
+    bool operator==(const SectionKey &other) const { return kind == other.kind && arg == other.arg; }
+};
+
 // The section kinds a file may hold and whether each takes a number or a name.
 enum class ArgKind { None, Number, Name };
 struct KindRule {
-    const char *kind;
+    std::string_view kind;
     ArgKind arg;
 };
 using Rules = std::vector<KindRule>;
@@ -54,7 +69,7 @@ std::string keyLine(std::string_view key, std::string_view raw);
 class Checker {
 public:
     virtual ~Checker() = default;
-    virtual bool section(const SectionId &id) = 0;
+    virtual bool section(const SectionKey &key) = 0;
     virtual bool entry(std::string_view key, std::string_view raw) = 0;
 };
 
@@ -110,20 +125,46 @@ public:
 
 private:
     friend size_t parse(std::string, const Rules &, Checker *, Document &, std::vector<size_t> *);
-    bool insert(const SectionId &id, size_t offset);
-    size_t slotOf(const SectionId &id) const;
+    bool insert(const SectionKey &key, size_t offset);
+    size_t slotOf(const SectionKey &key, uint64_t hash) const;
     void grow();
+    // A slot is a header offset + 1 (0 for an empty slot) and a byte of the hash of its
+    // section's id, so that most probes need no re-parse; both share one cache line.
+    uint32_t offsetAt(size_t slot) const;
+    uint8_t tagAt(size_t slot) const { return slots_[slot * kSlotSize + 4]; }
+    void fill(size_t slot, uint32_t offset, uint8_t tag);
+    size_t slotCount() const { return slots_.size() / kSlotSize; }
     // The first header line starting at or after the line start `from`; the size when none.
     size_t nextHeader(size_t from) const;
     // Reads the header starting at offset into id; returns where the next line starts.
     size_t headerAt(size_t offset, SectionId &id) const;
+    // The same as views, into the text or (for a name with escapes) into scratch.
+    size_t keyAt(size_t offset, std::string &scratch, SectionKey &key) const;
 
     std::string content_;
     const Rules *rules_ = nullptr;
-    std::vector<uint32_t> slots_;  // header offset + 1; 0 is an empty slot
-    std::vector<uint8_t> tags_;    // a byte of each slot's hash, so most probes need no re-parse
+    static constexpr size_t kSlotSize = 5;
+    std::vector<uint8_t> slots_;
     size_t count_ = 0;
 };
+
+// A skim of a text: its header lines and the lines of one key, read in file order without
+// reading any other line past its first character. A skim finds; it checks nothing.
+struct SkimmedLine {
+    bool header;
+    size_t start;           // where the line starts
+    std::string_view text;  // a header's line, trimmed; a key line's raw value
+};
+// Finds the first header or line of the key at or after `at` (a line start) and moves `at`
+// past it; false when the text holds no more. An empty key finds headers alone.
+bool skimNext(std::string_view content, size_t &at, std::string_view key, SkimmedLine &found);
+// Where the line holding offset starts.
+size_t lineStartOf(std::string_view content, size_t offset);
+// Where the last header line that starts before offset starts; nullopt when there is none.
+std::optional<size_t> headerBefore(std::string_view content, size_t offset);
+
+// The section key of a header line (trimmed); false when it is none of the rules.
+bool readKey(std::string_view header, const Rules &rules, std::string &scratch, SectionKey &key);
 
 // One change of a text: length bytes at offset replaced by text.
 struct Splice {

@@ -4,6 +4,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,20 +49,32 @@ constexpr off_t kLargestFile = 0xfffffffe;
 
 Stamp stampOfInfo(const struct stat &info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
 
-// Reads what the descriptor holds up to its end, in one buffer of the size fstat gave.
-int readAll(int fd, const struct stat &info, std::string &content) {
-    content.resize(static_cast<size_t>(info.st_size));
+// Reads up to size bytes into buffer; the number read, or -1 on an error.
+ssize_t readUpTo(int fd, char *buffer, size_t size) {
     size_t done = 0;
-    for (;;) {
-        if (done == content.size()) content.resize(done + 65536);  // the file grew while it was read
-        ssize_t got = read(fd, &content[done], content.size() - done);
+    while (done < size) {
+        ssize_t got = read(fd, buffer + done, size - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || done + static_cast<size_t>(got) > static_cast<size_t>(kLargestFile)) return BRELLOG_READ_FAILED;
+        if (got < 0) return -1;
         if (got == 0) break;
         done += static_cast<size_t>(got);
     }
-    content.resize(done);
-    return BRELLOG_OK;
+    return static_cast<ssize_t>(done);
+}
+
+// Reads what the descriptor holds up to its end, into one buffer of the size fstat gave
+// (grown only when the file grew while it was read).
+int readAll(int fd, const struct stat &info, std::string &content) {
+    content.resize(static_cast<size_t>(info.st_size));
+    ssize_t got = readUpTo(fd, &content[0], content.size());
+    if (got < 0) return BRELLOG_READ_FAILED;
+    content.resize(static_cast<size_t>(got));
+    char more[4096];
+    while ((got = readUpTo(fd, more, sizeof more)) > 0) {
+        if (content.size() + static_cast<size_t>(got) > static_cast<size_t>(kLargestFile)) return BRELLOG_READ_FAILED;
+        content.append(more, static_cast<size_t>(got));
+    }
+    return got < 0 ? BRELLOG_READ_FAILED : BRELLOG_OK;
 }
 
 bool syncDir(const std::string &dir) {
@@ -115,6 +128,29 @@ int readFile(const std::string &path, std::string &content, bool &exists, Stamp 
     int status = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestFile ? BRELLOG_OK
                                                                                                 : BRELLOG_READ_FAILED;
     if (status == BRELLOG_OK) status = readAll(fd, info, content);
+    stamp = stampOfInfo(info);
+    close(fd);
+    return status;
+}
+
+MappedText::~MappedText() {
+    if (address_) munmap(address_, size_);
+}
+
+int mapFile(const std::string &path, std::shared_ptr<const MappedText> &mapped, bool &exists, Stamp &stamp) {
+    mapped = std::make_shared<MappedText>();
+    exists = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? BRELLOG_OK : BRELLOG_READ_FAILED;
+    exists = true;
+    struct stat info;
+    int status = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestFile ? BRELLOG_OK
+                                                                                                : BRELLOG_READ_FAILED;
+    if (status == BRELLOG_OK && info.st_size > 0) {
+        void *address = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (address == MAP_FAILED) status = BRELLOG_READ_FAILED;
+        else mapped = std::make_shared<MappedText>(address, static_cast<size_t>(info.st_size));
+    }
     stamp = stampOfInfo(info);
     close(fd);
     return status;

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,30 @@ bool stampOf(const std::string &path, Stamp &stamp);
 // Reads a whole regular file of less than 4 GiB, and the stamp of what it read.
 // BRELLOG_OK with exists false when there is no file.
 int readFile(const std::string &path, std::string &content, bool &exists, Stamp &stamp);
+
+// A file's text mapped into memory read-only, unmapped when its last owner lets it go. A
+// mapping costs far less than a read of a large file into fresh memory, since pages come
+// from the page cache without a fault for each. The price: a file that another process
+// truncates in place while it is mapped ends this process with SIGBUS when a page beyond
+// the new end is touched (git's packs have the same property). The store's own writes
+// replace files whole and never truncate one.
+class MappedText {
+public:
+    MappedText() = default;
+    MappedText(void *address, size_t size) : address_(address), size_(size) {}
+    ~MappedText();
+    MappedText(const MappedText &) = delete;
+    MappedText &operator=(const MappedText &) = delete;
+    std::string_view view() const { return {static_cast<const char *>(address_), size_}; }
+
+private:
+    void *address_ = nullptr;
+    size_t size_ = 0;
+};
+
+// Maps a whole regular file of less than 4 GiB, and gives the stamp of what it mapped.
+// BRELLOG_OK with exists false (and an empty text) when there is no file.
+int mapFile(const std::string &path, std::shared_ptr<const MappedText> &mapped, bool &exists, Stamp &stamp);
 
 // Replaces path (or creates it, mode 0644) with the pieces of text, one after the other,
 // through a synced temporary file in the same folder that is renamed over it; an existing

@@ -23,7 +23,7 @@ bool isHostWideKey(std::string_view key) {
 // Each host-wide setting is held at most once, in a form that decodes.
 class Checker : public text::Checker {
 public:
-    bool section(const text::SectionId &) override {
+    bool section(const text::SectionKey &) override {
         seen_ = 0;
         return true;
     }
@@ -43,8 +43,7 @@ private:
 int load(session::Access access, session::DocumentPtr &doc) {
     int status = session::enter(access);
     if (status != BRELLOG_OK) return status;
-    Checker checker;
-    return session::load(hostPath(), kRules, &checker, doc);
+    return session::load(hostPath(), kRules, std::make_shared<Checker>(), doc);
 }
 
 const char *keyOf(int32_t settingId) { return schema::byId(settingId)->key; }

@@ -14,8 +14,7 @@ const char kCommentStart[] = "# Logging configuration of product ";
 }  // namespace
 
 int load(const std::string &path, session::DocumentPtr &doc) {
-    records::FileChecker checker;
-    return session::load(path, records::kProductFileRules, &checker, doc);
+    return session::load(path, records::kProductFileRules, std::make_shared<records::FileChecker>(), doc);
 }
 
 std::string comment(uint64_t productId) {

@@ -1,14 +1,17 @@
 /* The product registry ([product N] sections with Names and Path in the store's
- * products.cfg): its check while it is parsed, the products it lists, the lookups of
- * product and originator ids by name, and the registrations it writes.
+ * products.cfg): its check while it is parsed, which also notes every product, the
+ * lookups of product and originator ids by name, and the registrations it writes.
  * SPDX-License-Identifier: MIT */
 #include "registry.h"
+
+#include <cstring>
 
 #include "brellog.h"
 #include "files.h"
 #include "product_file.h"
 
 namespace brellog::registry {
+
 namespace {
 
 const text::Rules kRules = {{"product", text::ArgKind::Number}};
@@ -17,53 +20,12 @@ const char kComment[] =
     "# Products registered with the logging framework: one [product ID] section each,\n"
     "# with the names given at registration and the path of its configuration file.\n";
 
-const char kNames[] = "Names";
-const char kPath[] = "Path";
+constexpr std::string_view kNames = "Names";
+constexpr std::string_view kPath = "Path";
 
 text::SectionId productSection(uint64_t productId) { return {"product", std::to_string(productId)}; }
 
 std::string registryPath() { return session::storeFile(session::kRegistryFile); }
-
-
-// Each product holds Names and Path at most once, in a form that decodes, and an id
-// that can be reached (all bits set is the lookup's "not found").
-class Checker : public text::Checker {
-public:
-    bool section(const text::SectionId &id) override {
-        names_ = path_ = false;
-        uint64_t productId = 0;
-        return text::parseDecimal(id.arg, productId) && productId != BRELLOG_ID_NOT_FOUND;
-    }
-    bool entry(std::string_view key, std::string_view raw) override {
-        bool *seen = key == kNames ? &names_ : key == kPath ? &path_ : nullptr;
-        if (!seen) return true;
-        if (*seen) return false;
-        *seen = true;
-        return text::decode(raw, value_);
-    }
-
-private:
-    bool names_ = false;
-    bool path_ = false;
-    std::string value_;
-};
-
-int loadFile(const std::string &path, session::DocumentPtr &doc) {
-    Checker checker;
-    return session::load(path, kRules, &checker, doc);
-}
-
-Product productOf(const text::Section &section) {
-    Product product;
-    text::parseDecimal(section.id.arg, product.id);
-    std::string value;
-    for (const text::Entry &entry : section.entries) {
-        std::optional<std::string> *field = entry.key == kNames ? &product.names : entry.key == kPath ? &product.path : nullptr;
-        if (field && text::decode(entry.raw, value)) *field = value;  // checked when the registry was parsed
-    }
-    if (product.path && product.path->empty()) product.path.reset();
-    return product;
-}
 
 bool isNameIn(std::string_view list, std::string_view name) {
     size_t start = 0;
@@ -75,6 +37,53 @@ bool isNameIn(std::string_view list, std::string_view name) {
         start = comma + 1;
     }
     return false;
+}
+
+}  // namespace
+
+// Checks each product while the registry is parsed (Names and Path at most once, in a
+// form that decodes, and an id that can be reached: all bits set is the lookup's "not
+// found"), and notes it, its values as they stand in the text that the parse kept.
+class Checker : public text::Checker {
+public:
+    struct Noted {
+        uint64_t id = 0;
+        std::optional<std::string_view> names;  // raw values
+        std::optional<std::string_view> path;
+    };
+
+    bool section(const text::SectionKey &key) override {
+        noted_.emplace_back();
+        return text::parseDecimal(key.arg, noted_.back().id) && noted_.back().id != BRELLOG_ID_NOT_FOUND;
+    }
+
+    bool entry(std::string_view key, std::string_view raw) override {
+        std::optional<std::string_view> *field = key == kNames ? &noted_.back().names
+                                                 : key == kPath ? &noted_.back().path
+                                                                : nullptr;
+        std::string_view value;
+        if (!field) return true;
+        if (*field || !text::decodeView(raw, scratch_, value)) return false;
+        *field = raw;
+        return true;
+    }
+
+    const std::vector<Noted> &noted() const { return noted_; }
+
+private:
+    std::vector<Noted> noted_;
+    std::string scratch_;
+};
+
+namespace {
+
+Product productOf(const Checker::Noted &noted) {
+    Product product;
+    product.id = noted.id;
+    std::string value;
+    if (noted.names && text::decode(*noted.names, value)) product.names = value;  // checked when parsed
+    if (noted.path && text::decode(*noted.path, value) && !value.empty()) product.path = value;
+    return product;
 }
 
 // The value of one key of a section, decoded; empty when the section does not hold it.
@@ -98,59 +107,221 @@ uint64_t originatorIn(const text::Document &doc, std::string_view name) {
 
 }  // namespace
 
-int load(session::Access access, session::DocumentPtr &doc) {
+int loadFile(const std::string &path, Registry &registry) {
+    session::CheckerPtr kept;
+    int status = session::load(path, kRules, std::make_shared<Checker>(), registry.doc_, &kept);
+    registry.products_ = std::static_pointer_cast<const Checker>(kept);  // these rules are parsed by this checker only
+    return status;
+}
+
+namespace {
+
+// The section that starts at offset, up to the next header (or the end).
+std::string_view sectionFrom(std::string_view text, size_t start) {
+    size_t at = start;
+    text::SkimmedLine line;
+    text::skimNext(text, at, "", line);  // its own header
+    bool another = text::skimNext(text, at, "", line);
+    return text.substr(start, (another ? line.start : text.size()) - start);
+}
+
+// A read of one product looks it up once per call of the library; while the registry
+// stays the same, so does where the product is.
+struct LastFound {
+    session::TextPtr text;
+    uint64_t id = 0;
+    size_t start = 0;
+};
+
+LastFound &lastFound() {
+    static LastFound last;
+    return last;
+}
+
+}  // namespace
+
+int skim(session::Access access, Registry &registry) {
     int status = session::enter(access);
-    return status == BRELLOG_OK ? loadFile(registryPath(), doc) : status;
+    return status == BRELLOG_OK ? session::loadText(registryPath(), registry.skimmed_) : status;
 }
 
-int loadAt(const std::string &dir, session::DocumentPtr &doc) {
-    return loadFile(dir + "/" + session::kRegistryFile, doc);
-}
+void release() { lastFound() = LastFound(); }
 
-std::vector<Product> list(const text::Document &doc) {
+std::vector<Product> Registry::list() const {
     std::vector<Product> products;
-    doc.forEachSection([&](const text::SectionId &, size_t offset) {
-        products.push_back(productOf(doc.sectionAt(offset)));
-        return true;
-    });
+    for (const Checker::Noted &noted : products_->noted()) products.push_back(productOf(noted));
     return products;
 }
 
-std::optional<Product> find(const text::Document &doc, uint64_t productId) {
-    std::optional<text::Section> section = doc.find(productSection(productId));
-    if (!section) return std::nullopt;
-    return productOf(*section);
+// The product of the skimmed section that starts there, checked as a parse of the whole
+// registry checks it.
+int Registry::checkedAt(size_t start, Product &product) const {
+    auto checker = std::make_shared<Checker>();
+    text::Document section;
+    std::string part(sectionFrom(skimmed_->view(), start));
+    if (text::parse(std::move(part), kRules, checker.get(), section) != 0) return BRELLOG_CORRUPT_FILE;
+    product = productOf(checker->noted().front());
+    return BRELLOG_OK;
 }
 
-int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::DocumentPtr &doc) {
-    session::DocumentPtr registry;
-    int status = load(access, registry);
+int Registry::find(uint64_t productId, std::optional<Product> &product) const {
+    product.reset();
+    if (products_) {
+        for (const Checker::Noted &noted : products_->noted()) {
+            if (noted.id != productId) continue;
+            product = productOf(noted);
+            break;
+        }
+        return BRELLOG_OK;
+    }
+    LastFound &last = lastFound();
+    if (last.text != skimmed_ || last.id != productId) {
+        int status = startOf(productId, last.start);
+        if (status != BRELLOG_OK || last.start == std::string::npos) return status;
+        last.text = skimmed_;
+        last.id = productId;
+    }
+    product.emplace();
+    return checkedAt(last.start, *product);
+}
+
+// Where the section of the product starts (npos when there is none). Its header as the
+// library writes it is searched for first; failing that, every header is read.
+int Registry::startOf(uint64_t productId, size_t &start) const {
+    std::string_view text = skimmed_->view();
+    start = std::string::npos;
+    if (text.empty()) return BRELLOG_OK;  // no registry: nothing to search
+    std::string written = "[product " + std::to_string(productId) + "]";
+    text::SkimmedLine line;
+    for (size_t from = 0;;) {
+        const void *hit = memmem(text.data() + from, text.size() - from, written.data(), written.size());
+        if (!hit) break;
+        from = static_cast<size_t>(static_cast<const char *>(hit) - text.data()) + 1;
+        size_t at = text::lineStartOf(text, from - 1);
+        start = at;
+        if (text::skimNext(text, at, "", line) && line.start == start && line.text == written) return BRELLOG_OK;
+    }
+    start = std::string::npos;
+    std::string wanted = std::to_string(productId), scratch;
+    text::SectionKey key;
+    for (size_t at = 0; text::skimNext(skimmed_->view(), at, "", line);) {
+        if (!line.header) continue;
+        if (!text::readKey(line.text, kRules, scratch, key)) return BRELLOG_CORRUPT_FILE;
+        if (key.arg != wanted) continue;
+        if (start != std::string::npos) return BRELLOG_CORRUPT_FILE;  // the product twice
+        start = line.start;
+    }
+    return BRELLOG_OK;
+}
+
+int Registry::productByName(std::string_view name, uint64_t &id) const {
+    id = BRELLOG_ID_NOT_FOUND;
+    std::string scratch;
+    std::string_view names;
+    if (products_) {
+        for (const Checker::Noted &noted : products_->noted()) {
+            if (noted.names && text::decodeView(*noted.names, scratch, names) && isNameIn(names, name)) {
+                id = noted.id;
+                return BRELLOG_OK;
+            }
+        }
+        return BRELLOG_OK;
+    }
+    if (name.empty()) return BRELLOG_OK;  // no name is empty
+    std::optional<size_t> section;
+    int status = namesSectionOf(name, section);
+    if (status != BRELLOG_OK || !section) return status;
+    Product product;
+    status = checkedAt(*section, product);
     if (status != BRELLOG_OK) return status;
-    std::optional<Product> product = find(*registry, productId);
+    id = product.id;
+    lastFound() = {skimmed_, id, *section};
+    return BRELLOG_OK;
+}
+
+// Whether the line that starts at `start` is a Names line that holds the name; its section.
+int namesLineHolds(std::string_view text, size_t start, std::string_view name, std::optional<size_t> &section) {
+    std::string scratch;
+    std::string_view names;
+    text::SkimmedLine line;
+    size_t at = start;
+    if (!text::skimNext(text, at, kNames, line) || line.header || line.start != start) return BRELLOG_OK;
+    if (!text::decodeView(line.text, scratch, names)) return BRELLOG_CORRUPT_FILE;
+    if (!isNameIn(names, name)) return BRELLOG_OK;
+    section = text::headerBefore(text, start);
+    return section ? BRELLOG_OK : BRELLOG_CORRUPT_FILE;  // a key outside any section
+}
+
+// The skimmed section whose Names hold the name. Where the registry holds no backslash,
+// no value is escaped, so every Names value that holds the name holds its bytes: a search
+// for them finds the lines to read. Otherwise every Names line is read.
+int Registry::namesSectionOf(std::string_view name, std::optional<size_t> &section) const {
+    std::string_view text = skimmed_->view();
+    int status = BRELLOG_OK;
+    if (text.empty()) return status;  // no registry: nothing to search
+    if (memchr(text.data(), '\\', text.size()) == nullptr) {
+        for (size_t from = 0; status == BRELLOG_OK && !section;) {
+            const void *hit = memmem(text.data() + from, text.size() - from, name.data(), name.size());
+            if (!hit) break;
+            from = static_cast<size_t>(static_cast<const char *>(hit) - text.data()) + 1;
+            status = namesLineHolds(text, text::lineStartOf(text, from - 1), name, section);
+        }
+        return status;
+    }
+    text::SkimmedLine line;
+    for (size_t at = 0; status == BRELLOG_OK && !section && text::skimNext(text, at, kNames, line);) {
+        if (!line.header) status = namesLineHolds(text, line.start, name, section);
+    }
+    return status;
+}
+
+int Registry::paths(std::vector<std::string> &paths) const {
+    if (products_) {
+        for (const Product &product : list()) {
+            if (product.path) paths.push_back(*product.path);
+        }
+        return BRELLOG_OK;
+    }
+    text::SkimmedLine line;
+    for (size_t at = 0; text::skimNext(skimmed_->view(), at, "", line);) {
+        Product product;
+        int status = line.header ? checkedAt(line.start, product) : BRELLOG_OK;
+        if (status != BRELLOG_OK) return status;
+        if (product.path) paths.push_back(*product.path);
+    }
+    return BRELLOG_OK;
+}
+
+int Registry::originatorByName(std::string_view name, uint64_t &id) const {
+    id = BRELLOG_ID_NOT_FOUND;
+    std::vector<std::string> files;
+    int status = paths(files);
+    for (size_t i = 0; status == BRELLOG_OK && i < files.size() && id == BRELLOG_ID_NOT_FOUND; ++i) {
+        session::DocumentPtr file;
+        if (product_file::load(files[i], file) == BRELLOG_OK) id = originatorIn(*file, name);
+    }
+    return status;
+}
+
+int load(session::Access access, Registry &registry) {
+    int status = session::enter(access);
+    return status == BRELLOG_OK ? loadFile(registryPath(), registry) : status;
+}
+
+int loadAt(const std::string &dir, Registry &registry) { return loadFile(dir + "/" + session::kRegistryFile, registry); }
+
+int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::DocumentPtr &doc) {
+    Registry registry;
+    // A change loads the registry whole before it writes; a read needs this product alone.
+    bool reads = access == session::Access::Read || access == session::Access::Lookup;
+    int status = reads ? skim(access, registry) : load(access, registry);
+    std::optional<Product> product;
+    if (status == BRELLOG_OK) status = registry.find(productId, product);
+    if (status != BRELLOG_OK) return status;
     if (!product) return BRELLOG_NO_PRODUCT;
     if (!product->path) return BRELLOG_NO_PATH;
     path = *product->path;
     return product_file::load(path, doc);
-}
-
-uint64_t productByName(const text::Document &doc, std::string_view name) {
-    uint64_t found = BRELLOG_ID_NOT_FOUND;
-    doc.forEachSection([&](const text::SectionId &id, size_t offset) {
-        if (!isNameIn(valueOf(doc.sectionAt(offset), kNames), name)) return true;
-        text::parseDecimal(id.arg, found);
-        return false;
-    });
-    return found;
-}
-
-uint64_t originatorByName(const text::Document &doc, std::string_view name) {
-    for (const Product &product : list(doc)) {
-        session::DocumentPtr file;
-        if (!product.path || product_file::load(*product.path, file) != BRELLOG_OK) continue;
-        uint64_t id = originatorIn(*file, name);
-        if (id != BRELLOG_ID_NOT_FOUND) return id;
-    }
-    return BRELLOG_ID_NOT_FOUND;
 }
 
 bool samePath(const std::string &registered, const std::string &normal) {
@@ -175,13 +346,13 @@ int adoptOrCreate(const std::string &normal, uint64_t productId, bool registered
     return session::save(normal, *doc, {0, 0, product_file::comment(productId)});
 }
 
-int saveProduct(const text::Document &doc, uint64_t productId, const std::string &names, const std::string &path) {
-    std::vector<text::KeyEdit> edits = {{kNames, text::quote(names)}, {kPath, text::quote(path)}};
-    return session::saveSection(registryPath(), kRules, doc, productSection(productId), edits, kComment);
+int saveProduct(const Registry &registry, uint64_t productId, const std::string &names, const std::string &path) {
+    std::vector<text::KeyEdit> edits = {{std::string(kNames), text::quote(names)}, {std::string(kPath), text::quote(path)}};
+    return session::saveSection(registryPath(), kRules, registry.doc(), productSection(productId), edits, kComment);
 }
 
-int removeProduct(const text::Document &doc, uint64_t productId) {
-    int status = session::saveWithout(registryPath(), doc, productSection(productId));
+int removeProduct(const Registry &registry, uint64_t productId) {
+    int status = session::saveWithout(registryPath(), registry.doc(), productSection(productId));
     return status == BRELLOG_NO_RECORD ? BRELLOG_NO_PRODUCT : status;
 }
 

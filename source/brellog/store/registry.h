@@ -20,24 +20,54 @@ struct Product {
     std::optional<std::string> path;  // none when the registration has no path
 };
 
+class Checker;
+
+// A store's registry, read one of two ways. Loaded, every product was checked while the
+// file was parsed, and the parse noted them all on the way. Skimmed, only its header
+// lines were found: a lookup then reads and checks the one product it needs, and any
+// damage it meets there is reported, while the lines of other products stay unread. So a
+// run that reads one product costs little however many products are registered, and a
+// run that changes the store loads the registry whole before it writes anything.
+class Registry {
+public:
+    // The parsed registry; loaded ones only.
+    const text::Document &doc() const { return *doc_; }
+    // The products, in the registry's order; loaded ones only.
+    std::vector<Product> list() const;
+    // The registered product; nullopt when it is not registered.
+    int find(uint64_t productId, std::optional<Product> &product) const;
+    // The product that has the name among its names; BRELLOG_ID_NOT_FOUND when none has.
+    int productByName(std::string_view name, uint64_t &id) const;
+    // The originator of any registered product that has the name among its OIDNames.
+    int originatorByName(std::string_view name, uint64_t &id) const;
+
+private:
+    friend int loadFile(const std::string &path, Registry &registry);
+    friend int skim(session::Access access, Registry &registry);
+    int checkedAt(size_t start, Product &product) const;
+    int startOf(uint64_t productId, size_t &start) const;
+    int namesSectionOf(std::string_view name, std::optional<size_t> &section) const;
+    int paths(std::vector<std::string> &paths) const;
+
+    session::DocumentPtr doc_;
+    std::shared_ptr<const Checker> products_;
+    session::TextPtr skimmed_;  // the text, when the registry was skimmed
+};
+
 // Enters the store with the access given and parses its registry, every product checked;
 // a store without a registry has no products.
-int load(session::Access access, session::DocumentPtr &doc);
+int load(session::Access access, Registry &registry);
 // The registry of the store in folder dir (which need not be this process's).
-int loadAt(const std::string &dir, session::DocumentPtr &doc);
-
-// The products of a registry, in its order.
-std::vector<Product> list(const text::Document &doc);
-std::optional<Product> find(const text::Document &doc, uint64_t productId);
+int loadAt(const std::string &dir, Registry &registry);
+// Enters the store and reads its registry for a lookup of one product, to be skimmed:
+// a lookup reads the header lines and the lines it needs, and checks what it finds.
+int skim(session::Access access, Registry &registry);
+// Forgets the lookup made last.
+void release();
 
 // Enters the store and parses the configuration file of a registered product:
 // BRELLOG_NO_PRODUCT when it is not registered, BRELLOG_NO_PATH when it has no path.
 int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::DocumentPtr &doc);
-
-// The product that has the name among its names; BRELLOG_ID_NOT_FOUND when none has.
-uint64_t productByName(const text::Document &doc, std::string_view name);
-// The originator of any registered product that has the name among its OIDNames.
-uint64_t originatorByName(const text::Document &doc, std::string_view name);
 
 // True when a registered path names the same file as the normal path.
 bool samePath(const std::string &registered, const std::string &normal);
@@ -49,8 +79,8 @@ bool isStoreFile(const std::string &normal);
 int adoptOrCreate(const std::string &normal, uint64_t productId, bool registeredHere);
 
 // Writes the product's registration; removes it (BRELLOG_NO_PRODUCT when there is none).
-int saveProduct(const text::Document &doc, uint64_t productId, const std::string &names, const std::string &path);
-int removeProduct(const text::Document &doc, uint64_t productId);
+int saveProduct(const Registry &registry, uint64_t productId, const std::string &names, const std::string &path);
+int removeProduct(const Registry &registry, uint64_t productId);
 
 }  // namespace brellog::registry
 

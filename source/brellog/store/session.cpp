@@ -28,7 +28,14 @@ namespace {
 
 struct Parsed {
     files::Stamp stamp;
+    const text::Rules *rules;
     DocumentPtr doc;
+    CheckerPtr checker;
+};
+
+struct Read {
+    files::Stamp stamp;
+    TextPtr text;
 };
 
 struct State {
@@ -38,6 +45,7 @@ struct State {
     pid_t lockOwner = 0;
     bool lockedOut = false;
     std::map<std::string, Parsed> parsed;
+    std::map<std::string, Read> read;
 };
 
 State &state() {
@@ -95,12 +103,16 @@ int takeLock(Access access) {
     return BRELLOG_OK;
 }
 
-// The parsed file when it is still the version on disk.
-DocumentPtr stillCurrent(const std::string &path) {
-    auto found = state().parsed.find(path);
+bool isCurrent(const std::string &path, const files::Stamp &stamp) {
     files::Stamp now;
-    if (found == state().parsed.end() || !files::stampOf(path, now) || !(now == found->second.stamp)) return nullptr;
-    return found->second.doc;
+    return files::stampOf(path, now) && now == stamp;
+}
+
+// The file as parsed by these rules, when it is still the version on disk.
+const Parsed *stillCurrent(const std::string &path, const text::Rules &rules) {
+    auto found = state().parsed.find(path);
+    if (found == state().parsed.end() || found->second.rules != &rules) return nullptr;
+    return isCurrent(path, found->second.stamp) ? &found->second : nullptr;
 }
 
 }  // namespace
@@ -131,18 +143,38 @@ int enter(Access access) {
     return takeLock(access);
 }
 
-int load(const std::string &path, const text::Rules &rules, text::Checker *checker, DocumentPtr &doc) {
-    doc = stillCurrent(path);
-    if (doc) return BRELLOG_OK;
+int load(const std::string &path, const text::Rules &rules, std::shared_ptr<text::Checker> checker,
+         DocumentPtr &doc, CheckerPtr *kept) {
+    const Parsed *current = stillCurrent(path, rules);
+    if (current) {
+        doc = current->doc;
+        if (kept) *kept = current->checker;
+        return BRELLOG_OK;
+    }
     std::string content;
     bool exists = false;
     files::Stamp stamp;
     int status = files::readFile(path, content, exists, stamp);
     if (status != BRELLOG_OK) return status;
     auto parsed = std::make_shared<text::Document>();
-    if (text::parse(std::move(content), rules, checker, *parsed) != 0) return BRELLOG_CORRUPT_FILE;
+    if (text::parse(std::move(content), rules, checker.get(), *parsed) != 0) return BRELLOG_CORRUPT_FILE;
     doc = parsed;
-    if (exists) state().parsed[path] = {stamp, doc};
+    if (kept) *kept = checker;
+    if (exists) state().parsed[path] = {stamp, &rules, doc, checker};
+    return BRELLOG_OK;
+}
+
+int loadText(const std::string &path, TextPtr &text) {
+    auto found = state().read.find(path);
+    if (found != state().read.end() && isCurrent(path, found->second.stamp)) {
+        text = found->second.text;
+        return BRELLOG_OK;
+    }
+    bool exists = false;
+    files::Stamp stamp;
+    int status = files::mapFile(path, text, exists, stamp);
+    if (status != BRELLOG_OK) return status;
+    if (exists) state().read[path] = {stamp, text};
     return BRELLOG_OK;
 }
 
@@ -152,6 +184,7 @@ int save(const std::string &path, const text::Document &doc, const text::Splice 
     std::vector<std::string_view> pieces = {content.substr(0, splice.offset), splice.text,
                                             content.substr(splice.offset + splice.length)};
     int status = files::replaceFile(path, pieces);
+    state().read.erase(path);
     state().parsed.erase(path);  // doc may be the one held there: it goes last
     return status;
 }

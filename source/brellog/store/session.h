@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "files.h"
 #include "text.h"
 
 namespace brellog::session {
@@ -39,10 +40,18 @@ enum class Access {
 int enter(Access access);
 
 // A parsed file; a file that does not exist reads as an empty document. A file read from
-// disk is parsed and checked (by checker, when given) in one pass, and parsed only again
-// when it has been replaced since.
+// disk is parsed and checked by checker in one pass, and parsed only again when it has
+// been replaced since. The checker that saw the parse is kept with the document, so that
+// what it learnt on the way can be asked again (kept, when given, receives it).
 using DocumentPtr = std::shared_ptr<const text::Document>;
-int load(const std::string &path, const text::Rules &rules, text::Checker *checker, DocumentPtr &doc);
+using CheckerPtr = std::shared_ptr<const text::Checker>;
+int load(const std::string &path, const text::Rules &rules, std::shared_ptr<text::Checker> checker,
+         DocumentPtr &doc, CheckerPtr *kept = nullptr);
+
+// The whole text of a file, mapped once and kept while it is the version on disk; an empty
+// text when there is no file. Nothing of it is parsed or checked.
+using TextPtr = std::shared_ptr<const files::MappedText>;
+int loadText(const std::string &path, TextPtr &text);
 
 // Replaces the file that doc was loaded from with doc's text changed by the splice; does
 // nothing when the splice changes nothing.
