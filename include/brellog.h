@@ -33,6 +33,7 @@ extern "C" {
 #define BRELLOG_READ_ONLY 32         /* the store may only be read by this user */
 #define BRELLOG_PATH_IN_USE 33       /* the path is registered for another product */
 #define BRELLOG_NO_PATH 34           /* the product has no configuration path */
+#define BRELLOG_UNSAFE_PATH 35       /* a user other than root and this one could change the file */
 #define BRELLOG_NOT_SET 55           /* the host-wide setting is not set */
 #define BRELLOG_LOGSET_STORED 61     /* 0x3d: brelLogWritelogSetCfg stored the record */
 
@@ -50,16 +51,30 @@ extern "C" {
 typedef struct BrelLogResBundle *BrelLogResHandle;
 
 /* locale: null for the environment's; programPath: the program's own path.
- * Opens the "kylogcfg" and "brellog" bundles from the host-wide
- * "LoggingTools.L10nResourceDir" when it holds both, else from
- * <program dir>/../share/brellog/resources. BRELLOG_NO_CATALOGUE when neither
- * holds them; *bundle is written on success only. */
+ * Opens the "kylogcfg" and "brellog" bundles from the first folder that holds both and
+ * passes its checks: the host-wide "LoggingTools.L10nResourceDir" when it is set, then
+ * <program dir>/../share/brellog/resources, then the installed data folder. A folder is
+ * passed over when the trust rule fails for it or for a folder on the way to it, or when
+ * any compiled file in it is malformed, so a bad setting never shuts the administrator out.
+ * BRELLOG_NO_CATALOGUE when no folder qualifies; *bundle is written on success only.
+ * Never takes the store's lock. */
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle);
-/* Sets *text to a brelLogResFreeErrorMessage text in ICU's default codepage.
- * {n} takes a const UChar * argument, {n,number} a uint64_t. BRELLOG_NO_CATALOGUE
- * with a null bundle (the text is bundleName itself) or a message the catalogue
- * lacks (the text names bundle, table and number). */
+/* Sets *text to a brelLogResFreeErrorMessage text in ICU's default codepage. kinds names
+ * the arguments that follow in args, one letter each, in order: 't' a const UChar * text
+ * (UTF-16, zero-terminated) for a {n} placeholder, 'n' a uint64_t for {n,number}; null or
+ * "" for none (the placeholders then stay as written). The arguments are read as the
+ * caller names them, never as the text asks: a text that asks for others is not used.
+ * The shipped English catalogue is the reference for every message: another catalogue's
+ * text (a translation, a host-wide folder) is used only when each of its placeholders is
+ * one of the reference's. BRELLOG_NO_CATALOGUE with a null bundle (the text is bundleName
+ * itself), a message the catalogue lacks or one that cannot be formatted (the text names
+ * bundle, table and number); BRELLOG_INVALID_ARGUMENT for a kind other than 't' and 'n'. */
+int brelLogResFormatMessage3(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
+                             int64_t code, const char *kinds, char **text, va_list args);
+/* The same for a caller that does not name its arguments (hasArgs 1): they are read as the
+ * shipped English message takes them; with hasArgs 0, or with no shipped message, nothing
+ * is read and the placeholders stay as written. */
 int brelLogResFormatMessage2(BrelLogResHandle bundle, const char *bundleName,
                              const char *tableName, int64_t code, int hasArgs,
                              char **text, va_list args);

@@ -67,7 +67,7 @@ int ListAllOriginators(uint64_t productId) {
             logSets[logSetCount++] = records[i]->logSetName;
         }
     }
-    PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATORS, "messages", 1, productId);
+    PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATORS, "messages", ID_ARG, productId);
     for (uint64_t i = 0; i < originatorCount; i++) {
         if (IsDefaultOriginator(originators[i])) {
             printf("%s\n", "Default");
@@ -76,7 +76,7 @@ int ListAllOriginators(uint64_t productId) {
         }
     }
     if (logSetCount == 0) return 0;
-    PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", 1, productId);
+    PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, productId);
     for (uint64_t i = 0; i < logSetCount; i++) printf("%s\n", logSets[i]);
     return 0;
 }

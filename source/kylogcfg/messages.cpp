@@ -14,12 +14,12 @@ static const char *const TOOL_BUNDLE = "kylogcfg";
 static const char *const LIBRARY_BUNDLE = "brellog";
 static const char *const ERRORS = "errorcodes";
 
-int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, int hasArgs, ...) {
+int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, const char *kinds, ...) {
     if (gArgData.quiet) return code;
     va_list args;
-    va_start(args, hasArgs);
+    va_start(args, kinds);
     char *text = NULL;
-    brelLogResFormatMessage2(hresource.bundle, bundleName, tableName, (int64_t)code, hasArgs, &text, args);
+    brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, (int64_t)code, kinds, &text, args);
     va_end(args);
     u_fprintf(stream, "%s\n", text != NULL ? text : "");
     /* The UFILE buffers, while the listings write their lines with printf on stdout:
@@ -33,22 +33,22 @@ int LoadResourceBundle(const char *programPath) {
     if (hresource.bundle != NULL) return 0;
     int status = brelLogResOpenULResourceBundle(NULL, programPath, &hresource.bundle);
     if (status == BRELLOG_NO_CATALOGUE) {
-        PrintMessage(hresource.err, "Unable to open resource bundle.", status, ERRORS, 0);
+        PrintMessage(hresource.err, "Unable to open resource bundle.", status, ERRORS, NO_ARGS);
     } else if (status != 0) {
         PrintMessage(hresource.err, "Resource path for Logging tools could not able to locate. Please verify path.",
-                     status, ERRORS, 0);
+                     status, ERRORS, NO_ARGS);
     }
     return status;
 }
 
-static void PrintToolMessage(const char *tableName) { PrintMessage(hresource.out, TOOL_BUNDLE, 0, tableName, 0); }
+static void PrintToolMessage(const char *tableName) { PrintMessage(hresource.out, TOOL_BUNDLE, 0, tableName, NO_ARGS); }
 
 void DisplayVersion(void) {
     UChar version[sizeof kylogVersionNumber];
     u_uastrcpy(version, kylogVersionNumber);
-    PrintMessage(hresource.out, TOOL_BUNDLE, 0, "versioninfo", 1, (const UChar *)version);
-    PrintMessage(hresource.out, LIBRARY_BUNDLE, 0, "companyname", 0);
-    PrintMessage(hresource.out, LIBRARY_BUNDLE, 0, "copyright", 0);
+    PrintMessage(hresource.out, TOOL_BUNDLE, 0, "versioninfo", TEXT_ARG, (const UChar *)version);
+    PrintMessage(hresource.out, LIBRARY_BUNDLE, 0, "companyname", NO_ARGS);
+    PrintMessage(hresource.out, LIBRARY_BUNDLE, 0, "copyright", NO_ARGS);
 }
 
 void DisplayArgs(int level, unsigned char withBanner) {
@@ -89,20 +89,20 @@ void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]) {
     free(whole);
 }
 
-int PrintLibraryStatus(UFILE *stream, int status) { return PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, 0); }
+int PrintLibraryStatus(UFILE *stream, int status) { return PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS); }
 
-int PrintToolCode(UFILE *stream, int code) { return PrintMessage(stream, TOOL_BUNDLE, code, ERRORS, 0); }
+int PrintToolCode(UFILE *stream, int code) { return PrintMessage(stream, TOOL_BUNDLE, code, ERRORS, NO_ARGS); }
 
 void PrintKeyMessage(int code, const char *key) {
     UChar text[MESSAGE_TEXT_UNITS + 1];
     CutToMessageText(key, text);
-    PrintMessage(hresource.out, TOOL_BUNDLE, code, ERRORS, 1, text);
+    PrintMessage(hresource.out, TOOL_BUNDLE, code, ERRORS, TEXT_ARG, text);
 }
 
-void PrintHeading(int number) { PrintMessage(hresource.out, TOOL_BUNDLE, number, "messages", 0); }
+void PrintHeading(int number) { PrintMessage(hresource.out, TOOL_BUNDLE, number, "messages", NO_ARGS); }
 
 void PrintUnknownOriginator(void) {
     UChar *name = WholeMessageText(oName);
-    PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_UNKNOWN_ORIGINATOR, ERRORS, 1, (const UChar *)name);
+    PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_UNKNOWN_ORIGINATOR, ERRORS, TEXT_ARG, (const UChar *)name);
     free(name);
 }

@@ -18,9 +18,17 @@
 #define MESSAGE_LOG_SET_SETTINGS 7
 #define MESSAGE_LOG_SETS 8
 
-/* Returns code in every case. hasArgs is an int so that the arguments after it are
- * passed and read with no promotion in between. */
-int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, int hasArgs, ...);
+/* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
+ * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
+ * these, whatever a catalogue's text asks for. */
+#define NO_ARGS ""
+#define TEXT_ARG "t"
+#define ID_ARG "n"
+#define TWO_IDS "nn"
+#define TEXT_AND_ID "tn"
+
+/* Returns code in every case. */
+int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, const char *kinds, ...);
 int LoadResourceBundle(const char *programPath);
 void DisplayArgs(int level, unsigned char withBanner);
 void DisplayVersion(void);

@@ -55,7 +55,7 @@ static unsigned char IsNextArgValid(char ***cursor) {
     if (**cursor != NULL) return 1;
     UChar option[MESSAGE_TEXT_UNITS + 1];
     CutToMessageText((*cursor)[-1], option);
-    PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_MISSING_VALUE, "errorcodes", 1, (const UChar *)option);
+    PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_MISSING_VALUE, "errorcodes", TEXT_ARG, (const UChar *)option);
     return 0;
 }
 
@@ -67,13 +67,21 @@ static int ParseCopiedValue(char ***cursor, char **held) {
     return PARSE_GO_ON;
 }
 
+/* The id of a product or originator name. A lookup that could not be made (a damaged
+ * registry, say) is reported as what it is, not as a name that is not known. */
+static int LookUp(const char *name, int kind, uint64_t *id) {
+    int status = brelLogLookUpId(name, kind, id);
+    if (status != 0) PrintLibraryStatus(hresource.err, status);
+    return status;
+}
+
 static int ParseProduct(char ***cursor) {
     if (!IsNextArgValid(cursor)) return PARSE_STOP;
     const char *value = **cursor;
     ReplaceLibraryCopy(&pName, value);
-    gArgData.productId = brelLogGetIdFromName(value, BRELLOG_KIND_PRODUCT);
+    if (LookUp(value, BRELLOG_KIND_PRODUCT, &gArgData.productId) != 0) return PARSE_STOP;
     if (gArgData.productId != BRELLOG_ID_NOT_FOUND) return PARSE_GO_ON;
-    PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_UNKNOWN_NAME, "errorcodes", 1);
+    PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_UNKNOWN_NAME, "errorcodes", NO_ARGS);
     return PARSE_STOP;
 }
 
@@ -99,7 +107,7 @@ static int ParseOriginator(char ***cursor) {
         return PARSE_GO_ON;
     }
     ReplaceLibraryCopy(&oName, value);
-    gArgData.originatorId = brelLogGetIdFromName(value, BRELLOG_KIND_ORIGINATOR);
+    if (LookUp(value, BRELLOG_KIND_ORIGINATOR, &gArgData.originatorId) != 0) return PARSE_STOP;
     if (gArgData.originatorId != BRELLOG_ID_NOT_FOUND) return PARSE_GO_ON;
     PrintUnknownOriginator();
     return PARSE_STOP;
@@ -127,7 +135,7 @@ static int ParseSetting(char ***cursor) {
 static int ParseUnknownOption(const char *word) {
     UChar option[MESSAGE_TEXT_UNITS + 1];
     CutToMessageText(word, option);
-    PrintMessage(hresource.out, "kylogcfg", KYLOG_ERR_UNKNOWN_OPTION, "errorcodes", 1, (const UChar *)option);
+    PrintMessage(hresource.out, "kylogcfg", KYLOG_ERR_UNKNOWN_OPTION, "errorcodes", TEXT_ARG, (const UChar *)option);
     /* Not a catalogued message, so it is printed in quiet mode too. */
     u_fprintf(hresource.out, "\n");
     u_fflush(hresource.out);

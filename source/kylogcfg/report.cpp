@@ -70,7 +70,7 @@ int ListCfg(uint64_t productId, uint64_t originatorId) {
         PrintLibraryStatus(hresource.err, status);
         return status;
     }
-    PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATOR_SETTINGS, "messages", 1, originatorId, productId);
+    PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATOR_SETTINGS, "messages", TWO_IDS, originatorId, productId);
     printCommonLines(&record);
     printTextLine(BRELLOG_SETTING_OID_NAMES, record.oidNames);
     printAppMsgLoggingLine(&record);
@@ -89,7 +89,7 @@ int ListLogSetCfg(uint64_t productId, const char *logSetName) {
     }
     UChar name[MESSAGE_TEXT_UNITS + 1];
     CutToMessageText(logSetName, name);
-    PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SET_SETTINGS, "messages", 1, name, productId);
+    PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SET_SETTINGS, "messages", TEXT_AND_ID, name, productId);
     printCommonLines(&record);
     printLocalisationLines(&record);
     printOptionalLine(BRELLOG_SETTING_FILE_NAME, record.fileName);

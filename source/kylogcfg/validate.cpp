@@ -20,7 +20,7 @@ static bool OriginatorBelongsToProduct(void) {
 
 /* 0x80000 stands for an originator or a target the product does not have; its text takes no argument. */
 static int RefuseTarget(void) {
-    PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_UNKNOWN_NAME, "errorcodes", 1);
+    PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_UNKNOWN_NAME, "errorcodes", NO_ARGS);
     return KYLOG_STATUS_FAILED;
 }
 
@@ -65,7 +65,7 @@ static int ValidateListing(bool hasTarget) {
     if (pName == NULL) {
         gArgData.operation = OP_LIST_PRODUCTS;
     } else {
-        PrintMessage(hresource.err, "brellog", BRELLOG_NO_RECORD, "errorcodes", 0);
+        PrintMessage(hresource.err, "brellog", BRELLOG_NO_RECORD, "errorcodes", NO_ARGS);
     }
     return 0;
 }

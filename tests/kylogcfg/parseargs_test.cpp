@@ -111,8 +111,8 @@ TEST_P(ParseArgsRecord, RecordsTheCommandLineFromLeftToRight) {
     EXPECT_EQ(textOf(gArgData.configPath), c.configPath);
     EXPECT_EQ(textOf(gArgData.names), c.names);
     std::vector<std::string> lookups;
-    for (const std::string &call : fake::callsStartingWith("brelLogGetIdFromName ")) {
-        lookups.push_back(call.substr(21));
+    for (const std::string &call : fake::callsStartingWith("brelLogLookUpId ")) {
+        lookups.push_back(call.substr(16));
     }
     EXPECT_EQ(lookups, c.lookups);
 }
@@ -141,7 +141,7 @@ TEST_F(ParseArgsTest, KeepsOneSettingRecordPerSettingOptionInOrder) {
 TEST_F(ParseArgsTest, OpensTheCatalogueOnceBeforeAnyWordAndStopsWhenItCannot) {
     fake::status["brelLogResOpenULResourceBundle"] = 8;
     EXPECT_EQ(parse({"-p", "5"}), 1);
-    EXPECT_EQ(fake::callsStartingWith("brelLogGetIdFromName").size(), 0u);
+    EXPECT_EQ(fake::callsStartingWith("brelLogLookUpId").size(), 0u);
     EXPECT_EQ(hresource.bundle, nullptr);
     EXPECT_EQ(err(), "Unable to open resource bundle./errorcodes/8\n");
     fake::status["brelLogResOpenULResourceBundle"] = 27;

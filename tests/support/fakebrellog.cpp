@@ -164,8 +164,8 @@ int brelLogResOpenULResourceBundle(const char *, const char *programPath, BrelLo
     return result;
 }
 
-int brelLogResFormatMessage2(BrelLogResHandle, const char *bundleName, const char *tableName,
-                             int64_t code, int, char **text, va_list) {
+int brelLogResFormatMessage3(BrelLogResHandle, const char *bundleName, const char *tableName, int64_t code,
+                             const char *, char **text, va_list) {
     std::string coordinates = std::string(bundleName) + "/" + tableName + "/" + std::to_string(code);
     fake::calls.push_back("message " + coordinates);
     *text = strdup(coordinates.c_str());
@@ -179,13 +179,16 @@ int brelLogResCloseResourceBundle(BrelLogResHandle) { return logged("brelLogResC
 int brelLog_cleanup(int flags) { return logged("brelLog_cleanup", flags); }
 
 /* ---- names, memory ---- */
-uint64_t brelLogGetIdFromName(const char *name, int kind) {
-    logged("brelLogGetIdFromName", name, kind);
+int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
+    int result = logged("brelLogLookUpId", name, kind);
+    *id = BRELLOG_ID_NOT_FOUND;
+    if (result != BRELLOG_OK) return result;
     auto known = fake::ids.find(name);
-    if (known != fake::ids.end()) return known->second;
     char *end = nullptr;
     unsigned long long number = strtoull(name, &end, 10);
-    return (*name >= '0' && *name <= '9' && *end == '\0') ? number : BRELLOG_ID_NOT_FOUND;
+    if (known != fake::ids.end()) *id = known->second;
+    else if (*name >= '0' && *name <= '9' && *end == '\0') *id = number;
+    return result;
 }
 
 void *brelLogMalloc(size_t size) { return malloc(size); }

@@ -28,7 +28,7 @@ extern std::map<std::string, int> status;
 // The status of one call with the given arguments, by its logged line; it comes before status.
 extern std::map<std::string, int> callStatus;
 
-// brelLogGetIdFromName: a listed name gives its id, a decimal number is its own id,
+// brelLogLookUpId: a listed name gives its id, a decimal number is its own id,
 // anything else BRELLOG_ID_NOT_FOUND.
 extern std::map<std::string, uint64_t> ids;
 

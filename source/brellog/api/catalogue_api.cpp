@@ -9,12 +9,15 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "brellog.h"
 
 namespace {
 
+using brellog::catalogue::ArgKind;
 using brellog::catalogue::Chain;
+using brellog::catalogue::Kinds;
 
 std::unique_ptr<BrelLogResBundle> openIn(const std::string &dir, const char *locale) {
     auto handle = std::make_unique<BrelLogResBundle>();
@@ -23,9 +26,22 @@ std::unique_ptr<BrelLogResBundle> openIn(const std::string &dir, const char *loc
     return opened ? std::move(handle) : nullptr;
 }
 
-const Chain *chainNamed(const BrelLogResBundle &handle, const char *bundleName) {
-    if (strcmp(bundleName, "kylogcfg") == 0) return &handle.kylogcfg;
-    if (strcmp(bundleName, "brellog") == 0) return &handle.brellog;
+// The English roots of the first usable built-in folder: what each message takes.
+void openReference(BrelLogResBundle &handle, const char *programPath) {
+    for (const std::string &dir : brellog::catalogue::builtInDirs(programPath)) {
+        if (!brellog::catalogue::usableFolder(dir)) continue;
+        Chain kylogcfg, brellog;
+        if (!brellog::catalogue::openRoot(dir, "kylogcfg", kylogcfg) || !brellog::catalogue::openRoot(dir, "brellog", brellog))
+            continue;
+        handle.referenceKylogcfg = std::move(kylogcfg);
+        handle.referenceBrellog = std::move(brellog);
+        return;
+    }
+}
+
+const Chain *chainNamed(const BrelLogResBundle &handle, const char *bundleName, bool reference) {
+    if (strcmp(bundleName, "kylogcfg") == 0) return reference ? &handle.referenceKylogcfg : &handle.kylogcfg;
+    if (strcmp(bundleName, "brellog") == 0) return reference ? &handle.referenceBrellog : &handle.brellog;
     return nullptr;
 }
 
@@ -47,20 +63,89 @@ char *placeholderText(const char *bundleName, const char *tableName, int64_t cod
     return strdup(text.c_str());
 }
 
-int formatMessage(const BrelLogResBundle &handle, const char *bundleName, const char *tableName,
-                  int64_t code, int hasArgs, char **text, va_list args) {
-    const Chain *chain = chainNamed(handle, bundleName);
-    icu::UnicodeString pattern, formatted;
-    if (chain == nullptr || !brellog::catalogue::lookUp(*chain, tableName, std::to_string(code).c_str(), pattern)) {
-        *text = placeholderText(bundleName, tableName, code, "message not in catalogue");
-        return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
-    }
-    if (!brellog::catalogue::formatPattern(pattern, hasArgs != 0, args, formatted)) {
-        *text = placeholderText(bundleName, tableName, code, "message cannot be formatted");
-        return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
-    }
+int substituted(const char *bundleName, const char *tableName, int64_t code, const char *why, char **text) {
+    *text = placeholderText(bundleName, tableName, code, why);
+    return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
+}
+
+// One message as found: the best translation's text, and the reference's, when it has one.
+struct Found {
+    icu::UnicodeString chosen;
+    std::optional<icu::UnicodeString> reference;
+};
+
+bool find(const BrelLogResBundle &handle, const char *bundleName, const char *tableName, int64_t code, Found &found) {
+    const Chain *chain = chainNamed(handle, bundleName, false);
+    std::string key = std::to_string(code);
+    if (chain == nullptr || !brellog::catalogue::lookUp(*chain, tableName, key.c_str(), found.chosen)) return false;
+    icu::UnicodeString reference;
+    if (brellog::catalogue::lookUp(*chainNamed(handle, bundleName, true), tableName, key.c_str(), reference))
+        found.reference = reference;
+    return true;
+}
+
+// A text other than the reference's is used only when every placeholder in it is one of the
+// reference's: a translation or a host-wide catalogue may move or leave out arguments,
+// never ask for others.
+const icu::UnicodeString &patternFor(const Found &found) {
+    if (!found.reference) return found.chosen;
+    Kinds chosen, reference;
+    bool agrees = brellog::catalogue::kindsOf(found.chosen, chosen) &&
+                  brellog::catalogue::kindsOf(*found.reference, reference) &&
+                  brellog::catalogue::within(chosen, reference);
+    return agrees ? found.chosen : *found.reference;
+}
+
+int formatFound(const Found &found, const Kinds &caller, const char *bundleName, const char *tableName,
+                int64_t code, char **text, va_list args) {
+    icu::UnicodeString formatted;
+    const icu::UnicodeString &pattern = patternFor(found);
+    bool done = brellog::catalogue::formatPattern(pattern, caller, args, formatted) ||
+                (found.reference && &pattern != &*found.reference &&
+                 brellog::catalogue::formatPattern(*found.reference, caller, args, formatted));
+    if (!done) return substituted(bundleName, tableName, code, "message cannot be formatted", text);
     *text = toDefaultCodepage(formatted);
     return *text != nullptr ? BRELLOG_OK : BRELLOG_NO_MEMORY;
+}
+
+// The kinds of a caller's arguments, one letter each: 't' a text, 'n' a number.
+bool kindsFromLetters(const char *letters, Kinds &kinds) {
+    for (const char *letter = letters; letter && *letter; ++letter) {
+        if (*letter != 't' && *letter != 'n') return false;
+        kinds.push_back(*letter == 't' ? ArgKind::Text : ArgKind::Number);
+    }
+    return true;
+}
+
+// What the older call's arguments are: what the shipped English message takes, since that
+// call does not say; with no shipped message to say it, nothing is read.
+Kinds referenceKinds(const Found &found, int hasArgs) {
+    Kinds kinds;
+    if (hasArgs && found.reference && !brellog::catalogue::kindsOf(*found.reference, kinds)) kinds.clear();
+    for (ArgKind &kind : kinds) {
+        if (kind == ArgKind::Unused) kind = ArgKind::Number;  // a slot it steps over
+    }
+    return kinds;
+}
+
+int format(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code,
+           const Kinds *caller, int hasArgs, char **text, va_list args) {
+    if (text == nullptr || bundleName == nullptr || tableName == nullptr) return BRELLOG_INVALID_ARGUMENT;
+    *text = nullptr;
+    try {
+        if (bundle == nullptr) {
+            // No catalogue is open: the caller's own sentence stands in the bundle's place.
+            *text = strdup(bundleName);
+            return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
+        }
+        Found found;
+        if (!find(*bundle, bundleName, tableName, code, found))
+            return substituted(bundleName, tableName, code, "message not in catalogue", text);
+        return formatFound(found, caller ? *caller : referenceKinds(found, hasArgs), bundleName, tableName, code, text,
+                           args);
+    } catch (const std::bad_alloc &) {
+        return BRELLOG_NO_MEMORY;
+    }
 }
 
 }  // namespace
@@ -72,8 +157,10 @@ int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
     if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
     try {
         for (const std::string &dir : brellog::catalogue::candidateDirs(programPath)) {
+            if (!brellog::catalogue::usableFolder(dir)) continue;
             std::unique_ptr<BrelLogResBundle> handle = openIn(dir, locale);
             if (handle == nullptr) continue;
+            openReference(*handle, programPath);
             *bundle = handle.release();
             return BRELLOG_OK;
         }
@@ -83,21 +170,16 @@ int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
     }
 }
 
-int brelLogResFormatMessage2(BrelLogResHandle bundle, const char *bundleName,
-                             const char *tableName, int64_t code, int hasArgs,
-                             char **text, va_list args) {
-    if (text == nullptr || bundleName == nullptr || tableName == nullptr) return BRELLOG_INVALID_ARGUMENT;
-    *text = nullptr;
-    try {
-        if (bundle == nullptr) {
-            // No catalogue is open: the caller's own sentence stands in the bundle's place.
-            *text = strdup(bundleName);
-            return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
-        }
-        return formatMessage(*bundle, bundleName, tableName, code, hasArgs, text, args);
-    } catch (const std::bad_alloc &) {
-        return BRELLOG_NO_MEMORY;
-    }
+int brelLogResFormatMessage2(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code,
+                             int hasArgs, char **text, va_list args) {
+    return format(bundle, bundleName, tableName, code, nullptr, hasArgs, text, args);
+}
+
+int brelLogResFormatMessage3(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code,
+                             const char *kinds, char **text, va_list args) {
+    Kinds caller;
+    if (!kindsFromLetters(kinds, caller)) return BRELLOG_INVALID_ARGUMENT;
+    return format(bundle, bundleName, tableName, code, &caller, 0, text, args);
 }
 
 void brelLogResFreeErrorMessage(char *text) { free(text); }

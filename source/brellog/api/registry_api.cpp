@@ -99,9 +99,10 @@ extern "C" int brelLogDeleteFile(const char *path) {
     session::DocumentPtr file;
     int status = registry::load(session::Access::Change, registry);
     if (status != BRELLOG_OK) return status;
-    if (!isRegistered(registry, normal) || registry::isStoreFile(normal) || product_file::load(normal, file) != BRELLOG_OK)
-        return BRELLOG_NOT_CONFIG_FILE;
-    return files::removeFile(normal);
+    if (!isRegistered(registry, normal) || registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
+    status = product_file::load(normal, file);
+    if (status == BRELLOG_UNSAFE_PATH) return status;
+    return status == BRELLOG_OK ? files::removeFile(normal) : BRELLOG_NOT_CONFIG_FILE;
 }
 
 extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {

@@ -1,5 +1,6 @@
 /* Opening one catalogue (an ICU bundle in one folder) in one locale as a chain of
- * bundles down to root, and looking a message up along that chain.
+ * bundles down to root, or its English root alone, and looking a message up along a chain.
+ * Only folders that usableFolder accepted are opened.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
@@ -22,6 +23,15 @@ bool openChain(const std::string &dir, const char *name, const char *locale, Cha
         icu::LocalUResourceBundlePointer bundle(ures_openDirect(path.c_str(), current.c_str(), &opened));
         if (U_SUCCESS(opened)) chain.push_back(std::move(bundle));
     }
+    return true;
+}
+
+bool openRoot(const std::string &dir, const char *name, Chain &chain) {
+    const std::string path = dir + "/" + name + "/";
+    UErrorCode status = U_ZERO_ERROR;
+    icu::LocalUResourceBundlePointer root(ures_openDirect(path.c_str(), "root", &status));
+    if (U_FAILURE(status)) return false;
+    chain.push_back(std::move(root));
     return true;
 }
 

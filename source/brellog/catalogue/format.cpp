@@ -1,6 +1,7 @@
-/* Formats one catalogue message: ICU's MessagePattern parses the pattern (so quoting
- * is exactly MessageFormat's), and the arguments are put in here because ICU's own
- * formatters read a 32-bit int for {n,number} and would cut a 64-bit id.
+/* Formats one catalogue message: ICU's MessagePattern parses the pattern (so quoting is
+ * exactly MessageFormat's), and the arguments, whose number and kinds the caller gives,
+ * are put in here, since ICU's own formatters read a 32-bit int for {n,number} and would
+ * cut a 64-bit id. A pattern never decides what is read from the arguments.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
@@ -14,18 +15,12 @@
 namespace brellog::catalogue {
 namespace {
 
-enum class ArgKind { Unused, Text, Number };
-
 // More arguments than any message takes: the bound keeps a broken pattern such as
-// "{4000000}" from reading far past the arguments the caller passed.
+// "{4000000}" from making a table of four million kinds.
 constexpr int32_t maxArguments = 10;
 
-// Both kinds take one 64-bit integer slot of a va_list on the platforms the library
-// builds for, so an index that the pattern never names can be stepped over.
-static_assert(sizeof(const UChar *) == sizeof(uint64_t), "argument slots differ in size");
-
 // The kind that the argument starting at part `start` asks for; Unused when unsupported.
-ArgKind kindOf(const icu::MessagePattern &parsed, int32_t start) {
+ArgKind kindAt(const icu::MessagePattern &parsed, int32_t start) {
     UMessagePatternArgType type = parsed.getPart(start).getArgType();
     if (type == UMSGPAT_ARG_TYPE_NONE) return ArgKind::Text;
     if (type != UMSGPAT_ARG_TYPE_SIMPLE) return ArgKind::Unused;
@@ -36,13 +31,13 @@ ArgKind kindOf(const icu::MessagePattern &parsed, int32_t start) {
 
 // The kind of every argument index up to the highest one used; false when an argument
 // is named, of an unsupported kind, out of bounds, or used as both kinds.
-bool argumentKinds(const icu::MessagePattern &parsed, std::vector<ArgKind> &kinds) {
+bool argumentKinds(const icu::MessagePattern &parsed, Kinds &kinds) {
     for (int32_t i = 0; i < parsed.countParts(); ++i) {
         if (parsed.getPart(i).getType() != UMSGPAT_PART_TYPE_ARG_START) continue;
         const icu::MessagePattern::Part &id = parsed.getPart(i + 1);
         if (id.getType() != UMSGPAT_PART_TYPE_ARG_NUMBER) return false;
         int32_t index = id.getValue();
-        ArgKind kind = kindOf(parsed, i);
+        ArgKind kind = kindAt(parsed, i);
         if (kind == ArgKind::Unused || index >= maxArguments) return false;
         if (static_cast<size_t>(index) >= kinds.size()) kinds.resize(index + 1, ArgKind::Unused);
         if (kinds[index] != ArgKind::Unused && kinds[index] != kind) return false;
@@ -52,19 +47,24 @@ bool argumentKinds(const icu::MessagePattern &parsed, std::vector<ArgKind> &kind
     return true;
 }
 
+bool parsePattern(const icu::UnicodeString &pattern, icu::MessagePattern &parsed) {
+    UErrorCode status = U_ZERO_ERROR;
+    parsed.parse(pattern, nullptr, status);
+    return U_SUCCESS(status);
+}
+
 icu::UnicodeString decimal(uint64_t number) {
     return icu::UnicodeString(std::to_string(number).c_str(), -1, US_INV);
 }
 
-std::vector<icu::UnicodeString> readArguments(const std::vector<ArgKind> &kinds, va_list args) {
+std::vector<icu::UnicodeString> readArguments(const Kinds &kinds, va_list args) {
     std::vector<icu::UnicodeString> values;
     for (ArgKind kind : kinds) {
         if (kind == ArgKind::Text) {
             const UChar *text = va_arg(args, const UChar *);
             values.emplace_back(text != nullptr ? icu::UnicodeString(text) : icu::UnicodeString(u"(null)"));
         } else {
-            uint64_t number = va_arg(args, uint64_t);
-            values.push_back(kind == ArgKind::Number ? decimal(number) : icu::UnicodeString());
+            values.push_back(decimal(va_arg(args, uint64_t)));
         }
     }
     return values;
@@ -95,18 +95,33 @@ icu::UnicodeString substitute(const icu::MessagePattern &parsed,
 
 }  // namespace
 
-bool formatPattern(const icu::UnicodeString &pattern, bool hasArgs, va_list args,
+bool kindsOf(const icu::UnicodeString &pattern, Kinds &kinds) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::MessagePattern parsed(UMSGPAT_APOS_DOUBLE_OPTIONAL, status);
+    kinds.clear();
+    return U_SUCCESS(status) && parsePattern(pattern, parsed) && argumentKinds(parsed, kinds);
+}
+
+bool within(const Kinds &pattern, const Kinds &given) {
+    for (size_t index = 0; index < pattern.size(); ++index) {
+        if (pattern[index] == ArgKind::Unused) continue;
+        if (index >= given.size() || given[index] != pattern[index]) return false;
+    }
+    return true;
+}
+
+bool formatPattern(const icu::UnicodeString &pattern, const Kinds &caller, va_list args,
                    icu::UnicodeString &text) {
     UErrorCode status = U_ZERO_ERROR;
     icu::MessagePattern parsed(UMSGPAT_APOS_DOUBLE_OPTIONAL, status);
-    parsed.parse(pattern, nullptr, status);
-    std::vector<ArgKind> kinds;
-    if (U_FAILURE(status) || !argumentKinds(parsed, kinds)) return false;
+    Kinds asked;
+    if (U_FAILURE(status) || !parsePattern(pattern, parsed) || !argumentKinds(parsed, asked)) return false;
+    if (!caller.empty() && !within(asked, caller)) return false;
     std::vector<icu::UnicodeString> values;
-    if (hasArgs) {
+    if (!caller.empty()) {
         va_list copy;
         va_copy(copy, args);
-        values = readArguments(kinds, copy);
+        values = readArguments(caller, copy);
         va_end(copy);
     }
     text = substitute(parsed, values);

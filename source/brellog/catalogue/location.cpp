@@ -1,6 +1,6 @@
-/* Where the message catalogues are looked for: the host-wide resource directory,
- * then the folder that the build tree and the installed tree both place beside the
- * program (<program dir>/../share/brellog/resources).
+/* Where the message catalogues are looked for: the host-wide resource directory, then
+ * the folder that the build tree and the installed tree both place beside the program
+ * (<program dir>/../share/brellog/resources), then the installed data folder.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
@@ -51,13 +51,26 @@ std::vector<std::string> programDirs(const char *programPath) {
 
 }  // namespace
 
+std::vector<std::string> builtInDirs(const char *programPath) {
+    std::vector<std::string> dirs;
+    auto add = [&dirs](const std::string &dir) {
+        std::string real = resolved(dir);
+        std::string folder = real.empty() ? dir : real;
+        for (const std::string &known : dirs) {
+            if (known == folder) return;
+        }
+        dirs.push_back(folder);
+    };
+    for (const std::string &programDir : programDirs(programPath)) add(programDir + "/../" BRELLOG_RESOURCE_SUBDIR);
+    add(BRELLOG_INSTALLED_RESOURCE_DIR);
+    return dirs;
+}
+
 std::vector<std::string> candidateDirs(const char *programPath) {
     std::vector<std::string> dirs;
     std::string hostWide = hostWideDir();
     if (!hostWide.empty()) dirs.push_back(hostWide);
-    for (const std::string &programDir : programDirs(programPath)) {
-        dirs.push_back(programDir + "/../" BRELLOG_RESOURCE_SUBDIR);
-    }
+    for (const std::string &dir : builtInDirs(programPath)) dirs.push_back(dir);
     return dirs;
 }
 

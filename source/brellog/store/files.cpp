@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brellog.h"
+#include "trust.h"
 
 namespace brellog::files {
 namespace {
@@ -116,20 +117,33 @@ bool stampOf(const std::string &path, Stamp &stamp) {
     return true;
 }
 
-int readFile(const std::string &path, std::string &content, bool &exists, Stamp &stamp) {
-    content.clear();
-    exists = false;
+// Opens a file to read it whole and checks it: BRELLOG_OK with fd -1 when there is none.
+int openToRead(const std::string &path, Owner owner, int &fd, struct stat &info) {
+    fd = -1;
+    if (owner == Owner::Product && !trust::safeWay(path)) return BRELLOG_UNSAFE_PATH;
     // Non-blocking, so that a FIFO or a device put where a file belongs is refused below
     // instead of holding the store's lock forever; a regular file reads the same.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? BRELLOG_OK : BRELLOG_READ_FAILED;
-    exists = true;
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (owner == Owner::Store ? O_NOFOLLOW : 0);
+    fd = open(path.c_str(), flags);
+    if (fd < 0) {
+        if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;  // a link where a store file belongs
+        return errno == ENOENT || errno == ENOTDIR ? BRELLOG_OK : BRELLOG_READ_FAILED;
+    }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestFile) return BRELLOG_READ_FAILED;
+    return owner == Owner::Product || trust::ownedSafely(info) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+}
+
+int readFile(const std::string &path, Owner owner, std::string &content, bool &exists, Stamp &stamp) {
+    content.clear();
+    int fd = -1;
     struct stat info;
-    int status = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestFile ? BRELLOG_OK
-                                                                                                : BRELLOG_READ_FAILED;
-    if (status == BRELLOG_OK) status = readAll(fd, info, content);
-    stamp = stampOfInfo(info);
-    close(fd);
+    int status = openToRead(path, owner, fd, info);
+    exists = fd >= 0;
+    if (status == BRELLOG_OK && exists) status = readAll(fd, info, content);
+    if (exists) {
+        stamp = stampOfInfo(info);
+        close(fd);
+    }
     return status;
 }
 
@@ -137,15 +151,14 @@ MappedText::~MappedText() {
     if (address_) munmap(address_, size_);
 }
 
-int mapFile(const std::string &path, std::shared_ptr<const MappedText> &mapped, bool &exists, Stamp &stamp) {
+int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedText> &mapped, bool &exists,
+            Stamp &stamp) {
     mapped = std::make_shared<MappedText>();
-    exists = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? BRELLOG_OK : BRELLOG_READ_FAILED;
-    exists = true;
+    int fd = -1;
     struct stat info;
-    int status = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestFile ? BRELLOG_OK
-                                                                                                : BRELLOG_READ_FAILED;
+    int status = openToRead(path, owner, fd, info);
+    exists = fd >= 0;
+    if (!exists) return status;
     if (status == BRELLOG_OK && info.st_size > 0) {
         void *address = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (address == MAP_FAILED) status = BRELLOG_READ_FAILED;
@@ -177,20 +190,49 @@ int removeFile(const std::string &path) {
     return syncDir(dirName(path)) ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
 }
 
-int makeDirs(const std::string &dir) {
-    size_t slash = 0;
-    while (slash != std::string::npos) {
-        slash = dir.find('/', slash + 1);
-        std::string prefix = dir.substr(0, slash);
-        if (isDirectory(prefix)) continue;
-        if (mkdir(prefix.c_str(), 0755) != 0) {
-            int error = errno;
-            if (error == EEXIST && isDirectory(prefix)) continue;
-            return error == EACCES || error == EPERM || error == EROFS ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
-        }
-        chmod(prefix.c_str(), 0755);  // whatever the umask
-    }
+namespace {
+
+int deniedStatus(int error) {
+    return error == EACCES || error == EPERM || error == EROFS ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
+}
+
+// Opens the folder `name` inside the open folder `parent`, making it (mode 0755, whatever
+// the umask) when it is missing; a link or anything but a folder there is refused.
+int enterFolder(int parent, const std::string &name, int &folder) {
+    int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    folder = openat(parent, name.c_str(), flags);
+    if (folder >= 0) return BRELLOG_OK;
+    if (errno == ELOOP || errno == ENOTDIR) return BRELLOG_UNSAFE_PATH;
+    if (errno != ENOENT) return deniedStatus(errno);
+    bool made = mkdirat(parent, name.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) return deniedStatus(errno);
+    folder = openat(parent, name.c_str(), flags);
+    if (folder < 0) return errno == ELOOP || errno == ENOTDIR ? BRELLOG_UNSAFE_PATH : deniedStatus(errno);
+    struct stat info;
+    // Made with no access for others, opened, then given its mode through the descriptor.
+    made = made && fstat(folder, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 07777) == 0700;
+    if (made && fchmod(folder, 0755) != 0) return BRELLOG_WRITE_FAILED;
     return BRELLOG_OK;
+}
+
+}  // namespace
+
+int makeDirs(const std::string &dir) {
+    int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return BRELLOG_WRITE_FAILED;
+    int status = BRELLOG_OK;
+    size_t start = 1;
+    while (status == BRELLOG_OK && start < dir.size()) {
+        size_t slash = dir.find('/', start);
+        if (slash == std::string::npos) slash = dir.size();
+        int next = -1;
+        status = enterFolder(folder, dir.substr(start, slash - start), next);
+        close(folder);
+        folder = next;
+        start = slash + 1;
+    }
+    if (folder >= 0) close(folder);
+    return status;
 }
 
 bool isDirectory(const std::string &path) {

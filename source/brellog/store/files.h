@@ -23,12 +23,19 @@ struct Stamp {
     bool operator==(const Stamp &other) const;
 };
 
+// Who may own a file that is read: the store's own files belong to root or this user and
+// are never reached through a link; a product's file may belong to anyone (its product's
+// user, say) and its registered path may be a link, but every folder on the way to it
+// must be safe, so that no one else could have put it there.
+enum class Owner { Store, Product };
+
 // The stamp of the file at path now; false when there is none.
 bool stampOf(const std::string &path, Stamp &stamp);
 
 // Reads a whole regular file of less than 4 GiB, and the stamp of what it read.
-// BRELLOG_OK with exists false when there is no file.
-int readFile(const std::string &path, std::string &content, bool &exists, Stamp &stamp);
+// BRELLOG_OK with exists false when there is no file; BRELLOG_UNSAFE_PATH when the trust
+// rule refuses it.
+int readFile(const std::string &path, Owner owner, std::string &content, bool &exists, Stamp &stamp);
 
 // A file's text mapped into memory read-only, unmapped when its last owner lets it go. A
 // mapping costs far less than a read of a large file into fresh memory, since pages come
@@ -52,7 +59,8 @@ private:
 
 // Maps a whole regular file of less than 4 GiB, and gives the stamp of what it mapped.
 // BRELLOG_OK with exists false (and an empty text) when there is no file.
-int mapFile(const std::string &path, std::shared_ptr<const MappedText> &mapped, bool &exists, Stamp &stamp);
+int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedText> &mapped, bool &exists,
+            Stamp &stamp);
 
 // Replaces path (or creates it, mode 0644) with the pieces of text, one after the other,
 // through a synced temporary file in the same folder that is renamed over it; an existing
@@ -62,7 +70,8 @@ int replaceFile(const std::string &path, const std::vector<std::string_view> &pi
 // Deletes a file and syncs its folder.
 int removeFile(const std::string &path);
 
-// Creates the folder and any missing parents with mode 0755.
+// Creates the folder and any missing parents with mode 0755, each made in a folder held open
+// and given its mode through its own descriptor, so that nothing swapped in is followed.
 int makeDirs(const std::string &dir);
 
 bool isDirectory(const std::string &path);

@@ -43,7 +43,7 @@ private:
 int load(session::Access access, session::DocumentPtr &doc) {
     int status = session::enter(access);
     if (status != BRELLOG_OK) return status;
-    return session::load(hostPath(), kRules, std::make_shared<Checker>(), doc);
+    return session::load(hostPath(), files::Owner::Store, kRules, std::make_shared<Checker>(), doc);
 }
 
 const char *keyOf(int32_t settingId) { return schema::byId(settingId)->key; }

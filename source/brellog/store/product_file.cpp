@@ -14,7 +14,7 @@ const char kCommentStart[] = "# Logging configuration of product ";
 }  // namespace
 
 int load(const std::string &path, session::DocumentPtr &doc) {
-    return session::load(path, records::kProductFileRules, std::make_shared<records::FileChecker>(), doc);
+    return session::load(path, files::Owner::Product, records::kProductFileRules, std::make_shared<records::FileChecker>(), doc);
 }
 
 std::string comment(uint64_t productId) {

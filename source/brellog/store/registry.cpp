@@ -109,7 +109,7 @@ uint64_t originatorIn(const text::Document &doc, std::string_view name) {
 
 int loadFile(const std::string &path, Registry &registry) {
     session::CheckerPtr kept;
-    int status = session::load(path, kRules, std::make_shared<Checker>(), registry.doc_, &kept);
+    int status = session::load(path, files::Owner::Store, kRules, std::make_shared<Checker>(), registry.doc_, &kept);
     registry.products_ = std::static_pointer_cast<const Checker>(kept);  // these rules are parsed by this checker only
     return status;
 }
@@ -142,7 +142,7 @@ LastFound &lastFound() {
 
 int skim(session::Access access, Registry &registry) {
     int status = session::enter(access);
-    return status == BRELLOG_OK ? session::loadText(registryPath(), registry.skimmed_) : status;
+    return status == BRELLOG_OK ? session::loadText(registryPath(), files::Owner::Store, registry.skimmed_) : status;
 }
 
 void release() { lastFound() = LastFound(); }
@@ -339,7 +339,9 @@ bool isStoreFile(const std::string &normal) {
 int adoptOrCreate(const std::string &normal, uint64_t productId, bool registeredHere) {
     session::DocumentPtr doc;
     bool existed = files::exists(normal);
-    if (product_file::load(normal, doc) != BRELLOG_OK) return BRELLOG_NOT_CONFIG_FILE;
+    int status = product_file::load(normal, doc);
+    if (status == BRELLOG_UNSAFE_PATH) return status;
+    if (status != BRELLOG_OK) return BRELLOG_NOT_CONFIG_FILE;
     if (existed) {
         return registeredHere || product_file::showsItselfAsConfiguration(*doc) ? BRELLOG_OK : BRELLOG_NOT_CONFIG_FILE;
     }

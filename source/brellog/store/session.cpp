@@ -13,10 +13,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "brellog.h"
 #include "files.h"
+#include "trust.h"
 
 namespace brellog::session {
 
@@ -41,6 +43,7 @@ struct Read {
 struct State {
     std::string location;
     bool located = false;
+    std::optional<int> folderStatus;  // the trust rule's verdict on the store's folder
     int lockFd = -1;
     pid_t lockOwner = 0;
     bool lockedOut = false;
@@ -85,13 +88,32 @@ bool waitForLock(int fd) {
 
 bool deniedByPermissions(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// The store's folder as the trust rule sees it: BRELLOG_OK for a folder that belongs to
+// root or this user, writable by no one else, on a safe way (or for none yet, below a safe
+// way); BRELLOG_CORRUPT_FILE for a path that is no folder; else BRELLOG_UNSAFE_PATH.
+int checkFolder(const std::string &dir) {
+    struct stat info;
+    if (stat(dir.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return BRELLOG_READ_FAILED;
+        return errno == ENOTDIR ? BRELLOG_CORRUPT_FILE : trust::safeWay(dir) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+    }
+    if (!S_ISDIR(info.st_mode)) return BRELLOG_CORRUPT_FILE;
+    return trust::ownedSafely(info) && trust::safeWay(dir + "/x") ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+}
+
 int takeLock(Access access) {
     State &s = state();
     bool forChange = access != Access::Read;
     int fd = open(storeFile(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
+        if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;
         if (deniedByPermissions(errno)) return forChange ? BRELLOG_READ_ONLY : BRELLOG_OK;
         return forChange ? BRELLOG_WRITE_FAILED : BRELLOG_READ_FAILED;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !trust::ownedSafely(info)) {
+        close(fd);
+        return BRELLOG_UNSAFE_PATH;
     }
     if (!waitForLock(fd)) {
         close(fd);
@@ -133,7 +155,9 @@ std::string storeFile(const char *name) { return location() + "/" + name; }
 int enter(Access access) {
     State &s = state();
     forgetInheritedLock();
-    if (s.lockFd >= 0 || access == Access::Lookup) return BRELLOG_OK;
+    if (s.lockFd >= 0) return BRELLOG_OK;
+    if (!s.folderStatus) s.folderStatus = checkFolder(location());
+    if (*s.folderStatus != BRELLOG_OK || access == Access::Lookup) return *s.folderStatus;
     if (s.lockedOut) return BRELLOG_STORE_LOCKED;
     if (!files::isDirectory(location())) {
         if (access != Access::Create) return BRELLOG_OK;
@@ -143,8 +167,8 @@ int enter(Access access) {
     return takeLock(access);
 }
 
-int load(const std::string &path, const text::Rules &rules, std::shared_ptr<text::Checker> checker,
-         DocumentPtr &doc, CheckerPtr *kept) {
+int load(const std::string &path, files::Owner owner, const text::Rules &rules,
+         std::shared_ptr<text::Checker> checker, DocumentPtr &doc, CheckerPtr *kept) {
     const Parsed *current = stillCurrent(path, rules);
     if (current) {
         doc = current->doc;
@@ -154,7 +178,7 @@ int load(const std::string &path, const text::Rules &rules, std::shared_ptr<text
     std::string content;
     bool exists = false;
     files::Stamp stamp;
-    int status = files::readFile(path, content, exists, stamp);
+    int status = files::readFile(path, owner, content, exists, stamp);
     if (status != BRELLOG_OK) return status;
     auto parsed = std::make_shared<text::Document>();
     if (text::parse(std::move(content), rules, checker.get(), *parsed) != 0) return BRELLOG_CORRUPT_FILE;
@@ -164,7 +188,7 @@ int load(const std::string &path, const text::Rules &rules, std::shared_ptr<text
     return BRELLOG_OK;
 }
 
-int loadText(const std::string &path, TextPtr &text) {
+int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
     auto found = state().read.find(path);
     if (found != state().read.end() && isCurrent(path, found->second.stamp)) {
         text = found->second.text;
@@ -172,7 +196,7 @@ int loadText(const std::string &path, TextPtr &text) {
     }
     bool exists = false;
     files::Stamp stamp;
-    int status = files::mapFile(path, text, exists, stamp);
+    int status = files::mapFile(path, owner, text, exists, stamp);
     if (status != BRELLOG_OK) return status;
     if (exists) state().read[path] = {stamp, text};
     return BRELLOG_OK;

@@ -45,13 +45,13 @@ int enter(Access access);
 // what it learnt on the way can be asked again (kept, when given, receives it).
 using DocumentPtr = std::shared_ptr<const text::Document>;
 using CheckerPtr = std::shared_ptr<const text::Checker>;
-int load(const std::string &path, const text::Rules &rules, std::shared_ptr<text::Checker> checker,
-         DocumentPtr &doc, CheckerPtr *kept = nullptr);
+int load(const std::string &path, files::Owner owner, const text::Rules &rules,
+         std::shared_ptr<text::Checker> checker, DocumentPtr &doc, CheckerPtr *kept = nullptr);
 
 // The whole text of a file, mapped once and kept while it is the version on disk; an empty
 // text when there is no file. Nothing of it is parsed or checked.
 using TextPtr = std::shared_ptr<const files::MappedText>;
-int loadText(const std::string &path, TextPtr &text);
+int loadText(const std::string &path, files::Owner owner, TextPtr &text);
 
 // Replaces the file that doc was loaded from with doc's text changed by the splice; does
 // nothing when the splice changes nothing.

@@ -65,10 +65,10 @@ protected:
 TEST_F(TestCatalogue, HasEveryStatusOfTheLibrary) {
     for (int64_t code : libraryStatuses()) {
         std::string expected = "brellog/errorcodes/" + std::to_string(code);
-        EXPECT_EQ(format(bundle_, "brellog", "errorcodes", code, 0).text, expected);
+        EXPECT_EQ(format(bundle_, "brellog", "errorcodes", code, "").text, expected);
     }
-    EXPECT_EQ(format(bundle_, "brellog", "companyname", 0, 0).text, "brellog/companyname/0");
-    EXPECT_EQ(format(bundle_, "brellog", "copyright", 0, 0).text, "brellog/copyright/0");
+    EXPECT_EQ(format(bundle_, "brellog", "companyname", 0, "").text, "brellog/companyname/0");
+    EXPECT_EQ(format(bundle_, "brellog", "copyright", 0, "").text, "brellog/copyright/0");
 }
 
 // The arguments each message of the tool takes, in the order its text uses them.
@@ -102,14 +102,14 @@ const ToolMessage toolMessages[] = {
 std::pair<std::string, std::string> formatWithArguments(BrelLogResHandle bundle, const ToolMessage &m) {
     const char16_t *text = u"t";
     switch (m.args) {
-    case Args::None: return {format(bundle, "kylogcfg", m.table, m.code, 1).text, ""};
-    case Args::Text: return {format(bundle, "kylogcfg", m.table, m.code, 1, text).text, "(t)"};
-    case Args::Number: return {format(bundle, "kylogcfg", m.table, m.code, 1, uint64_t{17}).text, "(17)"};
+    case Args::None: return {format(bundle, "kylogcfg", m.table, m.code, "").text, ""};
+    case Args::Text: return {format(bundle, "kylogcfg", m.table, m.code, "t", text).text, "(t)"};
+    case Args::Number: return {format(bundle, "kylogcfg", m.table, m.code, "n", uint64_t{17}).text, "(17)"};
     case Args::TwoNumbers:
-        return {format(bundle, "kylogcfg", m.table, m.code, 1, uint64_t{17}, UINT64_MAX).text,
+        return {format(bundle, "kylogcfg", m.table, m.code, "nn", uint64_t{17}, UINT64_MAX).text,
                 "(17,18446744073709551615)"};
     case Args::TextThenNumber:
-        return {format(bundle, "kylogcfg", m.table, m.code, 1, text, UINT64_MAX).text,
+        return {format(bundle, "kylogcfg", m.table, m.code, "tn", text, UINT64_MAX).text,
                 "(t,18446744073709551615)"};
     }
     return {};
@@ -120,7 +120,7 @@ TEST_F(TestCatalogue, HasEveryMessageOfTheToolWithItsArguments) {
         auto [text, shownArgs] = formatWithArguments(bundle_, m);
         EXPECT_EQ(text, "kylogcfg/" + std::string(m.table) + "/" + std::to_string(m.code) + shownArgs);
     }
-    EXPECT_NE(format(bundle_, "kylogcfg", "errorcodes", 0x8000f, 0).status, BRELLOG_OK)
+    EXPECT_NE(format(bundle_, "kylogcfg", "errorcodes", 0x8000f, "").status, BRELLOG_OK)
         << "0x8000f is printed from the library's bundle only";
 }
 

@@ -43,11 +43,11 @@ void OpenCatalogueTest::TearDown() {
 }
 
 Formatted format(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
-                 int64_t code, int hasArgs, ...) {
+                 int64_t code, const char *kinds, ...) {
     va_list args;
-    va_start(args, hasArgs);
+    va_start(args, kinds);
     char *text = nullptr;
-    int status = brelLogResFormatMessage2(bundle, bundleName, tableName, code, hasArgs, &text, args);
+    int status = brelLogResFormatMessage3(bundle, bundleName, tableName, code, kinds, &text, args);
     va_end(args);
     Formatted result{status, text != nullptr ? text : "<null>"};
     if (text != nullptr) brelLogResFreeErrorMessage(text);

@@ -43,9 +43,9 @@ struct Formatted {
     std::string text;  // "<null>" when the formatter set no text
 };
 
-// brelLogResFormatMessage2 with the arguments after hasArgs.
+// brelLogResFormatMessage3 with the arguments after kinds ('t' a text, 'n' a number each).
 Formatted format(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
-                 int64_t code, int hasArgs, ...);
+                 int64_t code, const char *kinds, ...);
 
 // Copies every file of one folder into another (the bundles of a catalogue).
 void copyFolder(const std::string &from, const std::string &to);

@@ -28,7 +28,7 @@ protected:
         BrelLogResHandle bundle = nullptr;
         status_ = brelLogResOpenULResourceBundle(locale, programPath, &bundle);
         if (bundle == nullptr) return notOpened;
-        std::string text = format(bundle, "kylogcfg", "messages", 0, 0).text;
+        std::string text = format(bundle, "kylogcfg", "messages", 0, "").text;
         EXPECT_EQ(brelLogResCloseResourceBundle(bundle), BRELLOG_OK);
         return text;
     }
@@ -123,8 +123,8 @@ TEST_F(CatalogueTest, FallsBackFromLocaleToRootMessageByMessage) {
         ASSERT_TRUE(U_SUCCESS(status));
         BrelLogResHandle bundle = nullptr;
         ASSERT_EQ(brelLogResOpenULResourceBundle(c.requested, "kylogcfg", &bundle), BRELLOG_OK);
-        EXPECT_EQ(format(bundle, "kylogcfg", "messages", 0, 0).text, c.message0) << c.defaultLocale;
-        EXPECT_EQ(format(bundle, "kylogcfg", "messages", 1, 0).text, c.message1) << c.defaultLocale;
+        EXPECT_EQ(format(bundle, "kylogcfg", "messages", 0, "").text, c.message0) << c.defaultLocale;
+        EXPECT_EQ(format(bundle, "kylogcfg", "messages", 1, "").text, c.message1) << c.defaultLocale;
         brelLogResCloseResourceBundle(bundle);
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -135,7 +135,7 @@ using catalogue_test::OpenCatalogueTest;
 
 // ICU's default codepage is UTF-8 on Linux (ucnv_setDefaultName cannot change it).
 TEST_F(OpenCatalogueTest, GivesTheCataloguedTextInTheDefaultCodepage) {
-    catalogue_test::Formatted result = format(bundle_, "kylogcfg", "messages", 2, 1, u"Zoë", uint64_t{5});
+    catalogue_test::Formatted result = format(bundle_, "kylogcfg", "messages", 2, "tn", u"Zoë", uint64_t{5});
     EXPECT_EQ(result.text, "Café Zoë, it's 5");
     EXPECT_EQ(result.status, BRELLOG_OK);
 }
@@ -155,16 +155,16 @@ TEST_F(OpenCatalogueTest, MissingMessageStillNamesBundleTableAndNumber) {
         {"kylogcfg", "messages", -1, "kylogcfg:messages:-1 (message not in catalogue)"},
     };
     for (const MissingCase &c : cases) {
-        catalogue_test::Formatted result = format(bundle_, c.bundle, c.table, c.code, 0);
+        catalogue_test::Formatted result = format(bundle_, c.bundle, c.table, c.code, "");
         EXPECT_EQ(result.text, c.expected);
         EXPECT_EQ(result.status, BRELLOG_NO_CATALOGUE);
     }
-    EXPECT_EQ(format(bundle_, "brellog", "companyname", 0, 0).text, "fixture/root/companyname/0");
+    EXPECT_EQ(format(bundle_, "brellog", "companyname", 0, "").text, "fixture/root/companyname/0");
 }
 
 TEST(FormatWithoutCatalogue, GivesTheSentenceAsItStands) {
     const char *sentence = "Unable to open resource bundle. It's {0} '{'";
-    catalogue_test::Formatted result = format(nullptr, sentence, "errorcodes", 8, 0);
+    catalogue_test::Formatted result = format(nullptr, sentence, "errorcodes", 8, "");
     EXPECT_EQ(result.text, sentence);
     EXPECT_EQ(result.status, BRELLOG_NO_CATALOGUE);
 }
