@@ -3,12 +3,15 @@
  * SPDX-License-Identifier: MIT */
 #include "files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -169,9 +172,45 @@ int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedTe
     return status;
 }
 
+namespace {
+
+// The temporary files of a write are named ".NAME.brellog-XXXXXX", a pattern no other
+// program shares, so that the ones a killed writer left behind can be known for ours.
+constexpr char kTempMark[] = ".brellog-";
+constexpr std::string_view::size_type kTempRandom = 6;
+constexpr time_t kStaleSeconds = 60;
+
+bool isOurTemp(std::string_view name) {
+    size_t mark = name.rfind(kTempMark);
+    return name.size() > 1 && name[0] == '.' && mark != std::string_view::npos && mark > 1 &&
+           name.size() == mark + strlen(kTempMark) + kTempRandom;
+}
+
+// Removes the temporary files that a killed writer left in folder: ours by name, owned by
+// this user, regular, and older than a minute, so that no write in progress loses its own.
+void removeStaleTemps(const std::string &folder) {
+    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = dirFd >= 0 ? fdopendir(dirFd) : nullptr;
+    if (!dir) {
+        if (dirFd >= 0) close(dirFd);
+        return;
+    }
+    time_t now = time(nullptr);
+    for (struct dirent *entry; (entry = readdir(dir));) {
+        struct stat info;
+        if (!isOurTemp(entry->d_name) || fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(info.st_mode) && info.st_uid == geteuid() && now - info.st_mtime > kStaleSeconds)
+            unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
 int replaceFile(const std::string &path, const std::vector<std::string_view> &pieces) {
     std::string target = writeTarget(path);
-    std::string temp = dirName(target) + "/." + baseName(target) + ".XXXXXX";
+    removeStaleTemps(dirName(target));
+    std::string temp = dirName(target) + "/." + baseName(target) + kTempMark + "XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = mkostemp(name.data(), O_CLOEXEC);
