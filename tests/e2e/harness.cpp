@@ -23,6 +23,8 @@ namespace e2e {
 
 const char *const binary = KYLOGCFG_BINARY;
 const char *const testCatalogue = TEST_CATALOGUE_DIR;
+const char *const craftedCatalogue = CRAFTED_CATALOGUE_DIR;
+const char *const realCatalogue = REAL_CATALOGUE_DIR;
 
 namespace {
 
@@ -46,8 +48,13 @@ bool sameName(const std::string &entry, const std::string &assignment) {
 }
 
 std::vector<std::string> environmentFor(const std::string &dir, const std::vector<std::string> &extra) {
-    std::vector<std::string> wanted = {"BRELLOG_CONFIG_DIR=" + dir, "LANG=C.UTF-8"};
-    wanted.insert(wanted.end(), extra.begin(), extra.end());
+    // A caller's own assignment wins over the store's defaults.
+    std::vector<std::string> wanted = extra;
+    for (const std::string &fallback : {"BRELLOG_CONFIG_DIR=" + dir, std::string("LANG=C.UTF-8")}) {
+        bool given = false;
+        for (const std::string &assignment : extra) given = given || sameName(assignment, fallback);
+        if (!given) wanted.push_back(fallback);
+    }
     std::vector<std::string> env;
     for (char **entry = environ; *entry; ++entry) {
         std::string current = *entry;
@@ -74,10 +81,15 @@ int waitFor(pid_t pid) {
     return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }
 
-// Spawns the tool with stdout on outFd and stderr on errFd; returns its pid.
-pid_t spawn(const std::string &dir, const std::vector<std::string> &args, const std::vector<std::string> &extraEnv,
-            int outFd, int errFd) {
-    std::vector<std::string> argv = {binary};
+// The words that run a program as nobody.
+const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+// Spawns the tool (after the words of prefix) with stdout on outFd and stderr on errFd;
+// returns its pid.
+pid_t spawn(const std::string &dir, const std::vector<std::string> &prefix, const std::vector<std::string> &args,
+            const std::vector<std::string> &extraEnv, int outFd, int errFd) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(binary);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = environmentFor(dir, extraEnv);
     std::vector<char *> argvp = pointers(argv), envp = pointers(env);
@@ -87,9 +99,9 @@ pid_t spawn(const std::string &dir, const std::vector<std::string> &args, const 
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
     pid_t pid = -1;
-    int failed = posix_spawn(&pid, binary, &actions, nullptr, argvp.data(), envp.data());
+    int failed = posix_spawnp(&pid, argvp[0], &actions, nullptr, argvp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (failed) throw std::runtime_error(std::string("cannot start ") + binary);
+    if (failed) throw std::runtime_error(std::string("cannot start ") + argv[0]);
     return pid;
 }
 
@@ -110,9 +122,18 @@ Store::~Store() {
 std::string Store::path(const std::string &name) const { return root_ + "/files/" + name; }
 
 Result Store::run(const std::vector<std::string> &args, const std::vector<std::string> &env) const {
+    return runWith({}, args, env);
+}
+
+Result Store::runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env) const {
+    return runWith(kAsNobody, args, env);
+}
+
+Result Store::runWith(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
+                      const std::vector<std::string> &env) const {
     std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
     int outFd = openScratch(outPath), errFd = openScratch(errPath);
-    pid_t pid = spawn(dir_, args, env, outFd, errFd);
+    pid_t pid = spawn(dir_, prefix, args, env, outFd, errFd);
     close(outFd);
     close(errFd);
     Result result;
@@ -127,7 +148,7 @@ Result Store::runPiped(const std::vector<std::string> &args) const {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     int errFd = openScratch(errPath);
-    pid_t pid = spawn(dir_, args, {}, pipeFds[1], errFd);
+    pid_t pid = spawn(dir_, {}, args, {}, pipeFds[1], errFd);
     close(pipeFds[1]);
     close(errFd);
     Result result;
@@ -140,6 +161,17 @@ Result Store::runPiped(const std::vector<std::string> &args) const {
     result.err = readFile(errPath);
     return result;
 }
+
+int asNobody(const std::string &command) {
+    std::vector<std::string> argv = kAsNobody;
+    argv.insert(argv.end(), {"sh", "-c", command});
+    std::vector<char *> argvp = pointers(argv);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argvp[0], nullptr, nullptr, argvp.data(), environ) != 0) return -1;
+    return waitFor(pid);
+}
+
+bool runningAsRoot() { return geteuid() == 0; }
 
 std::string readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

@@ -38,20 +38,35 @@ public:
                const std::vector<std::string> &env = {}) const;
     // The same, with standard output a pipe that the harness reads while the tool runs.
     Result runPiped(const std::vector<std::string> &args) const;
+    // Runs the tool as the unprivileged user nobody (setpriv), who may only read the store.
+    Result runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) const;
+    // The scratch folder that holds the store and the files (mode 0700, this user's).
+    const std::string &root() const { return root_; }
 
 private:
+    Result runWith(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
+                   const std::vector<std::string> &env) const;
     std::string root_;
     std::string dir_;
 };
+
+// Runs a shell command as the unprivileged user nobody (uid and gid 65534, no groups),
+// as an attacker on the same host would; returns its exit status.
+int asNobody(const std::string &command);
+// True when the tests run as root, which the attacks and unprivileged runs need.
+bool runningAsRoot();
 
 // The whole content of a file ("" when it does not exist).
 std::string readFile(const std::string &path);
 // The text split at newlines; a final newline does not add an empty line.
 std::vector<std::string> lines(const std::string &text);
 
-// The kylogcfg binary under test, and the folder of the test catalogue.
+// The kylogcfg binary under test, the folder of the test catalogue (whose texts name their
+// messages), of the hostile one and of the shipped one.
 extern const char *const binary;
 extern const char *const testCatalogue;
+extern const char *const craftedCatalogue;
+extern const char *const realCatalogue;
 
 }  // namespace e2e
 

@@ -2,6 +2,7 @@
  * at any instant leaves every file whole, a second process gives up after the lock
  * timeout, and a user who cannot take the lock still reads. Children report through
  * their exit status only. */
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,6 +108,46 @@ TEST_F(ProcessTest, WriterKilledAtRandomMomentsLeavesEveryFileWhole) {
         char *names[4];
         EXPECT_EQ(brelLogGetAllProductsEx(ids, 4, &count, names), BRELLOG_OK);
         brelLog_cleanup(1);
+    }
+}
+
+// What a killed writer leaves is cleared by the next write; a write in progress, another
+// program's temporary file and another user's are left alone.
+TEST_F(ProcessTest, TheNextWriteClearsOnlyTheStaleTemporaryFilesOfOurWriters) {
+    addProduct(7);
+    struct Leftover {
+        const char *name;
+        int ageSeconds;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {".host.cfg.brellog-a1B2c3", 120, true},    // a writer killed two minutes ago
+        {".products.cfg.brellog-Zz9yX8", 3600, true},
+        {".host.cfg.brellog-q7W8e9", 5, false},     // may be a write in progress
+        {".host.cfg.Ab3dEf", 3600, false},          // rsync's, not ours
+        {"host.cfg.brellog-a1B2c3", 3600, false},   // not hidden: a file someone named so
+        {".host.cfg.brellog-a1B2c", 3600, false},   // too short for our pattern
+    };
+    for (const Leftover &leftover : leftovers) {
+        std::string path = store_ + "/" + leftover.name;
+        spit(path, "half a file");
+        struct timespec times[2] = {{time(nullptr) - leftover.ageSeconds, 0}, {time(nullptr) - leftover.ageSeconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    std::string othersTemp = store_ + "/.host.cfg.brellog-n0b0dy";
+    spit(othersTemp, "another user's");
+    struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, othersTemp.c_str(), old, 0), 0);
+    bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(chown(othersTemp.c_str(), 65534, 65534), 0);
+    }
+
+    ASSERT_EQ(brelLogAddJVMPathSetting("/jvm"), BRELLOG_OK);
+    for (const Leftover &leftover : leftovers)
+        EXPECT_EQ(exists(store_ + "/" + leftover.name), !leftover.removed) << leftover.name;
+    if (asRoot) {
+        EXPECT_TRUE(exists(othersTemp)) << "another user's file";
     }
 }
 
