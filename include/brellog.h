@@ -34,6 +34,8 @@ extern "C" {
 #define BRELLOG_PATH_IN_USE 33       /* the path is registered for another product */
 #define BRELLOG_NO_PATH 34           /* the product has no configuration path */
 #define BRELLOG_UNSAFE_PATH 35       /* a user other than root and this one could change the file */
+#define BRELLOG_BAD_NAME 36          /* a product name that is empty, a number or holds a control character */
+#define BRELLOG_NAME_IN_USE 37       /* a product name that another product has */
 #define BRELLOG_NOT_SET 55           /* the host-wide setting is not set */
 #define BRELLOG_LOGSET_STORED 61     /* 0x3d: brelLogWritelogSetCfg stored the record */
 

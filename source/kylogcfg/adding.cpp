@@ -16,10 +16,13 @@ int EditProduct(uint64_t productId, const char *names, const char *configPath) {
 }
 
 /* Applies the argument record's settings to a record of an originator or of a log set,
- * and writes it the way the argument record names the target. */
-int EditOriginatorSettings(LogCfg *record) {
-    int status = addSettingsToConfiguration(record, gArgData.settings, gArgData.settingCount);
+ * and writes it the way the argument record names the target. A record not stored yet
+ * is written only when a setting was accepted, so that a refused addition leaves none. */
+int EditOriginatorSettings(LogCfg *record, bool stored) {
+    int accepted = 0;
+    int status = addSettingsToConfiguration(record, gArgData.settings, gArgData.settingCount, &accepted);
     if (status != 0 && status != KYLOG_ERR_SOME_SETTINGS) return status;
+    if (!stored && accepted == 0) return status;
     return StoreRecord(record, gArgData.logSetName != nullptr) ? status : KYLOG_STATUS_FAILED;
 }
 
@@ -29,14 +32,26 @@ int readAllConfigurations(LogCfg **records, uint64_t *count) {
     return status;
 }
 
+/* The walk over every record finds nothing to change for a product that is not
+ * registered or whose file cannot be read; that is said, not taken for success. */
+int checkProductReadable(void) {
+    uint64_t ids[ORIGINATOR_CAPACITY];
+    uint64_t count = 0;
+    int status = brelLogGetAllOriginators(gArgData.productId, ids, ORIGINATOR_CAPACITY, &count);
+    if (status != 0) PrintLibraryStatus(hresource.err, status);
+    return status;
+}
+
 int addSettingsToAll(void) {
     LogCfg *records[ALL_RECORDS_CAPACITY];
     uint64_t count = 0;
-    int status = readAllConfigurations(records, &count);
+    int status = checkProductReadable();
+    if (status != 0) return status;
+    status = readAllConfigurations(records, &count);
     if (status != 0) return status;
     for (uint64_t i = 0; i < count; i++) {
         if (records[i]->productId != gArgData.productId) continue;
-        status = EditOriginatorSettings(records[i]);
+        status = EditOriginatorSettings(records[i], true);
         if (status == KYLOG_ERR_SOME_SETTINGS) break;
         if (status != 0) {
             status = KYLOG_STATUS_FAILED;
@@ -55,7 +70,7 @@ int addSettingsToOne(void) {
         PrintLibraryStatus(hresource.out, status);
         return status;
     }
-    status = EditOriginatorSettings(&record) == 0 ? 0 : KYLOG_STATUS_FAILED;
+    status = EditOriginatorSettings(&record, status == 0) == 0 ? 0 : KYLOG_STATUS_FAILED;
     brelLogFreeCfg(&record);
     return status;
 }

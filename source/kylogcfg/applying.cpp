@@ -144,9 +144,11 @@ int unknownSetting(const SettingData *setting) {
     return VALUE_REFUSED;
 }
 
-/* Applies one setting that has a value: 0, a library status, VALUE_REJECTED or VALUE_REFUSED. */
+/* Applies one setting that has a value: 0, a library status, VALUE_REJECTED or VALUE_REFUSED.
+ * A value that lost text after a second "=" is rejected whole, never stored cut. */
 int applySetting(LogCfg *record, const SettingData *setting) {
     const char *value = setting->value;
+    if (setting->cut && setting->settingId != BRELLOG_SETTING_UNKNOWN) return VALUE_REJECTED;
     switch (setting->settingId) {
     case BRELLOG_SETTING_LOG_DIRECTORY:
         return isEmpty(value) ? VALUE_REJECTED : brelLogCfgSetDirectory(record, value, nullptr);
@@ -200,8 +202,9 @@ const char *SettingKey(const SettingData *setting) {
 
 void PrintErrorInvalidValueForSetting(const char *key) { PrintKeyMessage(KYLOG_ERR_INVALID_VALUE, key); }
 
-int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int count) {
+int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int count, int *accepted) {
     bool rejected = false;
+    *accepted = 0;
     for (int i = 0; i < count; i++) {
         /* A missing value and a value the library refuses end the call; both are reported,
          * since the record then stays unwritten and nothing else would say why. */
@@ -216,6 +219,8 @@ int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int 
         } else if (outcome != 0) {
             PrintLibraryStatus(hresource.err, outcome);
             return outcome;
+        } else {
+            ++*accepted;
         }
         if (record->logSetName) record->settingsMask |= BRELLOG_SETTING_FILE_NAME;
     }

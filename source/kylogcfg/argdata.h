@@ -53,6 +53,7 @@ typedef struct SettingData {
     int32_t settingId;
     char *value; /* null when no value follows the key */
     char *name;  /* key text, only for a key outside the table */
+    bool cut;    /* text after a second "=" was dropped from the value */
 } SettingData;
 
 typedef struct ArgData {

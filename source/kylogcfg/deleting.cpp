@@ -1,5 +1,6 @@
 /* Deleting a product's configuration: refused while the library lists originators for
- * the product; otherwise its configuration file is deleted and its registration removed.
+ * the product or cannot read its file; otherwise its configuration file is deleted and
+ * its registration removed.
  * SPDX-License-Identifier: MIT */
 #include "messages.h"
 #include "operations.h"
@@ -13,9 +14,10 @@ int DeleteConfig(void) {
     char *path = nullptr;
     int status = GetProductCfgPath(location, gArgData.productId, &path);
     if (path) {
-        brelLogDeleteFile(path);
+        /* A file that stays would be a configuration that no registration names any more. */
+        status = brelLogDeleteFile(path);
         brelLogFree(path);
-        status = brelLogRemoveProductCfg(gArgData.productId);
+        if (status == 0) status = brelLogRemoveProductCfg(gArgData.productId);
     }
     return status;
 }
@@ -30,7 +32,12 @@ int DeleteProduct(void) {
         PrintHeading(MESSAGE_DELETE_REFUSED);
         return KYLOG_STATUS_FAILED; /* refused: a script must not take the product for deleted */
     }
-    if (status != 0) return SucceedsWith(RemoveProduct(gArgData.productId), MESSAGE_REMOVED);
+    /* Without a file to check (no product, no path) the registration alone goes; a file
+     * that cannot be read as the product's keeps the product as it is. */
+    if (status == BRELLOG_NO_PRODUCT || status == BRELLOG_NO_PATH) {
+        return SucceedsWith(RemoveProduct(gArgData.productId), MESSAGE_REMOVED);
+    }
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
     status = DeleteConfig();
     if (status != 0) PrintLibraryStatus(hresource.err, status);
     return SucceedsWith(status, MESSAGE_REMOVED);

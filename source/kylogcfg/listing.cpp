@@ -13,17 +13,19 @@ namespace {
 /* The size of the buffer a host-wide setting is read into. */
 const size_t HOST_WIDE_BUFFER_SIZE = 2048;
 
-/* A host-wide setting read into a zeroed malloc buffer; null when it is not set. */
-char *readHostWide(int (*get)(char **)) {
+/* A host-wide setting read into a zeroed malloc buffer, null when it is not set; the
+ * status of a read that failed otherwise, a damaged host file say. */
+int readHostWide(int (*get)(char **), char **value) {
     char *buffer = static_cast<char *>(calloc(HOST_WIDE_BUFFER_SIZE, 1));
-    if (get(&buffer) == 0) return buffer;
-    free(buffer);
-    return nullptr;
+    int status = get(&buffer);
+    *value = status == 0 ? buffer : nullptr;
+    if (status != 0) free(buffer);
+    return status == BRELLOG_NOT_SET ? 0 : status;
 }
 
 void printHostWide(int settingId, char *value) {
     if (!value) return;
-    printf("%s = %s\n", brelLogSettingKey(settingId), value);
+    printf("%s = %s\n", brelLogSettingKey(settingId), ListedText(value).c_str());
     free(value);
 }
 
@@ -38,10 +40,16 @@ int ListAllProducts(void) {
     }
     PrintHeading(MESSAGE_PRODUCTS);
     for (uint64_t i = 0; i < count; i++) {
-        if (names[i]) printf("%lu\t\t %s\n", ids[i], names[i]);
+        if (names[i]) printf("%lu\t\t %s\n", ids[i], ListedText(names[i]).c_str());
     }
-    char *jvmPath = readHostWide(brelLogGetJVMPathSetting);
-    char *toolsResDir = readHostWide(brelLogCfgGetToolsResDir);
+    char *jvmPath = nullptr;
+    char *toolsResDir = nullptr;
+    status = readHostWide(brelLogGetJVMPathSetting, &jvmPath);
+    if (status == 0) status = readHostWide(brelLogCfgGetToolsResDir, &toolsResDir);
+    if (status != 0) {
+        free(jvmPath);
+        return PrintLibraryStatus(hresource.err, status);
+    }
     if (jvmPath || toolsResDir) PrintHeading(MESSAGE_HOST_WIDE);
     printHostWide(BRELLOG_SETTING_JVM_PATH, jvmPath);
     printHostWide(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, toolsResDir);
@@ -77,7 +85,7 @@ int ListAllOriginators(uint64_t productId) {
     }
     if (logSetCount == 0) return 0;
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, productId);
-    for (uint64_t i = 0; i < logSetCount; i++) printf("%s\n", logSets[i]);
+    for (uint64_t i = 0; i < logSetCount; i++) printf("%s\n", ListedText(logSets[i]).c_str());
     return 0;
 }
 
@@ -89,8 +97,9 @@ int ListConfiguration(void) {
     case OP_LIST_ORIGINATORS: return ListAllOriginators(gArgData.productId);
     case OP_LIST_SETTINGS:
         if (gArgData.allOriginators) {
+            /* a script must not take the empty listing for success */
             PrintToolCode(hresource.err, KYLOG_ERR_LIST_ALL);
-            return 0;
+            return KYLOG_STATUS_FAILED;
         }
         if (gArgData.logSetName) return ListLogSetCfg(gArgData.productId, gArgData.logSetName);
         return ListCfg(gArgData.productId, gArgData.originatorId);

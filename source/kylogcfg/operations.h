@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "argdata.h"
 
 /* How many entries the library is asked to fill. */
@@ -22,8 +24,8 @@ int ExitStatusOf(int status);
 /* Prints the success message on status 0; returns the status. */
 int SucceedsWith(int status, int message);
 
-/* applying.cpp */
-int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int count);
+/* applying.cpp: applies the settings to the record in memory; accepted counts those applied. */
+int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int count, int *accepted);
 void PrintErrorInvalidValueForSetting(const char *key);
 /* The key as the user typed it, or the table's text for a key of the table. */
 const char *SettingKey(const SettingData *setting);
@@ -48,6 +50,9 @@ int ListConfiguration(void);
 
 /* report.cpp */
 int ListCfg(uint64_t productId, uint64_t originatorId);
+/* A stored text as a listing shows it: each control byte, tab included, as \xHH, so that
+ * whoever may write a product's file cannot steer the administrator's terminal. */
+std::string ListedText(const char *text);
 int ListLogSetCfg(uint64_t productId, const char *logSetName);
 
 #endif

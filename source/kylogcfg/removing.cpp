@@ -77,6 +77,7 @@ int removeFromEvery(bool logSets) {
     LogCfg *records[RECORD_CAPACITY];
     uint64_t count = 0;
     int status = brelLogReadProdIDCfg(nullptr, gArgData.productId, RECORD_CAPACITY, records, &count);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
     for (uint64_t i = 0; i < count; i++) {
         const LogCfg *record = records[i];
         if (logSets ? record->logSetName == nullptr : record->originatorId == 0) continue;

@@ -1,5 +1,6 @@
 /* The setting reports: the settings of one originator or of one log set, a heading and
- * then one line per setting in a fixed order and format.
+ * then one line per setting in a fixed order and format; and how every listing shows a
+ * stored text, control bytes escaped.
  * SPDX-License-Identifier: MIT */
 #include <cstdio>
 
@@ -8,7 +9,9 @@
 
 namespace {
 
-void printTextLine(int settingId, const char *text) { printf("%s = %s\n", brelLogSettingKey(settingId), text); }
+void printTextLine(int settingId, const char *text) {
+    printf("%s = %s\n", brelLogSettingKey(settingId), ListedText(text).c_str());
+}
 
 void printOptionalLine(int settingId, const char *text) {
     if (text) printTextLine(settingId, text);
@@ -63,6 +66,21 @@ void printSyslogLines(const LogCfg *record) {
 
 }  // namespace
 
+std::string ListedText(const char *text) {
+    std::string shown;
+    for (const char *at = text; *at != '\0'; ++at) {
+        unsigned char byte = static_cast<unsigned char>(*at);
+        if (byte >= 0x20 && byte != 0x7f) {
+            shown += *at;
+            continue;
+        }
+        char escaped[5];
+        snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        shown += escaped;
+    }
+    return shown;
+}
+
 int ListCfg(uint64_t productId, uint64_t originatorId) {
     LogCfg record = {};
     int status = brelLogReadCfg(productId, originatorId, &record);
@@ -88,7 +106,7 @@ int ListLogSetCfg(uint64_t productId, const char *logSetName) {
         return status;
     }
     UChar name[MESSAGE_TEXT_UNITS + 1];
-    CutToMessageText(logSetName, name);
+    CutToMessageText(ListedText(logSetName).c_str(), name);
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SET_SETTINGS, "messages", TEXT_AND_ID, name, productId);
     printCommonLines(&record);
     printLocalisationLines(&record);

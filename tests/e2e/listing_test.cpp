@@ -203,7 +203,7 @@ TEST_F(Listing, AllOriginatorsOrOneTheProductDoesNotListIsRefused)
         const char *originator;
         int status;
         const char *err;
-    } const cases[] = {{"ALL", 0, "kylogcfg/errorcodes/524301\n"}, {"8", 1, "kylogcfg/errorcodes/524288\n"}};
+    } const cases[] = {{"ALL", 1, "kylogcfg/errorcodes/524301\n"}, {"8", 1, "kylogcfg/errorcodes/524288\n"}};
     for (const auto &c : cases) {
         e2e::Result r = run({"--list", "-p", "5", "-o", c.originator});
         EXPECT_EQ(r.status, c.status) << c.originator;

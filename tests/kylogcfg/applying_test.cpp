@@ -157,13 +157,15 @@ TEST_P(ApplyingTest, FollowsTheRuleOfItsKey)
     SettingData setting = parsed(c.key);
     setting.value = const_cast<char *>(c.value);
 
-    int status = addSettingsToConfiguration(&record, &setting, 1);
+    int acceptedCount = -1;
+    int status = addSettingsToConfiguration(&record, &setting, 1, &acceptedCount);
 
     std::vector<std::string> expectedCalls;
     if (c.outcome == APPLIED) expectedCalls.push_back(c.call);
     EXPECT_EQ(settingCalls(), expectedCalls);
     bool accepted = c.outcome == APPLIED || c.outcome == PASSED_OVER;
     EXPECT_EQ(status, accepted ? 0 : KYLOG_ERR_SOME_SETTINGS);
+    EXPECT_EQ(acceptedCount, accepted ? 1 : 0);
     std::string message = c.outcome == REJECTED      ? toolError(KYLOG_ERR_INVALID_VALUE)
                           : c.outcome == UNKNOWN_KEY ? toolError(KYLOG_ERR_UNKNOWN_SETTING)
                                                      : "";
@@ -181,8 +183,9 @@ protected:
         brelLogFreeCfg(&record);
         OperationsTest::TearDown();
     }
-    int apply() { return addSettingsToConfiguration(&record, gArgData.settings, gArgData.settingCount); }
+    int apply() { return addSettingsToConfiguration(&record, gArgData.settings, gArgData.settingCount, &accepted); }
     LogCfg record = fake::originatorRecord(5, 7);
+    int accepted = -1;
 };
 
 TEST_F(SettingListTest, RejectionsAreReportedOneByOneAndTheRestIsApplied)
@@ -191,6 +194,17 @@ TEST_F(SettingListTest, RejectionsAreReportedOneByOneAndTheRestIsApplied)
     EXPECT_EQ(apply(), KYLOG_ERR_SOME_SETTINGS);
     EXPECT_EQ(settingCalls(), (std::vector<std::string>{"brelLogCfgEnableLogToStdout", "brelLogCfgSetDiagLevel 2"}));
     EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE) + toolError(KYLOG_ERR_UNKNOWN_SETTING));
+    EXPECT_EQ(accepted, 2);
+}
+
+TEST_F(SettingListTest, AValueCutAtASecondEqualsIsRejectedWhole)
+{
+    useSettings({"LogDirectory=/var/log/a=b", "Colour=x=y", "DebugLevel=3"});
+    EXPECT_EQ(apply(), KYLOG_ERR_SOME_SETTINGS);
+    EXPECT_EQ(settingCalls(), std::vector<std::string>{"brelLogCfgSetDebugLevel 3"});
+    EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE) + toolError(KYLOG_ERR_UNKNOWN_SETTING))
+        << "an unknown key is told as unknown, whatever its value";
+    EXPECT_EQ(accepted, 1);
 }
 
 TEST_F(SettingListTest, AMissingValueEndsTheListWithItsKeyReported)
@@ -215,7 +229,8 @@ TEST_F(SettingListTest, ALibraryFailureEndsTheListWithItsStatus)
 
 TEST_F(SettingListTest, NoSettingsIsNothingToDo)
 {
-    EXPECT_EQ(addSettingsToConfiguration(&record, nullptr, 0), 0);
+    EXPECT_EQ(addSettingsToConfiguration(&record, nullptr, 0, &accepted), 0);
+    EXPECT_EQ(accepted, 0);
     EXPECT_TRUE(fake::calls.empty());
 }
 
@@ -234,7 +249,8 @@ TEST_P(MaskTest, FileNameBitAfterAHandledSettingOfALogSet)
     LogCfg record = GetParam().kind == LOG_SET ? fake::logSetRecord(5, "audit") : fake::originatorRecord(5, 7);
     record.settingsMask = BRELLOG_SETTING_DEBUG_LEVEL;
     useSettings(GetParam().settings);
-    addSettingsToConfiguration(&record, gArgData.settings, gArgData.settingCount);
+    int accepted = 0;
+    addSettingsToConfiguration(&record, gArgData.settings, gArgData.settingCount, &accepted);
     EXPECT_EQ(record.settingsMask, BRELLOG_SETTING_DEBUG_LEVEL | (GetParam().bitSet ? BRELLOG_SETTING_FILE_NAME : 0));
     brelLogFreeCfg(&record);
 }

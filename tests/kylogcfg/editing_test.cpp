@@ -177,8 +177,9 @@ TEST_F(AllOriginatorsTest, EveryRecordOfTheProductIsWrittenAndEveryRecordRelease
 {
     useSettings({"DebugLevel=2"});
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadAllCfg 1024", "brelLogWriteCfg 5 7", "brelLogWriteCfg 5 8",
-                                    "brelLogFreeCfg 4 1", "brelLogFreeCfg 5 7", "brelLogFreeCfg 5 8"}));
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5 200", "brelLogReadAllCfg 1024", "brelLogWriteCfg 5 7",
+                                    "brelLogWriteCfg 5 8", "brelLogFreeCfg 4 1", "brelLogFreeCfg 5 7",
+                                    "brelLogFreeCfg 5 8"}));
     EXPECT_EQ(out(), heading(1));
 }
 
@@ -186,8 +187,8 @@ TEST_F(AllOriginatorsTest, ARejectedValueStopsAfterTheFirstRecordOfTheProduct)
 {
     useSettings({"DebugLevel=2", "LogToStdout=yes"});
     EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_SOME_SETTINGS);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadAllCfg 1024", "brelLogWriteCfg 5 7", "brelLogFreeCfg 4 1",
-                                    "brelLogFreeCfg 5 7", "brelLogFreeCfg 5 8"}));
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5 200", "brelLogReadAllCfg 1024", "brelLogWriteCfg 5 7",
+                                    "brelLogFreeCfg 4 1", "brelLogFreeCfg 5 7", "brelLogFreeCfg 5 8"}));
     EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE));
 }
 
@@ -215,8 +216,22 @@ TEST_F(AllOriginatorsTest, AFailedEnumerationIsReportedOnStandardError)
     useSettings({"DebugLevel=2"});
     fake::status["brelLogReadAllCfg"] = BRELLOG_STORE_LOCKED;
     EXPECT_EQ(ConfigureSettings(), BRELLOG_STORE_LOCKED);
-    EXPECT_EQ(recordCalls(), Calls{"brelLogReadAllCfg 1024"});
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5 200", "brelLogReadAllCfg 1024"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_STORE_LOCKED));
+}
+
+// Otherwise the walk would find no record of the product and call that success.
+TEST_F(AllOriginatorsTest, AProductThatIsNotRegisteredOrCannotBeReadIsSaidToBe)
+{
+    useSettings({"DebugLevel=2"});
+    for (int status : {BRELLOG_NO_PRODUCT, BRELLOG_CORRUPT_FILE}) {
+        fake::calls.clear();
+        fake::status["brelLogGetAllOriginators"] = status;
+        EXPECT_EQ(ConfigureSettings(), status);
+        EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "message brellog/errorcodes/" + std::to_string(status)}));
+    }
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT) + libraryMessage(BRELLOG_CORRUPT_FILE));
 }
 
 TEST_F(AllOriginatorsTest, WithALogSetNameEachRecordIsWrittenAsALogSet)
@@ -343,12 +358,13 @@ TEST_F(RemoveFromEveryTest, AFailedLogSetReadInTheWalkIsReported)
     EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE) + libraryMessage(BRELLOG_CORRUPT_FILE));
 }
 
-TEST_F(RemoveFromEveryTest, AFailedEnumerationIsTheSilentStatus)
+TEST_F(RemoveFromEveryTest, AFailedEnumerationIsReportedWithItsStatus)
 {
     gArgData.allOriginators = 1;
     fake::status["brelLogReadProdIDCfg"] = BRELLOG_NO_PRODUCT;
     EXPECT_EQ(ConfigureSettings(), BRELLOG_NO_PRODUCT);
-    EXPECT_EQ(out() + err(), "");
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT));
 }
 
 /* ---- deleting ---- */
@@ -371,18 +387,32 @@ TEST_F(EditingTest, DeletionRemovesTheFileAndTheRegistration)
                                   "message kylogcfg/messages/0"}));
 }
 
-TEST_F(EditingTest, WhenOriginatorsCannotBeListedOnlyTheRegistrationGoes)
+// Without a file to check only the registration goes; a file that cannot be read keeps
+// the product whole, and a file that cannot be deleted keeps it registered.
+TEST_F(EditingTest, ADeletionThatCannotCheckOrDeleteTheFileChangesNothing)
 {
     select(OP_DELETE);
-    fake::status["brelLogGetAllOriginators"] = BRELLOG_CORRUPT_FILE;
+    fake::status["brelLogGetAllOriginators"] = BRELLOG_NO_PATH;
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "brelLogRemoveProductCfg 5",
                                   "message kylogcfg/messages/0"}));
 
+    for (int status : {BRELLOG_CORRUPT_FILE, BRELLOG_NOT_CONFIG_FILE, BRELLOG_READ_FAILED}) {
+        fake::calls.clear();
+        fake::status["brelLogGetAllOriginators"] = status;
+        EXPECT_EQ(ConfigureSettings(), status);
+        EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "message brellog/errorcodes/" + std::to_string(status)}));
+    }
+
     fake::calls.clear();
-    fake::status["brelLogRemoveProductCfg"] = BRELLOG_NO_PRODUCT;
-    EXPECT_EQ(ConfigureSettings(), BRELLOG_NO_PRODUCT);
-    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT));
+    fake::status.erase("brelLogGetAllOriginators");
+    fake::productPath = "/etc/billing.cfg";
+    fake::status["brelLogDeleteFile"] = BRELLOG_WRITE_FAILED;
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_WRITE_FAILED);
+    EXPECT_TRUE(fake::callsStartingWith("brelLogRemoveProductCfg").empty());
+    EXPECT_EQ(out(), heading(0)) << "only the deletion without a file succeeded";
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE) + libraryMessage(BRELLOG_NOT_CONFIG_FILE) +
+                         libraryMessage(BRELLOG_READ_FAILED) + libraryMessage(BRELLOG_WRITE_FAILED));
 }
 
 /* ---- host-wide settings ---- */
@@ -438,9 +468,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {"JVMPath", "LoggingTools.L10nResourceDir"},
                      {{"brelLogRemoveJVMPathSetting", BRELLOG_NOT_SET}, {"brelLogCfgRemoveToolsResDir", BRELLOG_READ_ONLY}},
                      BRELLOG_NOT_SET,
-                     {"brelLogRemoveJVMPathSetting", "message brellog/errorcodes/55", "brelLogCfgRemoveToolsResDir",
-                      "message brellog/errorcodes/32"},
+                     {"brelLogRemoveJVMPathSetting", "brelLogCfgRemoveToolsResDir", "message brellog/errorcodes/32",
+                      "message brellog/errorcodes/55"},
                      libraryMessage(BRELLOG_NOT_SET), libraryMessage(BRELLOG_READ_ONLY)},
+        HostWideCase{"not set closes the request, after every setting's own message", OP_REMOVE_GLOBAL_SETTINGS,
+                     {"JVMPath", "Colour"}, {{"brelLogRemoveJVMPathSetting", BRELLOG_NOT_SET}}, BRELLOG_NOT_SET,
+                     {"brelLogRemoveJVMPathSetting", "message kylogcfg/errorcodes/524300", "message brellog/errorcodes/55"},
+                     toolError(KYLOG_ERR_UNKNOWN_SETTING) + libraryMessage(BRELLOG_NOT_SET), ""},
+        HostWideCase{"a value cut at a second equals never reaches the library", OP_ADD_GLOBAL_SETTINGS,
+                     {"JVMPath=/opt/java=11/bin/java", "LoggingTools.L10nResourceDir=/opt/res"}, {},
+                     KYLOG_ERR_INVALID_VALUE, {"message kylogcfg/errorcodes/524297", "brelLogCfgSetToolsResDir /opt/res"},
+                     toolError(KYLOG_ERR_INVALID_VALUE), ""},
         HostWideCase{"a later success does not hide an earlier failure", OP_ADD_GLOBAL_SETTINGS,
                      {"Colour=red", "JVMPath=/opt/jvm"}, {}, KYLOG_ERR_UNKNOWN_SETTING,
                      {"message kylogcfg/errorcodes/524300", "brelLogAddJVMPathSetting /opt/jvm"},

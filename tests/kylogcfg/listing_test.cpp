@@ -33,16 +33,34 @@ TEST_F(ListingTest, AFailedProductEnumerationPrintsOnlyItsStatus)
     EXPECT_EQ(out() + lines, "");
 }
 
-TEST_F(ListingTest, ProductsWithoutANameAreLeftOutAndAFailedHostWideReadIsSilent)
+TEST_F(ListingTest, ProductsWithoutANameAreLeftOutAndASettingNotSetIsNotListed)
 {
     select(OP_LIST_PRODUCTS);
     fake::products = {{5, std::string("billing")}, {6, std::nullopt}, {7, std::string("audit")}};
     fake::toolsResDir = "/opt/res";
-    fake::status["brelLogGetJVMPathSetting"] = BRELLOG_READ_FAILED;
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(lines, "5\t\t billing\n7\t\t audit\nLoggingTools.L10nResourceDir = /opt/res\n");
     EXPECT_EQ(out(), heading(2) + heading(5));
     EXPECT_EQ(err(), "");
+}
+
+// A damaged host file must not pass for a host without host-wide settings.
+TEST_F(ListingTest, AFailedHostWideReadEndsTheListingWithItsStatus)
+{
+    for (const char *failing : {"brelLogGetJVMPathSetting", "brelLogCfgGetToolsResDir"}) {
+        SCOPED_TRACE(failing);
+        fake::calls.clear();
+        fake::status = {{failing, BRELLOG_CORRUPT_FILE}};
+        select(OP_LIST_PRODUCTS);
+        fake::products = {{5, std::string("billing")}};
+        fake::jvmPath = "/opt/java";
+        fake::toolsResDir = "/opt/res";
+        lines.clear();
+        EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
+        EXPECT_EQ(lines, "5\t\t billing\n");
+        EXPECT_EQ(fake::callsStartingWith("message"),
+                  (std::vector<std::string>{"message kylogcfg/messages/2", "message brellog/errorcodes/27"}));
+    }
 }
 
 TEST_F(ListingTest, AFailedRecordEnumerationOfAProductIsReported)
@@ -95,7 +113,7 @@ TEST_F(ListingTest, AllOriginatorsCannotBeListed)
     select(OP_LIST_SETTINGS);
     gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
     gArgData.allOriginators = 1;
-    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(run(), KYLOG_STATUS_FAILED);
     EXPECT_EQ(err(), toolError(KYLOG_ERR_LIST_ALL));
     EXPECT_EQ(fake::calls, std::vector<std::string>{"message kylogcfg/errorcodes/524301"});
 }

@@ -50,6 +50,7 @@ struct SplitCase {
     std::optional<std::string> value;
     std::optional<std::string> name;  // set only for a key outside the table
     std::string afterSplit;
+    bool cut = false;  // text after a second "=" was dropped
 };
 
 const SplitCase splitCases[] = {
@@ -63,8 +64,11 @@ const SplitCase splitCases[] = {
     {"L10nResourceDir=x", BRELLOG_SETTING_L10N_RESOURCE_DIR, "x", std::nullopt, "L10nResourceDir"},
     {"LoggingTools.L10nResourceDir=x", BRELLOG_SETTING_TOOLS_RESOURCE_DIR, "x", std::nullopt, "LoggingTools.L10nResourceDir"},
     {"AppMsgLogging=ON", BRELLOG_SETTING_APP_MSG_LOGGING, "ON", std::nullopt, "AppMsgLogging"},
-    {"LogDirectory=/var/log=old", BRELLOG_SETTING_LOG_DIRECTORY, "/var/log", std::nullopt, "LogDirectory"},
+    {"LogDirectory=/var/log=old", BRELLOG_SETTING_LOG_DIRECTORY, "/var/log", std::nullopt, "LogDirectory", true},
+    {"JVMPath=/opt/java==11", BRELLOG_SETTING_JVM_PATH, "/opt/java", std::nullopt, "JVMPath", true},
     {"LogDirectory==/var/log", BRELLOG_SETTING_LOG_DIRECTORY, "/var/log", std::nullopt, "LogDirectory"},
+    {"LogDirectory=/var/log=", BRELLOG_SETTING_LOG_DIRECTORY, "/var/log", std::nullopt, "LogDirectory"},
+    {"LogDirectory=/var/log===", BRELLOG_SETTING_LOG_DIRECTORY, "/var/log", std::nullopt, "LogDirectory"},
     {"JVMPath", BRELLOG_SETTING_JVM_PATH, std::nullopt, std::nullopt, "JVMPath"},
     {"JVMPath=", BRELLOG_SETTING_JVM_PATH, std::nullopt, std::nullopt, "JVMPath"},
     {"MySetting", unknownKey, std::nullopt, "MySetting", "MySetting"},
@@ -84,6 +88,7 @@ TEST(ParseSettingData, SplitsTheArgumentInPlaceAtTheFirstTwoEquals) {
         EXPECT_EQ(textOf(parsed.record.value), c.value);
         EXPECT_EQ(textOf(parsed.record.name), c.name);
         EXPECT_EQ(parsed.argument, c.afterSplit);
+        EXPECT_EQ(parsed.record.cut, c.cut);
     }
 }
 

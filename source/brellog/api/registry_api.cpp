@@ -2,7 +2,6 @@
  * configuration path and the deletion of its file, and the lookup of product and
  * originator ids by name, which never takes the lock.
  * SPDX-License-Identifier: MIT */
-#include <cctype>
 #include <cstring>
 
 #include "brellog.h"
@@ -14,23 +13,6 @@ using namespace brellog;
 using registry::Product;
 
 namespace {
-
-// A name written as a number: decimal digits, or 0x and hexadecimal digits.
-bool numberForm(const std::string &name, uint64_t &id, bool &fits) {
-    bool hex = name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
-    std::string digits = hex ? name.substr(2) : name;
-    const char *allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
-    if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos) return false;
-    fits = true;
-    id = 0;
-    for (char c : digits) {
-        uint64_t digit = static_cast<uint64_t>(strchr("0123456789abcdef", tolower(c)) - "0123456789abcdef");
-        uint64_t base = hex ? 16 : 10;
-        if (id > (UINT64_MAX - digit) / base) fits = false;
-        id = id * base + digit;
-    }
-    return true;
-}
 
 // Whether the normal path is registered, and whether for this product alone.
 int registrationOf(const registry::Registry &registry, uint64_t productId, const std::string &normal,
@@ -57,11 +39,14 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
     std::string normal;
     if (!names || !*names || !configPath || !*configPath || productId == BRELLOG_ID_NOT_FOUND)
         return BRELLOG_INVALID_ARGUMENT;
+    int status = registry::checkNameForms(names);
+    if (status != BRELLOG_OK) return status;
     if (!files::normalise(configPath, normal)) return BRELLOG_NOT_CONFIG_FILE;
     registry::Registry registry;
-    int status = registry::load(session::Access::Create, registry);
+    status = registry::load(session::Access::Create, registry);
     bool registeredHere = false;
     if (status == BRELLOG_OK) status = registrationOf(registry, productId, normal, registeredHere);
+    if (status == BRELLOG_OK) status = registry::checkNamesFree(registry, productId, names);
     if (status != BRELLOG_OK) return status;
     if (registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
     status = registry::adoptOrCreate(normal, productId, registeredHere);
@@ -108,7 +93,7 @@ extern "C" int brelLogDeleteFile(const char *path) {
 extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
     bool fits = false;
     if (!name || !id) return BRELLOG_INVALID_ARGUMENT;
-    if (numberForm(name, *id, fits)) {
+    if (registry::numberForm(name, *id, fits)) {
         if (!fits) *id = BRELLOG_ID_NOT_FOUND;
         return BRELLOG_OK;
     }

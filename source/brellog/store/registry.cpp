@@ -4,6 +4,7 @@
  * SPDX-License-Identifier: MIT */
 #include "registry.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "brellog.h"
@@ -27,14 +28,28 @@ text::SectionId productSection(uint64_t productId) { return {"product", std::to_
 
 std::string registryPath() { return session::storeFile(session::kRegistryFile); }
 
-bool isNameIn(std::string_view list, std::string_view name) {
-    size_t start = 0;
-    while (start <= list.size()) {
+// The names of a Names value: its parts between commas, blanks around each trimmed.
+std::vector<std::string_view> namesOf(std::string_view list) {
+    std::vector<std::string_view> names;
+    for (size_t start = 0; start <= list.size();) {
         size_t comma = list.find(',', start);
         if (comma == std::string_view::npos) comma = list.size();
-        std::string_view part = text::trim(list.substr(start, comma - start));
-        if (!part.empty() && part == name) return true;
+        names.push_back(text::trim(list.substr(start, comma - start)));
         start = comma + 1;
+    }
+    return names;
+}
+
+bool isNameIn(std::string_view list, std::string_view name) {
+    for (std::string_view part : namesOf(list)) {
+        if (!part.empty() && part == name) return true;
+    }
+    return false;
+}
+
+bool holdsControl(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
     }
     return false;
 }
@@ -346,6 +361,42 @@ int adoptOrCreate(const std::string &normal, uint64_t productId, bool registered
         return registeredHere || product_file::showsItselfAsConfiguration(*doc) ? BRELLOG_OK : BRELLOG_NOT_CONFIG_FILE;
     }
     return session::save(normal, *doc, {0, 0, product_file::comment(productId)});
+}
+
+bool numberForm(std::string_view name, uint64_t &id, bool &fits) {
+    bool hex = name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
+    std::string_view digits = hex ? name.substr(2) : name;
+    std::string_view allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return false;
+    fits = true;
+    id = 0;
+    for (char c : digits) {
+        uint64_t digit = static_cast<uint64_t>(strchr("0123456789abcdef", tolower(c)) - "0123456789abcdef");
+        uint64_t base = hex ? 16 : 10;
+        if (id > (UINT64_MAX - digit) / base) fits = false;
+        id = id * base + digit;
+    }
+    return true;
+}
+
+int checkNameForms(std::string_view names) {
+    if (holdsControl(names)) return BRELLOG_BAD_NAME;
+    for (std::string_view name : namesOf(names)) {
+        uint64_t id = 0;
+        bool fits = false;
+        if (name.empty() || numberForm(name, id, fits)) return BRELLOG_BAD_NAME;
+    }
+    return BRELLOG_OK;
+}
+
+int checkNamesFree(const Registry &registry, uint64_t productId, std::string_view names) {
+    for (std::string_view name : namesOf(names)) {
+        uint64_t owner = BRELLOG_ID_NOT_FOUND;
+        int status = registry.productByName(name, owner);
+        if (status != BRELLOG_OK) return status;
+        if (owner != BRELLOG_ID_NOT_FOUND && owner != productId) return BRELLOG_NAME_IN_USE;
+    }
+    return BRELLOG_OK;
 }
 
 int saveProduct(const Registry &registry, uint64_t productId, const std::string &names, const std::string &path) {

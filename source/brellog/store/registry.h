@@ -78,6 +78,15 @@ bool isStoreFile(const std::string &normal);
 // library's comment; the product's own registered file is taken over as it is.
 int adoptOrCreate(const std::string &normal, uint64_t productId, bool registeredHere);
 
+// True when the name is written as a number, decimal or 0x and hexadecimal, so that it
+// stands for an id; fits tells whether that id fits 64 bits.
+bool numberForm(std::string_view name, uint64_t &id, bool &fits);
+// BRELLOG_BAD_NAME when a registration's names hold a control character or a name that
+// is empty (between commas, or blanks alone) or a number, none of which a lookup finds.
+int checkNameForms(std::string_view names);
+// BRELLOG_NAME_IN_USE when another product of the loaded registry has one of the names.
+int checkNamesFree(const Registry &registry, uint64_t productId, std::string_view names);
+
 // Writes the product's registration; removes it (BRELLOG_NO_PRODUCT when there is none).
 int saveProduct(const Registry &registry, uint64_t productId, const std::string &names, const std::string &path);
 int removeProduct(const Registry &registry, uint64_t productId);

@@ -65,7 +65,7 @@ TEST_F(BadFileTest, CorruptRegistryBlocksEveryProductCall) {
     EXPECT_EQ(brelLogGetAllProductsEx(ids, 4, &count, names), BRELLOG_CORRUPT_FILE);
     EXPECT_EQ(brelLogAddProductCfg(8, "Beta", productPath(8).c_str()), BRELLOG_CORRUPT_FILE);
     EXPECT_EQ(brelLogRemoveProductCfg(7), BRELLOG_CORRUPT_FILE);
-    EXPECT_EQ(brelLogGetIdFromName("Alpha", BRELLOG_KIND_PRODUCT), BRELLOG_ID_NOT_FOUND);
+    EXPECT_EQ(brelLogGetIdFromName("product7", BRELLOG_KIND_PRODUCT), BRELLOG_ID_NOT_FOUND);
     EXPECT_EQ(slurp(registry), broken);
     EXPECT_FALSE(exists(productPath(8)));
 }

@@ -134,7 +134,7 @@ const NameCase kNames[] = {
 };
 
 TEST_F(RegistryTest, IdsComeFromNumbersOrFromRegisteredNames) {
-    addProduct(7, " Alpha ,alpha-server,");
+    addProduct(7, " Alpha ,alpha-server");
     addProduct(8, "Beta");
     Record record;
     brelLogReadCfg(8, 31, &record.cfg);

@@ -37,7 +37,8 @@ std::string StoreTest::productPath(uint64_t productId) const {
 
 std::string StoreTest::addProduct(uint64_t productId, const char *names) {
     std::string path = productPath(productId);
-    EXPECT_EQ(brelLogAddProductCfg(productId, names, path.c_str()), BRELLOG_OK);
+    std::string own = names ? names : "product" + std::to_string(productId);  // names are unique
+    EXPECT_EQ(brelLogAddProductCfg(productId, own.c_str(), path.c_str()), BRELLOG_OK);
     return path;
 }
 

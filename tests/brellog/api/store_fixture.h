@@ -27,8 +27,9 @@ protected:
 
     // An absolute path for a product's configuration file beside the store.
     std::string productPath(uint64_t productId) const;
-    // Registers the product at productPath(productId); returns that path.
-    std::string addProduct(uint64_t productId, const char *names = "Alpha");
+    // Registers the product at productPath(productId) with the names given, or with
+    // "product<id>"; returns that path.
+    std::string addProduct(uint64_t productId, const char *names = nullptr);
     // Writes an originator record with DebugLevel set.
     void addOriginator(uint64_t productId, uint64_t originatorId, int debugLevel = 3);
     // Writes a log set record with FileName set.

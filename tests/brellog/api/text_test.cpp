@@ -1,6 +1,7 @@
 /* The store's files as an administrator sees them: awkward values round-trip byte
  * for byte without adding or hiding anything, and an edit leaves every line that is
  * not its record's own exactly as it was. */
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "store_fixture.h"
@@ -60,13 +61,25 @@ TEST_F(TextTest, AwkwardValuesRoundTripInEveryKindOfText) {
     EXPECT_EQ(brelLogReadCfg(7, 9, &hidden.cfg), BRELLOG_NO_RECORD);
 }
 
+// The awkward text as a product name, or a plain one where it holds a control character.
+std::string nameFor(size_t i) {
+    std::string text = kAwkward[i];
+    bool control = std::any_of(text.begin(), text.end(), [](char c) { return (c >= 0 && c < 0x20) || c == 0x7f; });
+    return control ? "n" + std::to_string(i) : "n" + text;
+}
+
 TEST_F(TextTest, AwkwardRegistrationsAndHostSettingsRoundTrip) {
     std::string folder = root_ + "/odd = [dir] #";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     for (size_t i = 0; i < std::size(kAwkward); ++i) {
         SCOPED_TRACE(testing::PrintToString(std::string(kAwkward[i])));
-        std::string names = std::string("n") + kAwkward[i];
+        std::string names = nameFor(i);
         std::string path = folder + "/" + std::to_string(i) + kAwkward[i] + "x";
+        if (names != std::string("n") + kAwkward[i]) {
+            // a name may hold no control character: a listing line could be forged with it
+            EXPECT_EQ(brelLogAddProductCfg(100 + i, (std::string("n") + kAwkward[i]).c_str(), path.c_str()),
+                      BRELLOG_BAD_NAME);
+        }
         ASSERT_EQ(brelLogAddProductCfg(100 + i, names.c_str(), path.c_str()), BRELLOG_OK);
         std::string value = std::string("v") + kAwkward[i];
         ASSERT_EQ(brelLogAddJVMPathSetting(value.c_str()), BRELLOG_OK);
@@ -84,7 +97,7 @@ TEST_F(TextTest, AwkwardRegistrationsAndHostSettingsRoundTrip) {
     uint64_t ids[200], count = 0;
     char *names[200];
     ASSERT_EQ(brelLogGetAllProductsEx(ids, 200, &count, names), BRELLOG_OK);
-    for (uint64_t i = 0; i < count; ++i) EXPECT_EQ(std::string(names[i]), std::string("n") + kAwkward[ids[i] - 100]);
+    for (uint64_t i = 0; i < count; ++i) EXPECT_EQ(std::string(names[i]), nameFor(ids[i] - 100));
 }
 
 TEST_F(TextTest, AnEditChangesOnlyTheLinesOfItsRecord) {
@@ -138,7 +151,7 @@ TEST_F(TextTest, AnEditChangesOnlyTheLinesOfItsRecord) {
 }
 
 TEST_F(TextTest, RegistryAndHostEditsKeepForeignLines) {
-    addProduct(7);
+    addProduct(7, "Alpha");
     addProduct(8, "Beta");
     ASSERT_EQ(brelLogAddJVMPathSetting("/usr/lib/jvm"), BRELLOG_OK);
     std::string registry = store_ + "/products.cfg", host = store_ + "/host.cfg";
