@@ -36,6 +36,9 @@ extern "C" {
 #define BRELLOG_UNSAFE_PATH 35       /* a user other than root and this one could change the file */
 #define BRELLOG_BAD_NAME 36          /* a product name that is empty, a number or holds a control character */
 #define BRELLOG_NAME_IN_USE 37       /* a product name that another product has */
+#define BRELLOG_FILE_MISSING 38      /* a registered configuration file does not exist */
+#define BRELLOG_NOT_REGULAR_FILE 39  /* a path names a folder, a device or another non-file */
+#define BRELLOG_SHARED_NAME 40       /* an originator name that another product's originator has */
 #define BRELLOG_NOT_SET 55           /* the host-wide setting is not set */
 #define BRELLOG_LOGSET_STORED 61     /* 0x3d: brelLogWritelogSetCfg stored the record */
 
@@ -85,6 +88,39 @@ int brelLogResCloseResourceBundle(BrelLogResHandle bundle);
 
 /* ---- end of run: releases the lock and everything the library handed out ---- */
 int brelLog_cleanup(int flags);
+
+/* ---- previews: what the changes of a run do with the files ---- */
+#define BRELLOG_CHANGES_WRITE 0   /* write them (the default) */
+#define BRELLOG_CHANGES_RECORD 1  /* write them, and keep each file's text before and after */
+#define BRELLOG_CHANGES_DRY_RUN 2 /* keep the texts and write, create and remove nothing; later
+                                     calls read a changed file as it would have been written */
+/* Holds until brelLog_cleanup; BRELLOG_INVALID_ARGUMENT for any other mode. */
+int brelLogSetChangeMode(int mode);
+/* One file that the run changed (or, in a dry run, would change). */
+typedef struct BrelLogFileChange {
+    const char *path;
+    const char *before;  /* null when the file did not exist */
+    size_t beforeLength;
+    const char *after;   /* null when the file is removed */
+    size_t afterLength;
+} BrelLogFileChange;
+/* The files changed since the mode was set to keep them, in the order first changed; a
+ * file changed back to what it was is left out. The library owns the list until
+ * brelLog_cleanup or the next call. */
+int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count);
+
+/* ---- the whole store's check ---- */
+typedef struct BrelLogProblem {
+    int status;       /* what is wrong, as a status of the "brellog" catalogue */
+    const char *path; /* the file or folder it concerns */
+    uint64_t line;    /* its line in that file; 0 where none can be named */
+} BrelLogProblem;
+/* Reads the registry, the host-wide file and every registered product's file as they are
+ * on disk, without the lock, and changes nothing: each bad line, a file that is missing,
+ * unreadable, not a regular file or refused by the trust rule, a path registered twice,
+ * and an originator name that two products use. *products is the number of registered
+ * products. The library owns the list until the next check or brelLog_cleanup. */
+int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products);
 
 /* ---- names, memory ---- */
 /* The id of a product (kind BRELLOG_KIND_PRODUCT) or originator (BRELLOG_KIND_ORIGINATOR)

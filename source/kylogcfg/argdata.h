@@ -24,6 +24,7 @@
 #define OP_ADD_GLOBAL_SETTINGS 11
 #define OP_REMOVE_GLOBAL_SETTINGS 12
 #define OP_DELETE 14
+#define OP_CHECK 15
 
 /* Statuses of the tool's functions besides 0, a library status and the errors below. */
 #define KYLOG_STATUS_FAILED 1        /* refused or failed, and already reported */
@@ -45,6 +46,8 @@
 #define KYLOG_ERR_LIST_ALL 0x8000d
 #define KYLOG_ERR_SOME_SETTINGS 0x8000f
 #define KYLOG_ERR_UNKNOWN_ORIGINATOR 0x80010
+#define KYLOG_ERR_PREVIEW_NEEDS_CHANGE 0x80011 /* --dry-run or --diff without a change */
+#define KYLOG_ERR_JSON_NEEDS_LIST 0x80012      /* --json without --list */
 
 /* Most UTF-16 code units of a user's text that a message shows. */
 #define MESSAGE_TEXT_UNITS 100
@@ -68,6 +71,9 @@ typedef struct ArgData {
     unsigned char quiet;
     char *logSetName;
     unsigned char allLogSets;
+    unsigned char dryRun;   /* --dry-run: decide and report, change nothing */
+    unsigned char showDiff; /* --diff: the unified diff of the files changed */
+    unsigned char json;     /* --json: the listing as one JSON document */
 } ArgData;
 
 typedef struct ResourceHandles {

@@ -1,11 +1,11 @@
 /* The dispatcher: runs the one operation that the validation selected, prints the
- * closing success message of additions and removals, and turns a run's status into
- * the exit status.
+ * closing success message of additions and removals and the diff of what changed, and
+ * turns a run's status into the exit status.
  * SPDX-License-Identifier: MIT */
 #include "messages.h"
 #include "operations.h"
 
-int ConfigureSettings(void) {
+static int RunOperation(void) {
     switch (gArgData.operation) {
     case OP_ADD_PRODUCT:
     case OP_ADD_SETTINGS: return SucceedsWith(InstallConfig(), MESSAGE_ADDED);
@@ -17,8 +17,16 @@ int ConfigureSettings(void) {
     case OP_LIST_SETTINGS: return ListConfiguration();
     case OP_ADD_GLOBAL_SETTINGS: return HostWideRequest(true);
     case OP_REMOVE_GLOBAL_SETTINGS: return HostWideRequest(false);
+    case OP_CHECK: return CheckStore();
     default: return 0; /* OP_LIST left standing: its message is already printed */
     }
+}
+
+/* The diff follows the messages, also after a failure: what was changed before it is shown. */
+int ConfigureSettings(void) {
+    int status = RunOperation();
+    if (gArgData.showDiff) PrintChanges();
+    return status;
 }
 
 int SucceedsWith(int status, int message) {

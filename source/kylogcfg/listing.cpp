@@ -13,16 +13,6 @@ namespace {
 /* The size of the buffer a host-wide setting is read into. */
 const size_t HOST_WIDE_BUFFER_SIZE = 2048;
 
-/* A host-wide setting read into a zeroed malloc buffer, null when it is not set; the
- * status of a read that failed otherwise, a damaged host file say. */
-int readHostWide(int (*get)(char **), char **value) {
-    char *buffer = static_cast<char *>(calloc(HOST_WIDE_BUFFER_SIZE, 1));
-    int status = get(&buffer);
-    *value = status == 0 ? buffer : nullptr;
-    if (status != 0) free(buffer);
-    return status == BRELLOG_NOT_SET ? 0 : status;
-}
-
 void printHostWide(int settingId, char *value) {
     if (!value) return;
     printf("%s = %s\n", brelLogSettingKey(settingId), ListedText(value).c_str());
@@ -44,12 +34,8 @@ int ListAllProducts(void) {
     }
     char *jvmPath = nullptr;
     char *toolsResDir = nullptr;
-    status = readHostWide(brelLogGetJVMPathSetting, &jvmPath);
-    if (status == 0) status = readHostWide(brelLogCfgGetToolsResDir, &toolsResDir);
-    if (status != 0) {
-        free(jvmPath);
-        return PrintLibraryStatus(hresource.err, status);
-    }
+    status = ReadHostWideSettings(&jvmPath, &toolsResDir);
+    if (status != 0) return status;
     if (jvmPath || toolsResDir) PrintHeading(MESSAGE_HOST_WIDE);
     printHostWide(BRELLOG_SETTING_JVM_PATH, jvmPath);
     printHostWide(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, toolsResDir);
@@ -57,50 +43,70 @@ int ListAllProducts(void) {
 }
 
 int ListAllOriginators(uint64_t productId) {
-    LogCfg *records[RECORD_CAPACITY];
-    uint64_t count = 0;
-    int status = brelLogReadProdIDCfg(nullptr, productId, RECORD_CAPACITY, records, &count);
-    if (status != 0) {
-        PrintLibraryStatus(hresource.err, status);
-        return status;
-    }
-    uint64_t originators[RECORD_CAPACITY];
-    const char *logSets[RECORD_CAPACITY];
-    uint64_t originatorCount = 0;
-    uint64_t logSetCount = 0;
-    for (uint64_t i = 0; i < count; i++) {
-        if (records[i]->originatorId != 0) {
-            originators[originatorCount++] = records[i]->originatorId;
-        } else if (records[i]->logSetName) {
-            logSets[logSetCount++] = records[i]->logSetName;
-        }
-    }
+    std::vector<uint64_t> originators;
+    std::vector<std::string> logSets;
+    int status = ReadProductTargets(productId, originators, logSets);
+    if (status != 0) return status;
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATORS, "messages", ID_ARG, productId);
-    for (uint64_t i = 0; i < originatorCount; i++) {
-        if (IsDefaultOriginator(originators[i])) {
+    for (uint64_t originator : originators) {
+        if (IsDefaultOriginator(originator)) {
             printf("%s\n", "Default");
         } else {
-            printf("%lu\n", originators[i]);
+            printf("%lu\n", originator);
         }
     }
-    if (logSetCount == 0) return 0;
+    if (logSets.empty()) return 0;
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, productId);
-    for (uint64_t i = 0; i < logSetCount; i++) printf("%s\n", ListedText(logSets[i]).c_str());
+    for (const std::string &logSet : logSets) printf("%s\n", ListedText(logSet.c_str()).c_str());
     return 0;
 }
 
 }  // namespace
 
+/* A host-wide setting read into a zeroed malloc buffer; null when it is not set. */
+static int ReadHostWide(int (*get)(char **), char **value) {
+    char *buffer = static_cast<char *>(calloc(HOST_WIDE_BUFFER_SIZE, 1));
+    int status = get(&buffer);
+    *value = status == 0 ? buffer : nullptr;
+    if (status != 0) free(buffer);
+    return status == BRELLOG_NOT_SET ? 0 : status;
+}
+
+int ReadHostWideSettings(char **jvmPath, char **toolsResDir) {
+    int status = ReadHostWide(brelLogGetJVMPathSetting, jvmPath);
+    if (status == 0) status = ReadHostWide(brelLogCfgGetToolsResDir, toolsResDir);
+    if (status == 0) return 0;
+    free(*jvmPath);
+    *jvmPath = nullptr;
+    return PrintLibraryStatus(hresource.err, status);
+}
+
+int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<std::string> &logSets) {
+    LogCfg *records[RECORD_CAPACITY];
+    uint64_t count = 0;
+    int status = brelLogReadProdIDCfg(nullptr, productId, RECORD_CAPACITY, records, &count);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    for (uint64_t i = 0; i < count; i++) {
+        if (records[i]->originatorId != 0) {
+            originators.push_back(records[i]->originatorId);
+        } else if (records[i]->logSetName) {
+            logSets.push_back(records[i]->logSetName);
+        }
+    }
+    return 0;
+}
+
 int ListConfiguration(void) {
+    if (gArgData.operation == OP_LIST_SETTINGS && gArgData.allOriginators) {
+        /* a script must not take the empty listing for success */
+        PrintToolCode(hresource.err, KYLOG_ERR_LIST_ALL);
+        return KYLOG_STATUS_FAILED;
+    }
+    if (gArgData.json) return ListConfigurationJson();
     switch (gArgData.operation) {
     case OP_LIST_PRODUCTS: return ListAllProducts();
     case OP_LIST_ORIGINATORS: return ListAllOriginators(gArgData.productId);
     case OP_LIST_SETTINGS:
-        if (gArgData.allOriginators) {
-            /* a script must not take the empty listing for success */
-            PrintToolCode(hresource.err, KYLOG_ERR_LIST_ALL);
-            return KYLOG_STATUS_FAILED;
-        }
         if (gArgData.logSetName) return ListLogSetCfg(gArgData.productId, gArgData.logSetName);
         return ListCfg(gArgData.productId, gArgData.originatorId);
     default: return 0;

@@ -89,6 +89,23 @@ void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]) {
     free(whole);
 }
 
+/* A message without arguments as text; the call takes the arguments as a va_list. */
+static char *FormatWithoutArgs(const char *bundleName, int code, const char *tableName, ...) {
+    va_list none;
+    va_start(none, tableName);
+    char *text = NULL;
+    brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, (int64_t)code, NO_ARGS, &text, none);
+    va_end(none);
+    return text;
+}
+
+UChar *LibraryStatusText(int status) {
+    char *text = FormatWithoutArgs(LIBRARY_BUNDLE, status, ERRORS);
+    UChar *whole = WholeMessageText(text != NULL ? text : "");
+    if (text != NULL) brelLogResFreeErrorMessage(text);
+    return whole;
+}
+
 int PrintLibraryStatus(UFILE *stream, int status) { return PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS); }
 
 int PrintToolCode(UFILE *stream, int code) { return PrintMessage(stream, TOOL_BUNDLE, code, ERRORS, NO_ARGS); }

@@ -17,6 +17,10 @@
 #define MESSAGE_DELETE_REFUSED 6
 #define MESSAGE_LOG_SET_SETTINGS 7
 #define MESSAGE_LOG_SETS 8
+#define MESSAGE_STORE_SOUND 9
+#define MESSAGE_PROBLEMS_FOUND 10
+#define MESSAGE_PROBLEM_AT_LINE 11
+#define MESSAGE_PROBLEM 12
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
@@ -26,6 +30,8 @@
 #define ID_ARG "n"
 #define TWO_IDS "nn"
 #define TEXT_AND_ID "tn"
+#define TWO_TEXTS "tt"
+#define TEXT_ID_TEXT "tnt"
 
 /* Returns code in every case. */
 int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, const char *kinds, ...);
@@ -39,6 +45,8 @@ void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]);
 /* A user's word of any length as a message argument; release it with free. */
 UChar *WholeMessageText(const char *word);
 
+/* The text of a library status as a message argument; release it with free. */
+UChar *LibraryStatusText(int status);
 /* A library status, from the "brellog" "errorcodes" table; returns the status. */
 int PrintLibraryStatus(UFILE *stream, int status);
 /* A tool error without arguments; returns its number. */

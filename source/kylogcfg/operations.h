@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "argdata.h"
 
@@ -47,8 +48,35 @@ int HostWideRequest(bool adding);
 
 /* listing.cpp */
 int ListConfiguration(void);
+/* Both host-wide settings as malloc texts, null where not set; a failed read is printed
+ * and nothing is kept. */
+int ReadHostWideSettings(char **jvmPath, char **toolsResDir);
+/* A product's originator ids and log set names, in the order stored; a failure is printed. */
+int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<std::string> &logSets);
 
-/* report.cpp */
+/* json_listing.cpp: the listings as one JSON document on stdout, for --json. */
+int ListConfigurationJson(void);
+
+/* check.cpp: OP_CHECK, every problem of the store reported; 1 when there is one. */
+int CheckStore(void);
+
+/* diff.cpp: the unified diff of every file the run changed (or would change), on stdout. */
+void PrintChanges(void);
+/* The unified diff of one file's text; before or after null where the file does not exist. */
+std::string UnifiedDiff(const char *path, const char *before, size_t beforeLength, const char *after,
+                        size_t afterLength);
+
+/* report.cpp: one line of a setting report. */
+typedef struct ReportLine {
+    int settingId;
+    std::string value; /* as the text listing shows it, before control bytes are escaped */
+    bool present;      /* false for a text setting that has no value at all */
+    bool stored;       /* the record holds the setting; otherwise it shows the default */
+} ReportLine;
+/* The report lines of a record; a failed read is printed. A log set not stored yet gives
+ * its defaults with BRELLOG_NO_RECORD. */
+int ReadOriginatorReport(uint64_t productId, uint64_t originatorId, std::vector<ReportLine> &lines);
+int ReadLogSetReport(uint64_t productId, const char *logSetName, std::vector<ReportLine> &lines);
 int ListCfg(uint64_t productId, uint64_t originatorId);
 /* A stored text as a listing shows it: each control byte, tab included, as \xHH, so that
  * whoever may write a product's file cannot steer the administrator's terminal. */

@@ -148,6 +148,30 @@ static int ParseRequest(int operation) {
     return PARSE_GO_ON;
 }
 
+static int ParseFlag(unsigned char *flag) {
+    *flag = 1;
+    return PARSE_GO_ON;
+}
+
+/* A JSON listing keeps standard output for the document alone: every message of the run,
+ * those of the parse included, goes to standard error instead. */
+static void KeepOutputForJson(char **argv) {
+    for (char **word = argv + 1; *word != NULL; ++word) {
+        if (strcmp(*word, "--json") != 0 || hresource.out == hresource.err) continue;
+        u_fclose(hresource.out); /* the stream only; standard output stays open */
+        hresource.out = hresource.err;
+    }
+}
+
+/* What the library does with the files that the run changes. */
+static void ChooseChangeMode(void) {
+    if (gArgData.dryRun) {
+        brelLogSetChangeMode(BRELLOG_CHANGES_DRY_RUN);
+    } else if (gArgData.showDiff) {
+        brelLogSetChangeMode(BRELLOG_CHANGES_RECORD);
+    }
+}
+
 /* Carries out the option under the cursor; the words are tested in a fixed order. */
 static int ParseOption(char ***cursor) {
     const char *word = **cursor;
@@ -159,16 +183,17 @@ static int ParseOption(char ***cursor) {
     if (IsWord(word, "--add", "-a")) return ParseRequest(OP_ADD);
     if (IsWord(word, "--remove", "-r")) return ParseRequest(OP_REMOVE);
     if (IsWord(word, "--list", "-l")) return ParseRequest(OP_LIST);
+    if (strcmp(word, "--check") == 0) return ParseRequest(OP_CHECK);
     if (IsWord(word, "--config", "-c")) return ParseCopiedValue(cursor, &gArgData.configPath);
     if (IsWord(word, "--names", "-n")) return ParseCopiedValue(cursor, &gArgData.names);
     if (IsWord(word, "--prodid", "-p")) return ParseProduct(cursor);
     if (IsWord(word, "--orgid", "-o")) return ParseOriginator(cursor);
     if (IsWord(word, "--logset", "-g")) return ParseLogSet(cursor);
     if (IsWord(word, "--setting", "-s")) return ParseSetting(cursor);
-    if (IsWord(word, "--quiet", "-q")) {
-        gArgData.quiet = 1;
-        return PARSE_GO_ON;
-    }
+    if (IsWord(word, "--quiet", "-q")) return ParseFlag(&gArgData.quiet);
+    if (IsWord(word, "--dry-run", "-N")) return ParseFlag(&gArgData.dryRun);
+    if (strcmp(word, "--diff") == 0) return ParseFlag(&gArgData.showDiff);
+    if (strcmp(word, "--json") == 0) return ParseFlag(&gArgData.json);
     if (IsWord(word, "--version", "-v")) {
         DisplayVersion();
         return PARSE_STOP;
@@ -178,6 +203,7 @@ static int ParseOption(char ***cursor) {
 
 int ParseArgs(int argc, char **argv) {
     exeName = argv[0];
+    KeepOutputForJson(argv);
     if (LoadResourceBundle(exeName) != 0) return KYLOG_STATUS_FAILED;
     if (argc <= 1) {
         DisplayArgs(1, 1);
@@ -189,6 +215,7 @@ int ParseArgs(int argc, char **argv) {
         if (ParseOption(&cursor) == PARSE_STOP) return KYLOG_STATUS_FAILED;
     }
     int result = ValidateOptions();
+    if (result == 0) ChooseChangeMode();
     ReleaseLibraryCopy(&pName);
     ReleaseLibraryCopy(&oName);
     return result;

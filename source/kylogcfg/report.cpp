@@ -1,6 +1,6 @@
-/* The setting reports: the settings of one originator or of one log set, a heading and
- * then one line per setting in a fixed order and format; and how every listing shows a
- * stored text, control bytes escaped.
+/* The setting reports: the settings of one originator or of one log set in a fixed order
+ * and format, read once into report lines that the text listing prints under a heading
+ * and the JSON listing turns into a document; and how a listing shows a stored text.
  * SPDX-License-Identifier: MIT */
 #include <cstdio>
 
@@ -9,59 +9,68 @@
 
 namespace {
 
-void printTextLine(int settingId, const char *text) {
-    printf("%s = %s\n", brelLogSettingKey(settingId), ListedText(text).c_str());
-}
+/* Each line knows whether the record holds its setting or shows the default. */
+struct ReportBuilder {
+    const LogCfg *record;
+    std::vector<ReportLine> &lines;
 
-void printOptionalLine(int settingId, const char *text) {
-    if (text) printTextLine(settingId, text);
-}
-
-void printIntLine(int settingId, int number) { printf("%s = %d\n", brelLogSettingKey(settingId), number); }
-
-void printUnsignedLine(int settingId, uint64_t number) { printf("%s = %lu\n", brelLogSettingKey(settingId), number); }
-
-void printTrueFalseLine(int settingId, bool on) { printTextLine(settingId, on ? "True" : "False"); }
+    void text(int settingId, const char *value) {
+        lines.push_back({settingId, value ? value : "", value != nullptr, brelLogCfgIsStored(record, settingId) == 1});
+    }
+    void number(int settingId, long long value) { text(settingId, std::to_string(value).c_str()); }
+    void trueFalse(int settingId, bool on) { text(settingId, on ? "True" : "False"); }
+};
 
 /* Lines 1 to 13, the same in both reports. */
-void printCommonLines(const LogCfg *record) {
+void addCommonLines(ReportBuilder &report) {
+    const LogCfg *record = report.record;
     char rolloverMode[BRELLOG_ROLLOVER_TEXT_SIZE] = {0};
     RolloverModeEnumToSettingString(record->rolloverMode, rolloverMode);
     int seconds = static_cast<int>(record->rolloverAtLocalTime);
     int hours = seconds / 3600;
     int minutes = (seconds - hours * 3600) / 60;
-    printTextLine(BRELLOG_SETTING_LOG_DIRECTORY, record->logDirectory);
-    printIntLine(BRELLOG_SETTING_DEBUG_LEVEL, record->debugLevel);
-    printIntLine(BRELLOG_SETTING_DIAGNOSTIC_LEVEL, record->diagnosticLevel);
-    printIntLine(BRELLOG_SETTING_DYNA_RELOAD, record->dynaReloadInSec);
-    printTrueFalseLine(BRELLOG_SETTING_LOG_TO_STDOUT, record->outputFlags & LOGCFG_OUT_STDOUT);
-    printTrueFalseLine(BRELLOG_SETTING_LOG_TO_STDERR, record->outputFlags & LOGCFG_OUT_STDERR);
-    printTrueFalseLine(BRELLOG_SETTING_LOG_TO_OSLOG, record->outputFlags & LOGCFG_OUT_OSLOG);
-    printTextLine(BRELLOG_SETTING_ROLLOVER_MODE, rolloverMode);
-    printTrueFalseLine(BRELLOG_SETTING_LOG_RECYCLE, record->logRecycle != 0);
-    printUnsignedLine(BRELLOG_SETTING_MAX_LOG_FILE_SIZE_KB, record->maxLogFileSizeKB);
-    printUnsignedLine(BRELLOG_SETTING_ROLLOVER_PERIOD, record->rolloverPeriodInSeconds);
-    printf("%s = %d:%02d\n", brelLogSettingKey(BRELLOG_SETTING_ROLLOVER_AT_LOCAL_TIME), hours, minutes);
-    printUnsignedLine(BRELLOG_SETTING_NUMBER_OF_LOG_FILES, record->numberOfLogFiles);
+    char time[32];
+    snprintf(time, sizeof time, "%d:%02d", hours, minutes);
+    report.text(BRELLOG_SETTING_LOG_DIRECTORY, record->logDirectory);
+    report.number(BRELLOG_SETTING_DEBUG_LEVEL, record->debugLevel);
+    report.number(BRELLOG_SETTING_DIAGNOSTIC_LEVEL, record->diagnosticLevel);
+    report.number(BRELLOG_SETTING_DYNA_RELOAD, record->dynaReloadInSec);
+    report.trueFalse(BRELLOG_SETTING_LOG_TO_STDOUT, record->outputFlags & LOGCFG_OUT_STDOUT);
+    report.trueFalse(BRELLOG_SETTING_LOG_TO_STDERR, record->outputFlags & LOGCFG_OUT_STDERR);
+    report.trueFalse(BRELLOG_SETTING_LOG_TO_OSLOG, record->outputFlags & LOGCFG_OUT_OSLOG);
+    report.text(BRELLOG_SETTING_ROLLOVER_MODE, rolloverMode);
+    report.trueFalse(BRELLOG_SETTING_LOG_RECYCLE, record->logRecycle != 0);
+    report.text(BRELLOG_SETTING_MAX_LOG_FILE_SIZE_KB, std::to_string(record->maxLogFileSizeKB).c_str());
+    report.text(BRELLOG_SETTING_ROLLOVER_PERIOD, std::to_string(record->rolloverPeriodInSeconds).c_str());
+    report.text(BRELLOG_SETTING_ROLLOVER_AT_LOCAL_TIME, time);
+    report.text(BRELLOG_SETTING_NUMBER_OF_LOG_FILES, std::to_string(record->numberOfLogFiles).c_str());
 }
 
-void printLocalisationLines(const LogCfg *record) {
-    printOptionalLine(BRELLOG_SETTING_L10N_LIB, record->l10nLib);
-    printOptionalLine(BRELLOG_SETTING_L10N_RESOURCE, record->l10nResource);
-    printOptionalLine(BRELLOG_SETTING_L10N_RESOURCE_DIR, record->l10nResourceDir);
+void addLocalisationLines(ReportBuilder &report) {
+    report.text(BRELLOG_SETTING_L10N_LIB, report.record->l10nLib);
+    report.text(BRELLOG_SETTING_L10N_RESOURCE, report.record->l10nResource);
+    report.text(BRELLOG_SETTING_L10N_RESOURCE_DIR, report.record->l10nResourceDir);
 }
 
-void printAppMsgLoggingLine(const LogCfg *record) {
-    printTextLine(BRELLOG_SETTING_APP_MSG_LOGGING, record->appMsgLogging ? "ON" : "OFF");
+void addAppMsgLoggingLine(ReportBuilder &report) {
+    report.text(BRELLOG_SETTING_APP_MSG_LOGGING, report.record->appMsgLogging ? "ON" : "OFF");
 }
 
 /* The closing lines of both reports. */
-void printSyslogLines(const LogCfg *record) {
-    printTextLine(BRELLOG_SETTING_SYSLOG_IDENT, record->syslogIdent);
-    printIntLine(BRELLOG_SETTING_SYSLOG_OPT, record->syslogOpt);
-    printTextLine(BRELLOG_SETTING_SYSLOG_FACILITY, facilityToStr(record->syslogFacility));
-    printf("%s = %o\n", brelLogSettingKey(BRELLOG_SETTING_LOG_FILE_PERMISSIONS),
-           static_cast<unsigned>(record->logFilePermissions));
+void addSyslogLines(ReportBuilder &report) {
+    const LogCfg *record = report.record;
+    char permissions[32];
+    snprintf(permissions, sizeof permissions, "%o", static_cast<unsigned>(record->logFilePermissions));
+    report.text(BRELLOG_SETTING_SYSLOG_IDENT, record->syslogIdent);
+    report.number(BRELLOG_SETTING_SYSLOG_OPT, record->syslogOpt);
+    report.text(BRELLOG_SETTING_SYSLOG_FACILITY, facilityToStr(record->syslogFacility));
+    report.text(BRELLOG_SETTING_LOG_FILE_PERMISSIONS, permissions);
+}
+
+void printLines(const std::vector<ReportLine> &lines) {
+    for (const ReportLine &line : lines) {
+        if (line.present) printf("%s = %s\n", brelLogSettingKey(line.settingId), ListedText(line.value.c_str()).c_str());
+    }
 }
 
 }  // namespace
@@ -81,41 +90,53 @@ std::string ListedText(const char *text) {
     return shown;
 }
 
-int ListCfg(uint64_t productId, uint64_t originatorId) {
+int ReadOriginatorReport(uint64_t productId, uint64_t originatorId, std::vector<ReportLine> &lines) {
     LogCfg record = {};
     int status = brelLogReadCfg(productId, originatorId, &record);
-    if (status != 0) {
-        PrintLibraryStatus(hresource.err, status);
-        return status;
-    }
-    PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATOR_SETTINGS, "messages", TWO_IDS, originatorId, productId);
-    printCommonLines(&record);
-    printTextLine(BRELLOG_SETTING_OID_NAMES, record.oidNames);
-    printAppMsgLoggingLine(&record);
-    printLocalisationLines(&record);
-    printSyslogLines(&record);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    ReportBuilder report{&record, lines};
+    addCommonLines(report);
+    report.text(BRELLOG_SETTING_OID_NAMES, record.oidNames);
+    addAppMsgLoggingLine(report);
+    addLocalisationLines(report);
+    addSyslogLines(report);
     brelLogFreeCfg(&record);
     return 0;
 }
 
-int ListLogSetCfg(uint64_t productId, const char *logSetName) {
+int ReadLogSetReport(uint64_t productId, const char *logSetName, std::vector<ReportLine> &lines) {
     LogCfg record = {};
     int status = brelLogReadlogsetCfg(productId, logSetName, &record);
-    if (status != 0 && record.isLogSet != 1) {
-        PrintLibraryStatus(hresource.err, status);
-        return status;
-    }
+    if (status != 0 && record.isLogSet != 1) return PrintLibraryStatus(hresource.err, status);
+    ReportBuilder report{&record, lines};
+    addCommonLines(report);
+    addLocalisationLines(report);
+    report.text(BRELLOG_SETTING_FILE_NAME, record.fileName);
+    addAppMsgLoggingLine(report);
+    report.text(BRELLOG_SETTING_OID_APP_MSG_LOGGING, record.oidAppMsgLogging);
+    report.text(BRELLOG_SETTING_OID_DEBUG_LOGGING, record.oidDebugLogging);
+    report.text(BRELLOG_SETTING_OID_DIAG_LOGGING, record.oidDiagLogging);
+    addSyslogLines(report);
+    brelLogFreeCfg(&record);
+    return status;
+}
+
+int ListCfg(uint64_t productId, uint64_t originatorId) {
+    std::vector<ReportLine> lines;
+    int status = ReadOriginatorReport(productId, originatorId, lines);
+    if (status != 0) return status;
+    PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATOR_SETTINGS, "messages", TWO_IDS, originatorId, productId);
+    printLines(lines);
+    return 0;
+}
+
+int ListLogSetCfg(uint64_t productId, const char *logSetName) {
+    std::vector<ReportLine> lines;
+    int status = ReadLogSetReport(productId, logSetName, lines);
+    if (lines.empty()) return status;
     UChar name[MESSAGE_TEXT_UNITS + 1];
     CutToMessageText(ListedText(logSetName).c_str(), name);
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SET_SETTINGS, "messages", TEXT_AND_ID, name, productId);
-    printCommonLines(&record);
-    printLocalisationLines(&record);
-    printOptionalLine(BRELLOG_SETTING_FILE_NAME, record.fileName);
-    printAppMsgLoggingLine(&record);
-    printOptionalLine(BRELLOG_SETTING_OID_APP_MSG_LOGGING, record.oidAppMsgLogging);
-    printOptionalLine(BRELLOG_SETTING_OID_DEBUG_LOGGING, record.oidDebugLogging);
-    printOptionalLine(BRELLOG_SETTING_OID_DIAG_LOGGING, record.oidDiagLogging);
-    printSyslogLines(&record);
-    brelLogFreeCfg(&record);
+    printLines(lines);
     return status;
 }

@@ -70,11 +70,23 @@ static int ValidateListing(bool hasTarget) {
     return 0;
 }
 
+/* A preview goes with a change, and a JSON document with a listing. */
+static int ValidateOutputOptions(int request) {
+    bool changes = request == OP_ADD || request == OP_REMOVE || request == OP_DELETE;
+    if ((gArgData.dryRun || gArgData.showDiff) && !changes) {
+        return PrintToolCode(hresource.err, KYLOG_ERR_PREVIEW_NEEDS_CHANGE);
+    }
+    if (gArgData.json && request != OP_LIST) return PrintToolCode(hresource.err, KYLOG_ERR_JSON_NEEDS_LIST);
+    return 0;
+}
+
 int ValidateOptions(void) {
     int request = gArgData.operation;
     bool hasOriginator = gArgData.originatorId != 0;
     bool hasTarget = hasOriginator || gArgData.logSetName != NULL;
     if (request == 0) return PrintToolCode(hresource.err, KYLOG_ERR_NO_OPERATION);
+    if (ValidateOutputOptions(request) != 0) return KYLOG_STATUS_FAILED;
+    if (request == OP_CHECK) return 0; /* the whole store, whatever else was named */
     if (gArgData.productId == 0) {
         if ((request == OP_ADD || request == OP_REMOVE) && gArgData.settingCount > 0 && !hasOriginator) {
             gArgData.operation = request == OP_ADD ? OP_ADD_GLOBAL_SETTINGS : OP_REMOVE_GLOBAL_SETTINGS;

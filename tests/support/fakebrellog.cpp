@@ -22,6 +22,9 @@ LogCfg readRecord;
 std::optional<std::string> jvmPath;
 std::optional<std::string> toolsResDir;
 std::optional<std::string> productPath;
+std::vector<BrelLogFileChange> changes;
+std::vector<BrelLogProblem> problems;
+uint64_t checkedProducts = 0;
 
 namespace {
 
@@ -120,6 +123,9 @@ void reset() {
     jvmPath.reset();
     toolsResDir.reset();
     productPath.reset();
+    changes.clear();
+    problems.clear();
+    checkedProducts = 0;
     for (char *name : productNames) free(name);
     productNames.clear();
     for (char *text : readTexts) free(text);
@@ -328,6 +334,20 @@ int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
 }
 
 int brelLogDeleteFile(const char *path) { return logged("brelLogDeleteFile", shown(path)); }
+
+/* ---- previews and the check ---- */
+int brelLogSetChangeMode(int mode) { return logged("brelLogSetChangeMode", mode); }
+int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
+    *changes = fake::changes.data();
+    *count = fake::changes.size();
+    return logged("brelLogGetChanges");
+}
+int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
+    *problems = fake::problems.data();
+    *count = fake::problems.size();
+    *products = fake::checkedProducts;
+    return logged("brelLogCheckStore");
+}
 
 /* ---- host-wide settings ---- */
 int brelLogAddJVMPathSetting(const char *path) { return logged("brelLogAddJVMPathSetting", shown(path)); }

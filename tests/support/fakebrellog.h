@@ -53,6 +53,11 @@ extern std::optional<std::string> toolsResDir;
 // GetProductCfgPath delivers this path when it is set.
 extern std::optional<std::string> productPath;
 
+// What brelLogGetChanges and brelLogCheckStore deliver (texts are the test's own).
+extern std::vector<BrelLogFileChange> changes;
+extern std::vector<BrelLogProblem> problems;
+extern uint64_t checkedProducts;
+
 // Forgets every call, status, record and setting.
 void reset();
 

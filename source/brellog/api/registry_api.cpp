@@ -87,7 +87,7 @@ extern "C" int brelLogDeleteFile(const char *path) {
     if (!isRegistered(registry, normal) || registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
     status = product_file::load(normal, file);
     if (status == BRELLOG_UNSAFE_PATH) return status;
-    return status == BRELLOG_OK ? files::removeFile(normal) : BRELLOG_NOT_CONFIG_FILE;
+    return status == BRELLOG_OK ? session::remove(normal) : BRELLOG_NOT_CONFIG_FILE;
 }
 
 extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {

@@ -4,6 +4,7 @@
  * SPDX-License-Identifier: MIT */
 #include "text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -492,6 +493,10 @@ bool skimNext(std::string_view content, size_t &at, std::string_view key, Skimme
 size_t lineStartOf(std::string_view content, size_t offset) {
     const void *newline = memrchr(content.data(), '\n', offset);
     return newline ? static_cast<size_t>(static_cast<const char *>(newline) - content.data()) + 1 : 0;
+}
+
+size_t lineNumberAt(std::string_view content, size_t offset) {
+    return 1 + static_cast<size_t>(std::count(content.begin(), content.begin() + std::min(offset, content.size()), '\n'));
 }
 
 std::optional<size_t> headerBefore(std::string_view content, size_t offset) {

@@ -160,6 +160,8 @@ struct SkimmedLine {
 bool skimNext(std::string_view content, size_t &at, std::string_view key, SkimmedLine &found);
 // Where the line holding offset starts.
 size_t lineStartOf(std::string_view content, size_t offset);
+// The 1-based number of the line that holds offset.
+size_t lineNumberAt(std::string_view content, size_t offset);
 // Where the last header line that starts before offset starts; nullopt when there is none.
 std::optional<size_t> headerBefore(std::string_view content, size_t offset);
 

@@ -47,14 +47,19 @@ class MappedText {
 public:
     MappedText() = default;
     MappedText(void *address, size_t size) : address_(address), size_(size) {}
+    // A text held in memory instead, such as what a dry run would have written.
+    explicit MappedText(std::string held) : held_(std::move(held)) {}
     ~MappedText();
     MappedText(const MappedText &) = delete;
     MappedText &operator=(const MappedText &) = delete;
-    std::string_view view() const { return {static_cast<const char *>(address_), size_}; }
+    std::string_view view() const {
+        return address_ ? std::string_view(static_cast<const char *>(address_), size_) : std::string_view(held_);
+    }
 
 private:
     void *address_ = nullptr;
     size_t size_ = 0;
+    std::string held_;
 };
 
 // Maps a whole regular file of less than 4 GiB, and gives the stamp of what it mapped.

@@ -82,4 +82,10 @@ int remove(int32_t settingId) {
     return session::saveSection(hostPath(), kRules, *doc, kHost, {{keyOf(settingId), std::nullopt}}, kComment);
 }
 
+void checkedParse(std::string content, std::vector<size_t> &badLines) {
+    Checker checker;
+    text::Document doc;
+    text::parse(std::move(content), kRules, &checker, doc, &badLines);
+}
+
 }  // namespace brellog::host_file

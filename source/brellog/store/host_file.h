@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "session.h"
 
@@ -16,6 +17,9 @@ int get(int32_t settingId, session::Access access, std::string &value);
 // Sets it (an empty value is refused); removes it (BRELLOG_NOT_SET when it is not set).
 int set(int32_t settingId, const char *value);
 int remove(int32_t settingId);
+
+// Parses host.cfg's text for a check: every bad line is listed.
+void checkedParse(std::string content, std::vector<size_t> &badLines);
 
 }  // namespace brellog::host_file
 

@@ -17,6 +17,11 @@ int load(const std::string &path, session::DocumentPtr &doc) {
     return session::load(path, files::Owner::Product, records::kProductFileRules, std::make_shared<records::FileChecker>(), doc);
 }
 
+void checkedParse(std::string content, text::Document &doc, std::vector<size_t> &badLines) {
+    records::FileChecker checker;
+    text::parse(std::move(content), records::kProductFileRules, &checker, doc, &badLines);
+}
+
 std::string comment(uint64_t productId) {
     return kCommentStart + std::to_string(productId) +
            ": one [originator ID] section per originator and one\n"

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "session.h"
 
@@ -14,6 +15,9 @@ namespace brellog::product_file {
 
 // Parses a product's configuration file, every record checked; a missing file is an empty one.
 int load(const std::string &path, session::DocumentPtr &doc);
+
+// Parses a product file's text for a check: every bad line is listed, the rest is kept.
+void checkedParse(std::string content, text::Document &doc, std::vector<size_t> &badLines);
 
 // The comment that opens a configuration file the library creates.
 std::string comment(uint64_t productId);

@@ -28,7 +28,8 @@ text::SectionId productSection(uint64_t productId) { return {"product", std::to_
 
 std::string registryPath() { return session::storeFile(session::kRegistryFile); }
 
-// The names of a Names value: its parts between commas, blanks around each trimmed.
+}  // namespace
+
 std::vector<std::string_view> namesOf(std::string_view list) {
     std::vector<std::string_view> names;
     for (size_t start = 0; start <= list.size();) {
@@ -39,6 +40,8 @@ std::vector<std::string_view> namesOf(std::string_view list) {
     }
     return names;
 }
+
+namespace {
 
 bool isNameIn(std::string_view list, std::string_view name) {
     for (std::string_view part : namesOf(list)) {
@@ -121,6 +124,11 @@ uint64_t originatorIn(const text::Document &doc, std::string_view name) {
 }
 
 }  // namespace
+
+void checkedParse(std::string content, text::Document &doc, std::vector<size_t> &badLines) {
+    Checker checker;
+    text::parse(std::move(content), kRules, &checker, doc, &badLines);
+}
 
 int loadFile(const std::string &path, Registry &registry) {
     session::CheckerPtr kept;

@@ -78,6 +78,13 @@ bool isStoreFile(const std::string &normal);
 // library's comment; the product's own registered file is taken over as it is.
 int adoptOrCreate(const std::string &normal, uint64_t productId, bool registeredHere);
 
+// The names of a Names (or OIDNames) value: its parts between commas, blanks around each
+// trimmed; a part may be empty.
+std::vector<std::string_view> namesOf(std::string_view list);
+
+// Parses the registry's text for a check: every bad line is listed, the rest is kept.
+void checkedParse(std::string content, text::Document &doc, std::vector<size_t> &badLines);
+
 // True when the name is written as a number, decimal or 0x and hexadecimal, so that it
 // stands for an id; fits tells whether that id fits 64 bits.
 bool numberForm(std::string_view name, uint64_t &id, bool &fits);

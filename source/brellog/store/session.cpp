@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +41,13 @@ struct Read {
     TextPtr text;
 };
 
+// A changed file's text before the run first changed it and after its last change.
+struct Recorded {
+    std::optional<std::string> before;
+    std::optional<std::string> after;
+    size_t order = 0;
+};
+
 struct State {
     std::string location;
     bool located = false;
@@ -49,6 +57,9 @@ struct State {
     bool lockedOut = false;
     std::map<std::string, Parsed> parsed;
     std::map<std::string, Read> read;
+    ChangeMode mode = ChangeMode::Write;
+    std::map<std::string, Recorded> recorded;
+    std::map<std::string, Parsed> planned;  // a dry run's changed files, parsed
 };
 
 State &state() {
@@ -101,11 +112,17 @@ int checkFolder(const std::string &dir) {
     return trust::ownedSafely(info) && trust::safeWay(dir + "/x") ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
 }
 
+bool dryRun() { return state().mode == ChangeMode::DryRun; }
+
+// A dry run creates no lock file: where there is none, no other process holds the store
+// through one either.
 int takeLock(Access access) {
     State &s = state();
     bool forChange = access != Access::Read;
-    int fd = open(storeFile(kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int create = dryRun() ? 0 : O_CREAT;
+    int fd = open(storeFile(kLockFile).c_str(), O_RDWR | create | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
+        if (errno == ENOENT && dryRun()) return BRELLOG_OK;
         if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;
         if (deniedByPermissions(errno)) return forChange ? BRELLOG_READ_ONLY : BRELLOG_OK;
         return forChange ? BRELLOG_WRITE_FAILED : BRELLOG_READ_FAILED;
@@ -137,6 +154,55 @@ const Parsed *stillCurrent(const std::string &path, const text::Rules &rules) {
     return isCurrent(path, found->second.stamp) ? &found->second : nullptr;
 }
 
+// What a dry run would have written to path; null when it has not changed the file.
+const std::optional<std::string> *plannedText(const std::string &path) {
+    if (!dryRun()) return nullptr;
+    auto found = state().recorded.find(path);
+    return found == state().recorded.end() ? nullptr : &found->second.after;
+}
+
+int parseText(std::string content, const text::Rules &rules, std::shared_ptr<text::Checker> checker,
+              DocumentPtr &doc) {
+    auto parsed = std::make_shared<text::Document>();
+    if (text::parse(std::move(content), rules, checker.get(), *parsed) != 0) return BRELLOG_CORRUPT_FILE;
+    doc = parsed;
+    return BRELLOG_OK;
+}
+
+// A dry run's changed file as it would read: parsed once per version it would have.
+int loadPlanned(const std::string &path, const std::optional<std::string> &planned, const text::Rules &rules,
+                std::shared_ptr<text::Checker> checker, DocumentPtr &doc, CheckerPtr *kept) {
+    auto found = state().planned.find(path);
+    if (found == state().planned.end() || found->second.rules != &rules) {
+        int status = parseText(planned.value_or(std::string()), rules, checker, doc);
+        if (status != BRELLOG_OK) return status;
+        found = state().planned.insert_or_assign(path, Parsed{{}, &rules, doc, checker}).first;
+    }
+    doc = found->second.doc;
+    if (kept) *kept = found->second.checker;
+    return BRELLOG_OK;
+}
+
+// Keeps the file's text before the run's first change of it, and its newest text.
+void record(const std::string &path, std::optional<std::string> before, std::optional<std::string> after) {
+    std::map<std::string, Recorded> &recorded = state().recorded;
+    auto found = recorded.find(path);
+    if (found == recorded.end()) found = recorded.insert({path, {std::move(before), {}, recorded.size()}}).first;
+    found->second.after = std::move(after);
+}
+
+void forget(const std::string &path) {
+    state().read.erase(path);
+    state().planned.erase(path);
+    state().parsed.erase(path);  // a caller's document may be the one held there: it goes last
+}
+
+// The text of a file before a change, for the record: none when there is no file.
+std::optional<std::string> textBefore(const std::string &path, std::string_view current) {
+    if (const std::optional<std::string> *planned = plannedText(path)) return *planned;
+    return files::exists(path) ? std::optional<std::string>(std::string(current)) : std::nullopt;
+}
+
 }  // namespace
 
 const std::string &location() {
@@ -160,7 +226,7 @@ int enter(Access access) {
     if (*s.folderStatus != BRELLOG_OK || access == Access::Lookup) return *s.folderStatus;
     if (s.lockedOut) return BRELLOG_STORE_LOCKED;
     if (!files::isDirectory(location())) {
-        if (access != Access::Create) return BRELLOG_OK;
+        if (access != Access::Create || dryRun()) return BRELLOG_OK;
         int status = files::makeDirs(location());
         if (status != BRELLOG_OK) return status;
     }
@@ -169,6 +235,9 @@ int enter(Access access) {
 
 int load(const std::string &path, files::Owner owner, const text::Rules &rules,
          std::shared_ptr<text::Checker> checker, DocumentPtr &doc, CheckerPtr *kept) {
+    if (const std::optional<std::string> *planned = plannedText(path)) {
+        return loadPlanned(path, *planned, rules, checker, doc, kept);
+    }
     const Parsed *current = stillCurrent(path, rules);
     if (current) {
         doc = current->doc;
@@ -179,16 +248,18 @@ int load(const std::string &path, files::Owner owner, const text::Rules &rules,
     bool exists = false;
     files::Stamp stamp;
     int status = files::readFile(path, owner, content, exists, stamp);
+    if (status == BRELLOG_OK) status = parseText(std::move(content), rules, checker, doc);
     if (status != BRELLOG_OK) return status;
-    auto parsed = std::make_shared<text::Document>();
-    if (text::parse(std::move(content), rules, checker.get(), *parsed) != 0) return BRELLOG_CORRUPT_FILE;
-    doc = parsed;
     if (kept) *kept = checker;
     if (exists) state().parsed[path] = {stamp, &rules, doc, checker};
     return BRELLOG_OK;
 }
 
 int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
+    if (const std::optional<std::string> *planned = plannedText(path)) {
+        text = std::make_shared<const files::MappedText>(planned->value_or(std::string()));
+        return BRELLOG_OK;
+    }
     auto found = state().read.find(path);
     if (found != state().read.end() && isCurrent(path, found->second.stamp)) {
         text = found->second.text;
@@ -207,10 +278,49 @@ int save(const std::string &path, const text::Document &doc, const text::Splice 
     if (text::changesNothing(content, splice)) return BRELLOG_OK;
     std::vector<std::string_view> pieces = {content.substr(0, splice.offset), splice.text,
                                             content.substr(splice.offset + splice.length)};
-    int status = files::replaceFile(path, pieces);
-    state().read.erase(path);
-    state().parsed.erase(path);  // doc may be the one held there: it goes last
+    // Only a run that keeps its changes pays for a copy of the texts.
+    std::optional<std::string> before;
+    std::string after;
+    if (state().mode != ChangeMode::Write) {
+        before = textBefore(path, content);
+        for (std::string_view piece : pieces) after += piece;
+    }
+    int status = dryRun() ? BRELLOG_OK : files::replaceFile(path, pieces);
+    forget(path);
+    if (status == BRELLOG_OK && state().mode != ChangeMode::Write) record(path, std::move(before), std::move(after));
     return status;
+}
+
+int remove(const std::string &path) {
+    std::optional<std::string> before;
+    if (state().mode != ChangeMode::Write) {
+        const std::optional<std::string> *planned = plannedText(path);
+        std::string content;
+        bool exists = false;
+        files::Stamp stamp;
+        if (planned) {
+            before = *planned;
+        } else if (files::readFile(path, files::Owner::Product, content, exists, stamp) == BRELLOG_OK && exists) {
+            before = std::move(content);
+        }
+    }
+    int status = dryRun() ? BRELLOG_OK : files::removeFile(path);
+    forget(path);
+    if (status == BRELLOG_OK && before) record(path, std::move(before), std::nullopt);
+    return status;
+}
+
+void setChangeMode(ChangeMode mode) { state().mode = mode; }
+
+std::vector<Change> changes() {
+    std::vector<std::pair<size_t, Change>> ordered;
+    for (const auto &[path, recorded] : state().recorded) {
+        if (recorded.before != recorded.after) ordered.push_back({recorded.order, {path, recorded.before, recorded.after}});
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<Change> list;
+    for (auto &entry : ordered) list.push_back(std::move(entry.second));
+    return list;
 }
 
 int saveSection(const std::string &path, const text::Rules &rules, const text::Document &doc,

@@ -1,12 +1,14 @@
 /* What one process holds of the store between its first call and brelLog_cleanup: the
  * store's location, its lock, and each file parsed once, kept while the file on disk is
- * the version that was parsed; and the one way a file of the store is changed.
+ * the version that was parsed; and the one way a file is changed, for real or as a dry run.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_STORE_SESSION_H
 #define BRELLOG_STORE_SESSION_H
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "files.h"
 #include "text.h"
@@ -63,6 +65,27 @@ int saveSection(const std::string &path, const text::Rules &rules, const text::D
 
 // Saves the file without the section; BRELLOG_NO_RECORD when it has none.
 int saveWithout(const std::string &path, const text::Document &doc, const text::SectionId &id);
+
+// Deletes a file that is not the store's own; a file that is not there is no failure.
+int remove(const std::string &path);
+
+// What the changes of this run do with the files they change. Write: they write them.
+// Record: they write them, and each file's text before the run's first change and after
+// its last is kept. DryRun: the texts are kept and nothing is written, created or removed
+// (not even the store's folder or its lock file): every later read of a changed file sees
+// what would have been written, so that a run decides as it would for real.
+enum class ChangeMode { Write, Record, DryRun };
+void setChangeMode(ChangeMode mode);
+
+// One changed file: its text before and after; none where it did not or does not exist.
+struct Change {
+    std::string path;
+    std::optional<std::string> before;
+    std::optional<std::string> after;
+};
+// The files that Record or DryRun saw change, in the order they were first changed; a file
+// changed back to what it was is not among them.
+std::vector<Change> changes();
 
 // Lets go of the lock and of every parsed file, so that the next call starts afresh.
 void release();

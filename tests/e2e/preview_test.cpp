@@ -1,0 +1,146 @@
+/* End to end, previews of a change: a dry run decides and reports exactly as the change
+ * would and leaves every file as it was, to the byte and the modification time; --diff
+ * shows what a change made or would make; a change already made rewrites nothing.
+ * SPDX-License-Identifier: MIT */
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string added = "kylogcfg/messages/1\n";
+
+// Every file and folder of the test's folder: its content and its modification time.
+using Snapshot = std::map<std::string, std::tuple<std::string, int64_t, int64_t>>;
+
+Snapshot snapshot(const std::string &root) {
+    Snapshot files;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root)) {
+        std::string path = entry.path().string();
+        if (path.rfind(root + "/std", 0) == 0) continue;  // the harness's captured streams
+        struct stat info;
+        lstat(path.c_str(), &info);
+        std::string content = entry.is_regular_file() ? e2e::readFile(path) : "";
+        files[path] = {content, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    }
+    return files;
+}
+
+std::vector<std::string> with(std::vector<std::string> words, const std::vector<std::string> &more) {
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+}
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(store.run({"-a", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).out, added);
+        ASSERT_EQ(store.run({"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=1", "-s", "SyslogIdent=bill"}).out, added);
+        ASSERT_EQ(store.run({"-a", "-p", "5", "-g", "audit", "-s", "FileName=audit.log"}).out, added);
+    }
+    std::string root() const { return fs::path(store.dir()).parent_path().string(); }
+    e2e::Store store;
+};
+
+// Each step, run first as a dry run and then for real, both with --diff: the dry run
+// changes nothing and says, to the byte, what the real run then says and does.
+TEST_F(Preview, ADryRunSaysExactlyWhatTheChangeThenDoesAndChangesNothing) {
+    const std::vector<std::vector<std::string>> steps = {
+        {"-a", "-p", "6", "-n", "audit", "-c", "AUDIT"},
+        {"-a", "-p", "5", "-n", "billing", "-c", "BILLING"},
+        {"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=4", "-s", "LogToStdout=true"},
+        {"-a", "-p", "5", "-o", "8", "-s", "DebugLevel=2"},
+        {"-a", "-p", "5", "-o", "ALL", "-s", "DiagnosticLevel=3"},
+        {"-a", "-p", "5", "-o", "9", "-s", "Colour=red"},
+        {"-a", "-p", "5", "-g", "ALL", "-s", "DebugLevel=6"},
+        {"-r", "-p", "5", "-o", "ALL", "-s", "DiagnosticLevel"},
+        {"-r", "-p", "5", "-g", "audit", "-s", "FileName"},
+        {"-r", "-p", "5", "-o", "8"},
+        {"-a", "-s", "JVMPath=/opt/java", "-s", "Colour=x"},
+        {"-r", "-s", "JVMPath", "-s", "LoggingTools.L10nResourceDir"},
+        {"-r", "-s", "JVMPath"},
+        {"--delete", "-p", "5"},
+        {"-r", "-p", "5", "-o", "7"},
+        {"-r", "-p", "5", "-g", "audit"},
+        {"--delete", "-p", "5"},
+        {"-r", "-p", "6"},
+    };
+    for (std::vector<std::string> step : steps) {
+        for (std::string &word : step) {
+            if (word == "AUDIT" || word == "BILLING") word = store.path(word == "AUDIT" ? "audit.cfg" : "billing.cfg");
+        }
+        std::string shown;
+        for (const std::string &word : step) shown += word + " ";
+        SCOPED_TRACE(shown);
+        Snapshot before = snapshot(root());
+        e2e::Result dry = store.run(with(step, {"--dry-run", "--diff"}));
+        EXPECT_EQ(snapshot(root()), before) << "the dry run changed a file";
+        e2e::Result real = store.run(with(step, {"--diff"}));
+        EXPECT_EQ(dry.status, real.status);
+        EXPECT_EQ(dry.out, real.out);
+        EXPECT_EQ(dry.err, real.err);
+        EXPECT_EQ(snapshot(root()) == before, real.out.find("\n--- ") == std::string::npos &&
+                                                  real.out.rfind("--- ", 0) != 0)
+            << "files changed exactly when the diff shows a change:\n" << real.out;
+    }
+}
+
+TEST(PreviewWithoutStore, ADryRunCreatesNeitherTheStoreNorItsLock) {
+    e2e::Store store(false);
+    std::string folder = store.dir();
+    e2e::Result dry = store.run({"-N", "-a", "-s", "JVMPath=/opt/java", "--diff"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "The configuration was added.\n--- /dev/null\n+++ " + folder +
+                           "/host.cfg\n@@ -0,0 +1,3 @@\n+# Settings of the logging framework that hold for the "
+                           "whole host.\n+[host]\n+JVMPath = \"/opt/java\"\n");
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(Preview, AChangeAlreadyMadeRewritesNothing) {
+    const std::vector<std::vector<std::string>> again = {
+        {"-a", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")},
+        {"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=1", "-s", "SyslogIdent=bill"},
+        {"-a", "-p", "5", "-g", "audit", "-s", "FileName=audit.log"},
+        {"-r", "-p", "5", "-o", "7", "-s", "LogToOslog"},
+    };
+    for (const std::vector<std::string> &step : again) {
+        SCOPED_TRACE(step[0] + " " + step[step.size() - 1]);
+        Snapshot before = snapshot(root());
+        e2e::Result r = store.run(with(step, {"--diff"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("--- "), std::string::npos) << r.out;
+        EXPECT_EQ(snapshot(root()), before);
+    }
+}
+
+TEST_F(Preview, TheDiffOfAChangeShowsItsLines) {
+    e2e::Result r = store.run({"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=4", "--diff"});
+    std::string file = store.path("billing.cfg");
+    EXPECT_EQ(r.out, added + "--- " + file + "\n+++ " + file +
+                         "\n@@ -2,7 +2,7 @@\n # [logset \"NAME\"] section per log set.\n \n [originator 7]\n"
+                         "-DebugLevel = 1\n+DebugLevel = 4\n SyslogIdent = \"bill\"\n \n [logset \"audit\"]\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Preview, PreviewsGoWithChangesOnly) {
+    for (const std::vector<std::string> &words : std::vector<std::vector<std::string>>{
+             {"-l", "--dry-run"}, {"-l", "--diff"}, {"--check", "-N"}}) {
+        e2e::Result r = store.run(words);
+        EXPECT_EQ(r.status, 1) << words[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kylogcfg/errorcodes/524305\n");
+    }
+}
+
+}  // namespace
