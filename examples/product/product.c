@@ -1,0 +1,41 @@
+/* A product's own use of the logging framework's library: it registers itself (a
+ * registration that is already there stays as it is), then reads the settings of each
+ * of its originators through the library and prints them.
+ * SPDX-License-Identifier: MIT */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <brellog.h>
+
+#define EXAMPLE_PRODUCT 4711
+#define MOST_ORIGINATORS 64
+
+static int registerProduct(const char *configPath) {
+    int status = brelLogAddProductCfg(EXAMPLE_PRODUCT, "example", configPath);
+    if (status != BRELLOG_OK) fprintf(stderr, "example: the registration failed with status %d\n", status);
+    return status;
+}
+
+static int printOriginator(uint64_t originatorId) {
+    LogCfg record;
+    memset(&record, 0, sizeof record);
+    int status = brelLogReadCfg(EXAMPLE_PRODUCT, originatorId, &record);
+    if (status != BRELLOG_OK) return status;
+    printf("originator %llu: LogDirectory=%s DebugLevel=%d LogToStdout=%s\n", (unsigned long long)originatorId,
+           record.logDirectory, record.debugLevel, (record.outputFlags & LOGCFG_OUT_STDOUT) ? "true" : "false");
+    brelLogFreeCfg(&record);
+    return BRELLOG_OK;
+}
+
+int main(int argc, char **argv) {
+    const char *configPath = argc > 1 ? argv[1] : "/etc/example/logging.cfg";
+    uint64_t ids[MOST_ORIGINATORS];
+    uint64_t count = 0;
+    int status = registerProduct(configPath);
+    if (status == BRELLOG_OK) status = brelLogGetAllOriginators(EXAMPLE_PRODUCT, ids, MOST_ORIGINATORS, &count);
+    for (uint64_t i = 0; status == BRELLOG_OK && i < count; i++) status = printOriginator(ids[i]);
+    if (status != BRELLOG_OK) fprintf(stderr, "example: the library answered with status %d\n", status);
+    brelLog_cleanup(1);
+    return status == BRELLOG_OK ? EXIT_SUCCESS : EXIT_FAILURE;
+}

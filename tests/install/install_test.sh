@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The install as a product's developer meets it: the build tree installed into a staging
+# prefix holds the program, the shared library with its SONAME (exporting the C interface
+# alone), the headers, brellog.pc, the CMake package, the completion and the catalogues;
+# the example builds against it through pkg-config and through find_package, and reads
+# back what the installed tool stored.
+# Usage: install_test.sh <build dir> <source dir>
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+stage=$work/stage
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$stage" >/dev/null
+libdir=$(cd "$stage" && dirname "$(find . -name 'libbrellog.so.3' | head -1)")
+[ -n "$libdir" ] && [ "$libdir" != . ] || fail "libbrellog.so.3 is not installed"
+for file in sbin/kylogcfg "$libdir/libbrellog.so" include/brellog/brellog.h include/brellog/logcfg.h \
+    "$libdir/pkgconfig/brellog.pc" "$libdir/cmake/brellog/brellogConfig.cmake" \
+    share/bash-completion/completions/kylogcfg; do
+  [ -e "$stage/$file" ] || fail "$file is not installed"
+done
+for bundle in kylogcfg brellog; do
+  for language in root de zh_CN; do
+    [ -f "$stage/share/brellog/resources/$bundle/$language.res" ] || fail "catalogue $bundle/$language is not installed"
+  done
+done
+soname=$(readelf -d "$stage/$libdir/libbrellog.so" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
+[ "$soname" = libbrellog.so.3 ] || fail "SONAME is '$soname'"
+
+# Exactly the functions that brellog.h declares are exported.
+exported=$(nm -D --defined-only "$stage/$libdir/libbrellog.so" | awk '$2 == "T" { sub(/@.*/, "", $3); print $3 }' | sort)
+declared=$(grep -oE '^[a-zA-Z][a-zA-Z0-9_ ]*[ *]+([A-Za-z_][A-Za-z0-9_]*)\(' "$stage/include/brellog/brellog.h" |
+  sed -E 's/.*[ *]([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | sort -u)
+[ "$exported" = "$declared" ] || fail "exports differ from brellog.h: $(diff <(echo "$declared") <(echo "$exported") | tr '\n' ' ')"
+
+# The installed tool fills a private store; the example reads it back.
+mkdir -m 0700 "$work/host"
+export BRELLOG_CONFIG_DIR=$work/host/store
+config=$work/host/example.cfg
+"$stage/sbin/kylogcfg" -q -a -p 4711 -n example -c "$config"
+"$stage/sbin/kylogcfg" -q -a -p example -o 7 -s DebugLevel=3 -s LogToStdout=true -s LogDirectory=/var/log/example
+expected="originator 7: LogDirectory=/var/log/example DebugLevel=3 LogToStdout=true"
+
+export PKG_CONFIG_PATH=$stage/$libdir/pkgconfig
+cc -Wall -Werror -o "$work/by-pkg-config" "$source/examples/product/product.c" $(pkg-config --cflags --libs brellog)
+cmake -S "$source/examples/product" -B "$work/by-cmake" -DCMAKE_PREFIX_PATH="$stage" >/dev/null
+cmake --build "$work/by-cmake" >/dev/null
+for program in "$work/by-pkg-config" "$work/by-cmake/example"; do
+  out=$(LD_LIBRARY_PATH=$stage/$libdir "$program" "$config") || fail "$program failed: $out"
+  [ "$out" = "$expected" ] || fail "$program printed '$out'"
+  LD_LIBRARY_PATH=$stage/$libdir ldd "$program" | grep -q "$stage/$libdir/libbrellog.so.3" || fail "$program did not load the installed library"
+done
+echo "installed and built both ways"
