@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need and that this
-# machine lacks; installs nothing when everything is there already.
+# Installs the Debian packages that building and testing need and that this machine
+# lacks; installs nothing when everything is there already. With --ci, also what .ci/run
+# needs beyond the tests: clang with libFuzzer, Ansible, and the packaging tools.
+# Without root and without sudo it says what to install instead of trying.
+# Usage: scripts/install-deps.sh [--ci]
+# SPDX-License-Identifier: MIT
 set -euo pipefail
-packages=(cmake make g++ pkg-config libicu-dev icu-devtools nlohmann-json3-dev libdtl-dev libgtest-dev libbenchmark-dev locales)
+packages=(cmake make g++ pkg-config libicu-dev icu-devtools nlohmann-json3-dev libdtl-dev scdoc
+  libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 util-linux)
+if [ "${1:-}" = --ci ]; then
+  packages+=(clang libclang-rt-dev ansible-core dpkg-dev file)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "These packages are missing: ${missing[*]}" >&2
+    echo "Install them as root (apt-get install ${missing[*]}), or run this script as root." >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
