@@ -4,6 +4,7 @@
 # brellog_add_catalogue_tree(<target> <source root> <output root>): a resource
 # directory, one folder per bundle (kylogcfg/, brellog/), as targets <target>_<bundle>
 # gathered under <target>.
+# SPDX-License-Identifier: MIT
 function(brellog_add_catalogue target srcdir outdir)
   file(GLOB sources CONFIGURE_DEPENDS "${srcdir}/*.txt")
   set(outputs)

@@ -4,6 +4,7 @@
 # relocates no ICU or C++ symbols, which is most of what a short run costs. The shared
 # libraries are used with KYLOG_SHARED_ICU=ON (for distributions that require it), where
 # the static ones are missing, and for the sanitizer build.
+# SPDX-License-Identifier: MIT
 option(KYLOG_SHARED_ICU "Link the tool with ICU's shared libraries instead of its static ones" OFF)
 
 find_package(PkgConfig REQUIRED)

@@ -1,6 +1,7 @@
 /* The logging framework's C interface: the configuration store, the product
  * registry, the host-wide settings and the message catalogues. Every call
- * returns an int status (BRELLOG_OK is success) unless its comment says otherwise. */
+ * returns an int status (BRELLOG_OK is success) unless its comment says otherwise.
+ * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_BRELLOG_H
 #define BRELLOG_BRELLOG_H
 

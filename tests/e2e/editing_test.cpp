@@ -1,7 +1,8 @@
 /* End to end through the editing operations: registering and unregistering products,
  * adding and removing settings of originators and log sets, deleting a product's
  * configuration and the host-wide settings, each checked afterwards through what the
- * store holds as the tool lists it or as the product's configuration file reads. */
+ * store holds as the tool lists it or as the product's configuration file reads.
+ * SPDX-License-Identifier: MIT */
 #include <fcntl.h>
 #include <stdint.h>
 #include <sys/file.h>

@@ -1,6 +1,7 @@
 /* End to end through the command front end: every stop of the parser, every refusal
  * of the validation, quiet mode, help and version, with the exact streams and exit
- * status of the real program; and the real English catalogue's help texts. */
+ * status of the real program; and the real English catalogue's help texts.
+ * SPDX-License-Identifier: MIT */
 #include <stdint.h>
 
 #include <cstdlib>

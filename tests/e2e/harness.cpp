@@ -1,5 +1,6 @@
 /* End-to-end harness: temporary stores pointed at the test catalogue, and runs of
- * the real kylogcfg binary with its standard output and standard error captured. */
+ * the real kylogcfg binary with its standard output and standard error captured.
+ * SPDX-License-Identifier: MIT */
 #include "harness.h"
 
 #include <fcntl.h>

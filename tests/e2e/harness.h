@@ -1,6 +1,7 @@
 /* End-to-end harness: runs the real kylogcfg binary on a temporary store whose
  * host-wide resource directory points at the test catalogue, in which every
- * message's text names its bundle, table, number and arguments. */
+ * message's text names its bundle, table, number and arguments.
+ * SPDX-License-Identifier: MIT */
 #ifndef KYLOGCFG_TESTS_E2E_HARNESS_H
 #define KYLOGCFG_TESTS_E2E_HARNESS_H
 

@@ -1,7 +1,8 @@
 /* End to end through the listings: the product list with the host-wide settings, a
  * product's originators and log sets, and the reports of one originator or log set,
  * compared line by line, on a file and on a pipe; and every value the editing accepts
- * listed back as the report writes it. */
+ * listed back as the report writes it.
+ * SPDX-License-Identifier: MIT */
 #include <algorithm>
 #include <string>
 #include <vector>

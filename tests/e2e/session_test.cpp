@@ -1,7 +1,8 @@
 /* A product's life on one host as installation scripts drive the tool: an installation
  * registers two products and configures them, an upgrade changes them, an uninstall
  * takes everything away again; after each step the store's files and the product list
- * hold exactly what the steps put there. */
+ * hold exactly what the steps put there.
+ * SPDX-License-Identifier: MIT */
 #include <string>
 #include <vector>
 

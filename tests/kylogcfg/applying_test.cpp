@@ -1,6 +1,7 @@
 /* The rule of every setting key when settings are applied to a record: which values
  * are applied and with what number, which are rejected with or without a message, which
- * are passed over, and how the list as a whole ends. */
+ * are passed over, and how the list as a whole ends.
+ * SPDX-License-Identifier: MIT */
 #include "operations.h"
 #include "tool_fixture.h"
 

@@ -1,6 +1,7 @@
 /* Adding, removing and deleting configuration and the host-wide settings, run through
  * the dispatcher against the scriptable fake: the order of the library calls, the
- * statuses, the messages and their streams, including paths the real store never takes. */
+ * statuses, the messages and their streams, including paths the real store never takes.
+ * SPDX-License-Identifier: MIT */
 #include "operations.h"
 #include "tool_fixture.h"
 

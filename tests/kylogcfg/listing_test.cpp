@@ -1,5 +1,6 @@
 /* The listings against the scriptable fake: the failures the real store does not
- * produce, and the release of what the listings read. */
+ * produce, and the release of what the listings read.
+ * SPDX-License-Identifier: MIT */
 #include "operations.h"
 #include "tool_fixture.h"
 

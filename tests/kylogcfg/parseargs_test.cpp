@@ -1,5 +1,6 @@
 /* ParseArgs: what a command line leaves in the argument record, and which names it
- * looks up; the messages of each stop are checked end to end on the real program. */
+ * looks up; the messages of each stop are checked end to end on the real program.
+ * SPDX-License-Identifier: MIT */
 #include <stdint.h>
 
 #include <optional>

@@ -1,6 +1,7 @@
 /* ValidateOptions: which operation each combination of options selects, which ones
  * it refuses with which message on which stream, and when it asks the library for
- * the product's originators. */
+ * the product's originators.
+ * SPDX-License-Identifier: MIT */
 #include <stdint.h>
 #include <string.h>
 

@@ -1,6 +1,7 @@
 /* Files the library must not trust: unparsable or unreadable ones give a status and
  * are never rewritten, a store that does not exist reads as empty and is not
- * created by a read, and registration adopts no file that is not a configuration. */
+ * created by a read, and registration adopts no file that is not a configuration.
+ * SPDX-License-Identifier: MIT */
 #include <sys/stat.h>
 
 #include "store_fixture.h"

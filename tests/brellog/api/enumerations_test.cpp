@@ -1,5 +1,6 @@
 /* Enumerations: what they deliver, that they never pass the caller's capacity, and
- * that the enumeration of all records refuses a store holding more than it can take. */
+ * that the enumeration of all records refuses a store holding more than it can take.
+ * SPDX-License-Identifier: MIT */
 #include "store_fixture.h"
 
 namespace {

@@ -1,5 +1,6 @@
 /* The host-wide settings (set, get into the caller's buffer, remove) and the
- * rollover-mode and facility conversions. */
+ * rollover-mode and facility conversions.
+ * SPDX-License-Identifier: MIT */
 #include <climits>
 #include <syslog.h>
 

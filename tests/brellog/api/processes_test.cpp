@@ -1,7 +1,8 @@
 /* Several processes on one store: parallel writers lose nothing, a writer killed
  * at any instant leaves every file whole, a second process gives up after the lock
  * timeout, and a user who cannot take the lock still reads. Children report through
- * their exit status only. */
+ * their exit status only.
+ * SPDX-License-Identifier: MIT */
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 /* Records: reads fill every member (defaults and identity when nothing is stored),
  * writes store exactly the settings of the mask, setters refuse what the store
- * cannot hold, and removals reset settings or drop whole records. */
+ * cannot hold, and removals reset settings or drop whole records.
+ * SPDX-License-Identifier: MIT */
 #include <climits>
 #include <syslog.h>
 

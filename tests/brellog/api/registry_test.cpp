@@ -1,5 +1,6 @@
 /* The product registry: registration and re-registration, the configuration file
- * it creates, the path lookup, unregistering, and ids found by number or by name. */
+ * it creates, the path lookup, unregistering, and ids found by number or by name.
+ * SPDX-License-Identifier: MIT */
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 /* The store fixture: a fresh temporary store for each test, released with
- * brelLog_cleanup and removed afterwards. */
+ * brelLog_cleanup and removed afterwards.
+ * SPDX-License-Identifier: MIT */
 #include "store_fixture.h"
 
 #include <ftw.h>

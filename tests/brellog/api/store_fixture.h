@@ -1,6 +1,7 @@
 /* Test fixture of the configuration store: a temporary folder per test, with the
  * store (BRELLOG_CONFIG_DIR, not created) and room for product configuration files,
- * and small helpers to register products and read or write files. */
+ * and small helpers to register products and read or write files.
+ * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_TESTS_STORE_FIXTURE_H
 #define BRELLOG_TESTS_STORE_FIXTURE_H
 

@@ -1,6 +1,7 @@
 /* The store's files as an administrator sees them: awkward values round-trip byte
  * for byte without adding or hiding anything, and an edit leaves every line that is
- * not its record's own exactly as it was. */
+ * not its record's own exactly as it was.
+ * SPDX-License-Identifier: MIT */
 #include <algorithm>
 #include <sys/stat.h>
 

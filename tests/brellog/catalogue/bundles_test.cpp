@@ -1,6 +1,7 @@
 /* The catalogues that the project ships: the English "brellog" bundle has a text for
  * every status of the library, and the test catalogue has every message of the tool
- * with the arguments it takes, each naming its bundle, table and number. */
+ * with the arguments it takes, each naming its bundle, table and number.
+ * SPDX-License-Identifier: MIT */
 #include <stdint.h>
 
 #include <fstream>

@@ -1,4 +1,5 @@
-/* The temporary store of each catalogue test and the variadic formatter front end. */
+/* The temporary store of each catalogue test and the variadic formatter front end.
+ * SPDX-License-Identifier: MIT */
 #include "catalogue_fixture.h"
 
 #include <stdarg.h>

@@ -1,6 +1,7 @@
 /* Shared by the catalogue unit tests: a temporary, empty configuration store for
  * each test (the host-wide resource directory lives there), and a variadic
- * front end to the formatter that returns its text as std::string. */
+ * front end to the formatter that returns its text as std::string.
+ * SPDX-License-Identifier: MIT */
 #ifndef KYLOGCFG_TESTS_CATALOGUE_FIXTURE_H
 #define KYLOGCFG_TESTS_CATALOGUE_FIXTURE_H
 

@@ -1,6 +1,7 @@
 /* The catalogue calls: where the catalogues are found (host-wide setting, beside the
  * program, beside the running executable), locale fallback, the default codepage,
- * and what stands in for a missing message or catalogue. */
+ * and what stands in for a missing message or catalogue.
+ * SPDX-License-Identifier: MIT */
 #include <stdint.h>
 
 #include <filesystem>
