@@ -1,6 +1,6 @@
-# The Debian packages, built by CPack (cpack -G DEB): kylogcfg (the tool with its
-# catalogue, man pages and completion), libbrellog3 (the shared library and its
-# catalogue) and libbrellog-dev (headers, brellog.pc, the CMake package, brellog(3)).
+# The Debian packages, built by CPack (cpack -G DEB): kylogcfg (the tool with its man
+# pages and completion), libbrellog3 (the shared library and the message catalogues)
+# and libbrellog-dev (headers, brellog.pc, the CMake package, brellog(3)).
 # SPDX-License-Identifier: MIT
 set(CPACK_PACKAGE_NAME kylogcfg)
 set(CPACK_PACKAGE_VENDOR "the kylogcfg developers")

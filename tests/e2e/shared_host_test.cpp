@@ -139,6 +139,22 @@ TEST_F(SharedHost, AProductFileBehindAFolderOthersMayWriteIsRefused) {
                                          std::string(e2e::testCatalogue) + "\n");
 }
 
+TEST_F(SharedHost, AProductFileThatEveryUserMayWriteIsRefused) {
+    std::string file = store.path("billing.cfg");
+    ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "billing", "-c", file}).out, added);
+    ASSERT_EQ(store.run({"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=1"}).out, added);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(e2e::asNobody("printf '[originator 9]\\nLogDirectory = /tmp/x\\n' >> " + file), 0);
+    std::string planted = e2e::readFile(file);
+    EXPECT_EQ(store.run({"-l", "-p", "5"}).err, library(35));
+    e2e::Result edit = store.run({"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=2"});
+    EXPECT_EQ(edit.status, 35);
+    EXPECT_EQ(e2e::readFile(file), planted);
+    EXPECT_EQ(e2e::lines(store.run({"--check"}).out).at(0), "kylogcfg/messages/12(" + file + ",brellog/errorcodes/35)");
+    ASSERT_EQ(chmod(file.c_str(), 0664), 0);  // its product's group may write it
+    EXPECT_EQ(store.run({"-l", "-p", "5", "-o", "9"}).status, 0);
+}
+
 /* ---- catalogues ---- */
 
 class Catalogues : public ::testing::Test {

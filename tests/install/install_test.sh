@@ -19,7 +19,8 @@ libdir=$(cd "$stage" && dirname "$(find . -name 'libbrellog.so.3' | head -1)")
 [ -n "$libdir" ] && [ "$libdir" != . ] || fail "libbrellog.so.3 is not installed"
 for file in sbin/kylogcfg "$libdir/libbrellog.so" include/brellog/brellog.h include/brellog/logcfg.h \
     "$libdir/pkgconfig/brellog.pc" "$libdir/cmake/brellog/brellogConfig.cmake" \
-    share/bash-completion/completions/kylogcfg; do
+    share/bash-completion/completions/kylogcfg share/man/man8/kylogcfg.8.gz share/man/man5/brellog-store.5.gz \
+    share/man/man3/brellog.3.gz; do
   [ -e "$stage/$file" ] || fail "$file is not installed"
 done
 for bundle in kylogcfg brellog; do

@@ -32,7 +32,8 @@ for package in kylogcfg libbrellog3 libbrellog-dev; do
   dpkg --root="$root" -L "$package" | while read -r file; do [ -d "$root$file" ] || echo "   $file"; done
 done
 for file in usr/sbin/kylogcfg usr/share/bash-completion/completions/kylogcfg \
-    usr/share/brellog/resources/kylogcfg/de.res usr/include/brellog/brellog.h; do
+    usr/share/brellog/resources/kylogcfg/de.res usr/include/brellog/brellog.h \
+    usr/share/man/man8/kylogcfg.8.gz usr/share/man/man5/brellog-store.5.gz usr/share/man/man3/brellog.3.gz; do
   [ -e "$root/$file" ] || fail "$file is not installed"
 done
 ls "$root"/usr/lib/*/libbrellog.so.3 >/dev/null || fail "libbrellog.so.3 is not in the multiarch library folder"

@@ -133,7 +133,8 @@ int openToRead(const std::string &path, Owner owner, int &fd, struct stat &info)
         return errno == ENOENT || errno == ENOTDIR ? BRELLOG_OK : BRELLOG_READ_FAILED;
     }
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestFile) return BRELLOG_READ_FAILED;
-    return owner == Owner::Product || trust::ownedSafely(info) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+    if (owner == Owner::Product) return info.st_mode & S_IWOTH ? BRELLOG_UNSAFE_PATH : BRELLOG_OK;
+    return trust::ownedSafely(info) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
 }
 
 int readFile(const std::string &path, Owner owner, std::string &content, bool &exists, Stamp &stamp) {

@@ -25,8 +25,9 @@ struct Stamp {
 
 // Who may own a file that is read: the store's own files belong to root or this user and
 // are never reached through a link; a product's file may belong to anyone (its product's
-// user, say) and its registered path may be a link, but every folder on the way to it
-// must be safe, so that no one else could have put it there.
+// user, say, and its group may write it) and its registered path may be a link, but it
+// may not be writable by every user, and every folder on the way to it must be safe, so
+// that no one else could have put it there.
 enum class Owner { Store, Product };
 
 // The stamp of the file at path now; false when there is none.
