@@ -8,6 +8,7 @@
 #include <stdarg.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unicode/unistr.h>
@@ -26,6 +27,9 @@ std::vector<std::string> builtInDirs(const char *programPath);
 // trust rule holds for the folders and the files, and each file passes the check of its
 // structure that ICU's own swapper makes, before ICU ever opens it.
 bool usableFolder(const std::string &dir);
+// True when data is a compiled catalogue whose every offset and length holds: tables of
+// strings, nothing else, so that ICU never reads outside it.
+bool wellFormedBundle(std::string_view data);
 
 // One catalogue opened in one locale: the bundle of the best locale ICU found first,
 // then each of its parents up to root, so that a message missing from a partial

@@ -1,6 +1,6 @@
 /* Which catalogue folders may be opened at all: the trust rule for the folders and the
- * compiled files, and a check of each file's structure made by ICU's own swapper before
- * ICU reads it, so that a truncated or crafted file is passed over instead of crashing.
+ * compiled files, and a check of each file's whole structure before ICU reads it, so that
+ * a truncated or crafted file is passed over instead of crashing.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
@@ -12,22 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include <unicode/udata.h>
-
 #include "files.h"
 #include "trust.h"
-
-// ICU's data swapper, which icupkg uses to convert data files: it walks a whole resource
-// bundle and checks every offset and length against the length it is given, as it copies.
-// Its header is not installed with ICU; these are its declarations (ICU 4.0 and later).
-extern "C" {
-struct UDataSwapper;
-U_CAPI UDataSwapper *U_EXPORT2 udata_openSwapperForInputData(const void *data, int32_t length, UBool outIsBigEndian,
-                                                             uint8_t outCharset, UErrorCode *pErrorCode);
-U_CAPI void U_EXPORT2 udata_closeSwapper(UDataSwapper *ds);
-U_CAPI int32_t U_EXPORT2 ures_swap(const UDataSwapper *ds, const void *inData, int32_t length, void *outData,
-                                   UErrorCode *pErrorCode);
-}
 
 namespace brellog::catalogue {
 namespace {
@@ -36,26 +22,6 @@ namespace {
 constexpr off_t kLargestBundle = 16 * 1024 * 1024;
 
 const char *const kBundles[] = {"kylogcfg", "brellog"};
-
-struct SwapperCloser {
-    void operator()(UDataSwapper *swapper) const { udata_closeSwapper(swapper); }
-};
-
-// The compiled bundle in data: the header's size, magic and format, then every resource.
-bool wellFormed(const std::string &data) {
-    const auto *bytes = reinterpret_cast<const uint8_t *>(data.data());
-    if (data.size() < 32 || bytes[2] != 0xda || bytes[3] != 0x27) return false;
-    uint16_t headerSize = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-    if (headerSize >= data.size() || memcmp(data.data() + 12, "ResB", 4) != 0) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = static_cast<int32_t>(data.size());
-    std::unique_ptr<UDataSwapper, SwapperCloser> swapper(
-        udata_openSwapperForInputData(data.data(), length, U_IS_BIG_ENDIAN, U_CHARSET_FAMILY, &status));
-    if (U_FAILURE(status)) return false;
-    std::string copy(data.size(), '\0');
-    int32_t swapped = ures_swap(swapper.get(), data.data(), length, &copy[0], &status);
-    return U_SUCCESS(status) && swapped > 0 && swapped <= length;
-}
 
 // A compiled bundle file that the trust rule accepts and whose structure holds.
 bool usableFile(const std::string &path) {
@@ -69,7 +35,7 @@ bool usableFile(const std::string &path) {
     bool exists = false;
     files::Stamp stamp;
     return usable && files::readFile(path, files::Owner::Product, data, exists, stamp) == 0 && exists &&
-           data.size() == static_cast<size_t>(info.st_size) && wellFormed(data);
+           data.size() == static_cast<size_t>(info.st_size) && wellFormedBundle(data);
 }
 
 bool isBundleFile(const char *name) {
