@@ -30,7 +30,7 @@ public:
 
     bool wellFormed() {
         if (size_ < (1 + kFewestIndexes) * 4u) return false;
-        int32_t indexLength = word(1) & 0xff;
+        int32_t indexLength = index(kIndexLength) & 0xff;
         if (indexLength < kFewestIndexes || (1 + static_cast<size_t>(indexLength)) * 4 > size_) return false;
         keysStart_ = (1 + static_cast<size_t>(indexLength)) * 4;
         keysEnd_ = area(kKeysTop);
