@@ -9,6 +9,7 @@ set -euo pipefail
 source=$(cd "$1" && pwd)
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
+work=$(cd "$work" && pwd)  # dpkg --root wants an absolute folder
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 build=$work/build
