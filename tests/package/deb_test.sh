@@ -10,6 +10,7 @@ source=$(cd "$1" && pwd)
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)  # dpkg --root wants an absolute folder
+rm -rf "$work/root" "$work/host" "$work/build"/*.deb  # what an earlier run left
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 build=$work/build
