@@ -17,8 +17,12 @@
 #include <unicode/uclean.h>
 
 #include "brellog.h"
+#include "fuzz_support.h"
 
 namespace {
+
+using fuzz::check;
+using fuzz::slurp;
 
 std::string gRoot;         // the private folder: the store, the catalogue folder, the program's tree
 std::string gProgram;      // a program in a tree without catalogues of its own
@@ -29,33 +33,9 @@ const UChar kText[] = u"fuzz \U0001F600 argument";
 constexpr uint64_t kNumber = 18446744073709551615u;
 constexpr uint64_t kSecond = 42;
 
-[[noreturn]] void fail(const char *what) {
-    fprintf(stderr, "catalogue: %s\n", what);
-    abort();
-}
-
-void check(bool holds, const char *what) {
-    if (!holds) fail(what);
-}
-
 // ---- files ----
 
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// Replaces the file whole (a new inode), mode 0600, so that nothing ICU still maps changes under it.
-void spit(const std::string &path, const void *data, size_t size) {
-    std::string temporary = path + ".new";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    check(fd >= 0, "cannot create a bundle file");
-    check(write(fd, data, size) == static_cast<ssize_t>(size), "cannot write a bundle file");
-    close(fd);
-    check(rename(temporary.c_str(), path.c_str()) == 0, "cannot replace a bundle file");
-}
+void spit(const std::string &path, const void *data, size_t size) { fuzz::replaceWhole(path, data, size); }
 
 std::string bundlePath(int bundle) { return gRoot + "/cat/" + kBundles[bundle] + "/root.res"; }
 
@@ -143,20 +123,9 @@ void formatAll(BrelLogResHandle handle) {
 
 // ---- set-up ----
 
-void removeRoot() {
-    nftw(gRoot.c_str(), [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 16,
-         FTW_DEPTH | FTW_PHYS);
-}
-
 void makeFolder(const std::string &path) { check(mkdir(path.c_str(), 0700) == 0, "cannot make a private folder"); }
 
-void makeRoot() {
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/catalogue-XXXXXX";
-    check(mkdtemp(&pattern[0]) != nullptr, "cannot make the private folder");
-    gRoot = pattern;
-    atexit(removeRoot);
-}
+void makeRoot() { gRoot = fuzz::makePrivateFolder("catalogue"); }
 
 // The catalogue folder (with the valid bundles) and the program's tree beside it.
 void makeTrees() {

@@ -16,9 +16,13 @@
 
 #include "brellog.h"
 #include "frontend.h"
+#include "fuzz_support.h"
 #include "operations.h"
 
 namespace {
+
+using fuzz::check;
+using fuzz::slurp;
 
 constexpr uint64_t kProduct = 7;
 
@@ -32,43 +36,15 @@ struct StoreFile {
 };
 std::vector<StoreFile> gStoreFiles;  // the store as it was made
 
-[[noreturn]] void fail(const char *what) {
-    fprintf(stderr, "command_line: %s\n", what);
-    abort();
-}
-
-void check(bool holds, const char *what) {
-    if (!holds) fail(what);
-}
-
 // ---- the private store ----
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void spit(const std::string &path, const std::string &content) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    check(fd >= 0, "cannot create a store file");
-    check(write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()), "cannot write a store file");
-    close(fd);
-}
-
-void removeRoot() {
-    nftw(gRoot.c_str(), [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 16,
-         FTW_DEPTH | FTW_PHYS);
-}
 
 // The store as it was made, and nothing else in the private folder: whatever the last input
 // created, changed or removed is gone.
 void restoreStore() {
-    removeRoot();
+    fuzz::removeTree(gRoot);
     check(mkdir(gRoot.c_str(), 0700) == 0 && mkdir((gRoot + "/store").c_str(), 0755) == 0,
           "cannot make the private folders again");
-    for (const StoreFile &file : gStoreFiles) spit(file.path, file.content);
+    for (const StoreFile &file : gStoreFiles) fuzz::replaceWhole(file.path, file.content.data(), file.content.size());
 }
 
 void addOriginator(uint64_t originatorId, int debugLevel, const char *names) {
@@ -105,13 +81,7 @@ void makeStore() {
     }
 }
 
-void makeRoot() {
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/command_line-XXXXXX";
-    check(mkdtemp(&pattern[0]) != nullptr, "cannot make the private folder");
-    gRoot = pattern;
-    atexit(removeRoot);
-}
+void makeRoot() { gRoot = fuzz::makePrivateFolder("command_line"); }
 
 // The listings' printf, and later the tool's streams, go to /dev/null.
 void silenceOutput() {

@@ -14,23 +14,17 @@
 #include <vector>
 
 #include "brellog.h"
+#include "fuzz_support.h"
 
 namespace {
+
+using fuzz::check;
 
 constexpr uint64_t kProduct = 7;
 constexpr size_t kRecordsRead = 4;  // records of the file read one by one
 
 std::string gRoot;        // the private folder: the store and the product's file
 std::string gConfigPath;  // the product's configuration file
-
-[[noreturn]] void fail(const char *what) {
-    fprintf(stderr, "store_parser: %s\n", what);
-    abort();
-}
-
-void check(bool holds, const char *what) {
-    if (!holds) fail(what);
-}
 
 // Every status that brellog.h defines.
 bool knownStatus(int status) {
@@ -50,22 +44,9 @@ void checkStatus(int status) { check(knownStatus(status), "a call returned a sta
 
 // ---- the product's file ----
 
-// Replaces the file whole (a new inode), mode 0600, so that nothing the library may still map changes.
-void writeConfig(const uint8_t *data, size_t size) {
-    std::string temporary = gConfigPath + ".new";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    check(fd >= 0, "cannot create the product's file");
-    check(write(fd, data, size) == static_cast<ssize_t>(size), "cannot write the product's file");
-    close(fd);
-    check(rename(temporary.c_str(), gConfigPath.c_str()) == 0, "cannot replace the product's file");
-}
+void writeConfig(const uint8_t *data, size_t size) { fuzz::replaceWhole(gConfigPath, data, size); }
 
-std::string readConfig() {
-    std::ifstream in(gConfigPath, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+std::string readConfig() { return fuzz::slurp(gConfigPath); }
 
 // ---- records ----
 
@@ -247,17 +228,8 @@ void writeOne(const Listing &listing, const std::string &content, int level) {
 
 // ---- set-up ----
 
-void removeRoot() {
-    nftw(gRoot.c_str(), [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); }, 16,
-         FTW_DEPTH | FTW_PHYS);
-}
-
 void makeStore() {
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/store_parser-XXXXXX";
-    check(mkdtemp(&pattern[0]) != nullptr, "cannot make the private folder");
-    gRoot = pattern;
-    atexit(removeRoot);
+    gRoot = fuzz::makePrivateFolder("store_parser");
     gConfigPath = gRoot + "/p.cfg";
     setenv("BRELLOG_CONFIG_DIR", (gRoot + "/store").c_str(), 1);
     check(brelLogAddProductCfg(kProduct, "fuzz", gConfigPath.c_str()) == BRELLOG_OK, "cannot register the product");
