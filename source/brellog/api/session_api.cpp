@@ -1,6 +1,7 @@
 /* The C calls that belong to the run as a whole: the end of a run, which lets go of the
  * lock and of everything the library handed out, what the run's changes do with the
- * files and the list of them, the store's location, and the memory calls.
+ * files and the list of them, the whole store's check, the store's location, and the
+ * memory calls.
  * SPDX-License-Identifier: MIT */
 #include <cstdlib>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "brellog.h"
+#include "check.h"
 #include "owned.h"
 #include "registry.h"
 #include "session.h"
@@ -16,10 +18,13 @@ using namespace brellog;
 
 namespace {
 
-// What brelLogGetChanges handed out last.
+// The lists that brelLogGetChanges and brelLogCheckStore handed out last, with the values
+// their entries point into; both go at brelLog_cleanup.
 struct Handed {
     std::vector<session::Change> changes;
-    std::vector<BrelLogFileChange> list;
+    std::vector<BrelLogFileChange> changeList;
+    std::vector<check::Problem> problems;
+    std::vector<BrelLogProblem> problemList;
 };
 
 Handed &handed() {
@@ -56,14 +61,27 @@ extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *co
     if (!changes || !count) return BRELLOG_INVALID_ARGUMENT;
     Handed &now = handed();
     now.changes = session::changes();
-    now.list.assign(now.changes.size(), BrelLogFileChange{});
+    now.changeList.assign(now.changes.size(), BrelLogFileChange{});
     for (size_t i = 0; i < now.changes.size(); ++i) {
-        now.list[i].path = now.changes[i].path.c_str();
-        setText(now.changes[i].before, now.list[i].before, now.list[i].beforeLength);
-        setText(now.changes[i].after, now.list[i].after, now.list[i].afterLength);
+        now.changeList[i].path = now.changes[i].path.c_str();
+        setText(now.changes[i].before, now.changeList[i].before, now.changeList[i].beforeLength);
+        setText(now.changes[i].after, now.changeList[i].after, now.changeList[i].afterLength);
     }
-    *changes = now.list.data();
-    *count = now.list.size();
+    *changes = now.changeList.data();
+    *count = now.changeList.size();
+    return BRELLOG_OK;
+}
+
+extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
+    if (!problems || !count || !products) return BRELLOG_INVALID_ARGUMENT;
+    Handed &now = handed();
+    now.problems = check::store(*products);
+    now.problemList.clear();
+    for (const check::Problem &problem : now.problems) {
+        now.problemList.push_back({problem.status, problem.path.c_str(), problem.line});
+    }
+    *problems = now.problemList.data();
+    *count = now.problemList.size();
     return BRELLOG_OK;
 }
 
