@@ -40,6 +40,9 @@ extern "C" {
 #define BRELLOG_FILE_MISSING 38      /* a registered configuration file does not exist */
 #define BRELLOG_NOT_REGULAR_FILE 39  /* a path names a folder, a device or another non-file */
 #define BRELLOG_SHARED_NAME 40       /* an originator name that another product's originator has */
+#define BRELLOG_FILE_CHANGED 41      /* a file changed while the library worked with it: nothing was written */
+#define BRELLOG_NOT_DURABLE 42       /* a file was replaced, but whether the change survives a crash is not known */
+#define BRELLOG_INTERNAL_ERROR 43    /* the library met a fault of its own; nothing is known to have changed */
 #define BRELLOG_NOT_SET 55           /* the host-wide setting is not set */
 #define BRELLOG_LOGSET_STORED 61     /* 0x3d: brelLogWritelogSetCfg stored the record */
 

@@ -1,0 +1,40 @@
+/* The wall between the library's C++ and its C callers: every extern "C" call runs its
+ * body through guarded(), so that nothing thrown inside ever reaches a product that links
+ * the library. A call that returns no status has its own fallback value.
+ * SPDX-License-Identifier: MIT */
+#ifndef BRELLOG_API_BOUNDARY_H
+#define BRELLOG_API_BOUNDARY_H
+
+#include <new>
+#include <utility>
+
+#include "brellog.h"
+
+namespace brellog::boundary {
+
+// The body's status; BRELLOG_NO_MEMORY when it ran out of memory, BRELLOG_INTERNAL_ERROR
+// for anything else it threw.
+template <typename Body>
+int guarded(Body &&body) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (const std::bad_alloc &) {
+        return BRELLOG_NO_MEMORY;
+    } catch (...) {
+        return BRELLOG_INTERNAL_ERROR;
+    }
+}
+
+// The same for a call whose result is a value: `failed` when the body threw.
+template <typename Result, typename Body>
+Result guardedValue(Result failed, Body &&body) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        return failed;
+    }
+}
+
+}  // namespace brellog::boundary
+
+#endif

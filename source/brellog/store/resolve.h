@@ -1,0 +1,100 @@
+/* One walk of a path, one component at a time on descriptors, under one ownership rule,
+ * for every file the library reads or writes: the store, product files and catalogues.
+ * The walk hands back the folder that holds the last component, held open, and its name
+ * there; everything after it (read, create, rename, unlink, sync) acts through that
+ * descriptor, so that no one can swap a link or a folder between a check and its use.
+ *
+ * The rule, as the walk applies it to each folder, link and file it meets:
+ *  - The way starts among things that belong to root or the running user. It may pass
+ *    into the things of one other user (a product's service account, under its home),
+ *    but never back: once a component belongs to that user, every later one, each link
+ *    and each link's target included, must belong to the same user. A store or catalogue
+ *    way may not pass at all.
+ *  - A folder may be writable by no one but its owner. A folder that others may write
+ *    counts only when it is sticky (/tmp) and the entry below it belongs to root or the
+ *    running user, who alone can then rename or remove that entry.
+ *  - A file with more than one link, in a folder of another user, is refused: it may be a
+ *    hard link to someone else's file.
+ * Links are followed by reading them (at most 40 on one way), never by the kernel, and a
+ * ".." steps back to the folder the way came from.
+ * SPDX-License-Identifier: MIT */
+#ifndef BRELLOG_STORE_RESOLVE_H
+#define BRELLOG_STORE_RESOLVE_H
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+namespace brellog::resolve {
+
+// An open descriptor, closed when its owner lets it go.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd();
+    Fd(Fd &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd &operator=(Fd &&other) noexcept;
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Whom a way may lead through.
+enum class Reach {
+    Own,      // root and the running user alone: the store, the catalogues
+    Product,  // may pass once into the things of one other user, never back
+};
+
+// A folder reached by a walk: held open (O_PATH), what fstat said of it, and whose things
+// the way has passed into (none while it has kept to root's and the running user's).
+struct Folder {
+    std::shared_ptr<const Fd> fd;
+    struct stat info = {};
+    bool foreign = false;
+    uid_t foreignUser = 0;
+    int get() const { return fd ? fd->get() : -1; }
+};
+
+// The place of a file: the folder that holds it and its name there (no slash). The file
+// itself need not exist.
+struct Place {
+    Folder folder;
+    std::string name;
+};
+
+// True for root and the running user.
+bool isRootOrMe(uid_t owner);
+
+// Walks the absolute path to the place of its last component, following links on the way
+// and the last component's own link, if it is one. BRELLOG_OK and the place; BRELLOG_FILE_MISSING
+// when a folder on the way does not exist; BRELLOG_UNSAFE_PATH when the rule refuses a step
+// (or more than 40 links); BRELLOG_NOT_REGULAR_FILE when a step that must be a folder is not
+// one, or the path ends in a folder; BRELLOG_READ_FAILED for any other failure.
+int locate(const std::string &path, Reach reach, Place &place);
+
+// Walks to the folder that the absolute path names, as locate does. With make, the folders
+// that are missing are made (0755, whatever the umask), each inside a folder of root or the
+// running user only, and each synced into its parent; never inside another user's folder.
+int openFolder(const std::string &path, Reach reach, bool make, Folder &folder);
+
+// Whether the entry of folder that fstat (or fstatat without following) describes may be
+// used under the rule: its owner against the way's, the sticky rule of its folder, and its
+// link count. Files also must not be writable by every user; with ownOnly (the store's own
+// files, catalogues), they must belong to root or the running user and be writable by no
+// group and no other user. BRELLOG_OK or BRELLOG_UNSAFE_PATH.
+int allowedEntry(const Folder &folder, const struct stat &info, bool ownOnly);
+
+// A descriptor for reading the folder's entries or syncing it (the held one is O_PATH);
+// -1 on failure.
+int openForListing(const Folder &folder);
+
+}  // namespace brellog::resolve
+
+#endif
