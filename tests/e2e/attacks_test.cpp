@@ -252,6 +252,10 @@ protected:
     std::vector<std::string> attackerPlaces;
 };
 
+// The races, which the CI script runs by these names many times over and under both
+// settings of fs.protected_symlinks.
+using ProductUserRace = ProductUser;
+
 const std::vector<std::string> kEdit = {"-a", "-p", "malprod", "-o", "7", "-s", "DebugLevel=3"};
 
 /* ---- links to root's files ---- */
@@ -281,14 +285,14 @@ TEST_F(ProductUser, ItsFileReplacedByALinkToARootFileIsNeitherWrittenNorReadNorR
     }
 }
 
-TEST_F(ProductUser, AnEditWhileItSwapsItsFileWithALinkToARootFileNeverWritesThatFile) {
+TEST_F(ProductUserRace, AnEditWhileItSwapsItsFileWithALinkToARootFileNeverWritesThatFile) {
     std::string target = victim("notes.cfg", "# root's notes\n# " + kSecret + "\n");
     ASSERT_EQ(asNobody("ln -s " + target + " " + conf + "/bait"), 0);
     Attacker attacker({"exchange", conf, "p.cfg", "bait"});
     race(attacker, kEdit, {35, 41});
 }
 
-TEST_F(ProductUser, AnEditWhileItSwapsItsFileWithALinkToAnotherProductsFileNeverGivesItACopy) {
+TEST_F(ProductUserRace, AnEditWhileItSwapsItsFileWithALinkToAnotherProductsFileNeverGivesItACopy) {
     ASSERT_EQ(asNobody("ln -s " + otherProduct(secret, kSecretSection) + " " + conf + "/bait"), 0);
     Attacker attacker({"exchange", conf, "p.cfg", "bait"});
     race(attacker, kEdit, {35, 41});
@@ -296,7 +300,7 @@ TEST_F(ProductUser, AnEditWhileItSwapsItsFileWithALinkToAnotherProductsFileNever
 
 /* ---- a sticky folder ---- */
 
-TEST_F(ProductUser, ARegistrationInAStickyFolderNeverFollowsALinkPlantedThere) {
+TEST_F(ProductUserRace, ARegistrationInAStickyFolderNeverFollowsALinkPlantedThere) {
     std::string sticky = openFolder("tmp", true);
     victim("notes.cfg", "# root's notes\n# " + kSecret + "\n");
     std::string registry = store.dir() + "/products.cfg", registered = e2e::readFile(registry);
@@ -338,6 +342,8 @@ protected:
     std::string others, otherFile, registry, registered;
 };
 
+using FolderSwapRace = FolderSwap;
+
 TEST_F(FolderSwap, ADeletionThroughItsFolderSwappedForALinkLeavesTheOtherProductAlone) {
     ASSERT_EQ(asNobody("mv " + conf + " " + home + "/conf.real && ln -s " + others + " " + conf), 0);
     expectRefusal(store.run({"--delete", "-p", "malprod"}), {35});
@@ -345,7 +351,7 @@ TEST_F(FolderSwap, ADeletionThroughItsFolderSwappedForALinkLeavesTheOtherProduct
     EXPECT_TRUE(otherStillRegistered());
 }
 
-TEST_F(FolderSwap, ADeletionWhileItSwapsItsFolderWithALinkLeavesTheOtherProductAlone) {
+TEST_F(FolderSwapRace, ADeletionWhileItSwapsItsFolderWithALinkLeavesTheOtherProductAlone) {
     ASSERT_EQ(asNobody("ln -s " + others + " " + home + "/bait"), 0);
     int realConf = open(conf.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(realConf, 0);
@@ -429,7 +435,7 @@ TEST_F(ProductUser, AStoreInItsFolderIsRefusedAndNothingIsMadeWhereItsLinkLeads)
     }
 }
 
-TEST_F(ProductUser, AStoreItSwapsWithALinkToARootFolderGetsNothingMadeThere) {
+TEST_F(ProductUserRace, AStoreItSwapsWithALinkToARootFolderGetsNothingMadeThere) {
     std::string rootOnly = secret + "/store";
     ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
     std::string st = home + "/st";
