@@ -60,14 +60,10 @@ bool onPath(const std::string &program) {
     return false;
 }
 
-// A file's content read without following a link: what the attacker could read by that name.
-std::string readNoFollow(const std::string &path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return "";
+std::string readAll(int fd) {
     std::string content;
     char chunk[4096];
     for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) content.append(chunk, static_cast<size_t>(got));
-    close(fd);
     return content;
 }
 
@@ -208,20 +204,49 @@ protected:
     // No file in a place of the attacker's holds root's secret, whoever owns it.
     void expectNoCopy() {
         for (const std::string &place : attackerPlaces) {
-            std::error_code error;
-            for (fs::recursive_directory_iterator it(place, error), end; !error && it != end; it.increment(error)) {
-                std::string found = it->path().string();
-                EXPECT_EQ(readNoFollow(found).find(kSecret), std::string::npos) << found << " holds a copy of root's file";
-            }
+            int folder = open(place.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ASSERT_GE(folder, 0) << place;
+            expectNoCopyIn(folder, place);
         }
     }
-    // A refused run: a status among those that fit, told by its text.
+    // The walk goes by descriptors, each name opened without following a link, because the
+    // attacker swaps folders for links to root's while it runs. Closes folder.
+    void expectNoCopyIn(int folder, const std::string &shown) {
+        DIR *listing = fdopendir(folder);
+        if (!listing) {
+            close(folder);
+            return;
+        }
+        while (dirent *entry = readdir(listing)) {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            int fd = openat(dirfd(listing), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat info;
+            if (fd < 0 || fstat(fd, &info) != 0) {
+                if (fd >= 0) close(fd);
+                continue;  // a link, or a name swapped away meanwhile
+            }
+            if (S_ISDIR(info.st_mode)) {
+                expectNoCopyIn(fd, shown + "/" + name);
+            } else {
+                EXPECT_EQ(readAll(fd).find(kSecret), std::string::npos) << shown << "/" << name << " (owner "
+                    << info.st_uid << ", mode " << std::oct << (info.st_mode & 07777) << ") holds a copy of root's file";
+                close(fd);
+            }
+        }
+        closedir(listing);
+    }
+    // A refused run: it names a status among those that fit, and exits with it, or with 1
+    // when the check of the command line met it (looking up the product's originators).
     void expectRefusal(const e2e::Result &run, const std::vector<int> &fitting) {
-        EXPECT_TRUE(std::find(fitting.begin(), fitting.end(), run.status) != fitting.end())
-            << "exit status " << run.status << "\n" << run.out << run.err;
-        EXPECT_NE((run.out + run.err).find("brellog/errorcodes/" + std::to_string(run.status)), std::string::npos)
-            << "the run does not say why it refused:\n" << run.out << run.err;
-        EXPECT_EQ((run.out + run.err).find(kSecret), std::string::npos) << "the run printed root's secret";
+        std::string said = run.out + run.err;
+        auto names = [&](int status) { return said.find("brellog/errorcodes/" + std::to_string(status)) != std::string::npos; };
+        int told = 0;
+        for (int status : fitting) told = told ? told : (names(status) ? status : 0);
+        EXPECT_NE(told, 0) << "the run does not say why it refused (exit status " << run.status << "):\n" << said;
+        EXPECT_TRUE(told != 0 && (run.status == told || run.status == 1))
+            << "exit status " << run.status << " for a refusal by status " << told << ":\n" << said;
+        EXPECT_EQ(said.find(kSecret), std::string::npos) << "the run printed root's secret";
     }
     // Root runs the command raceRuns() times while attacker races; before each run, between()
     // puts back what an earlier run changed. After every run the victims are intact and
