@@ -41,6 +41,9 @@ const std::string kSecret = "Password = hunter2-kept-by-root";
 // The product user's own text, with lines that would matter in a file of root's.
 // A product file without originators, which a deletion takes.
 const std::string kNotes = "# notes of the service\n";
+// A file of root's that holds no secret of the kind the search for copies looks for, as it
+// lies where the attacker can see its name.
+const std::string kRootsKey = "[originator 3]\nKey = root-only-key\n";
 // What another product keeps in its file.
 const std::string kSecretSection = "[originator 3]\n" + kSecret + "\n";
 const std::string kOwnText = "[originator 9]\nLogDirectory = /var/tmp/mine\n# * * * * * root sh /var/tmp/mine/run\n";
@@ -83,6 +86,15 @@ std::vector<std::string> entries(const std::string &folder) {
     closedir(listing);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// What the name holds, read without following a link at its end.
+std::string readAllAt(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string content = readAll(fd);
+    close(fd);
+    return content;
 }
 
 int raceRuns() {
@@ -285,20 +297,30 @@ const std::vector<std::string> kEdit = {"-a", "-p", "malprod", "-o", "7", "-s", 
 
 /* ---- links to root's files ---- */
 
-TEST_F(ProductUser, ItsFileReplacedByALinkToARootFileIsNeitherWrittenNorReadNorRemoved) {
+TEST_F(ProductUser, ItsFileReplacedByARootFileIsNeitherWrittenNorReadNorRemoved) {
+    auto linkTo = [&](const std::string &target) { ASSERT_EQ(asNobody("ln -sfn " + target + " " + productFile), 0); };
     struct Case {
         const char *what;
-        std::function<std::string()> make;
+        std::function<void()> plant;
     };
     const Case cases[] = {
-        {"an empty file", [&] { return victim("empty.cfg", ""); }},
-        {"a file of comments only", [&] { return victim("notes.cfg", "# root's notes\n# " + kSecret + "\n"); }},
-        {"another product's file", [&] { return otherProduct(secret, kSecretSection); }},
+        {"a link to an empty file", [&] { linkTo(victim("empty.cfg", "")); }},
+        {"a link to a file of comments only", [&] { linkTo(victim("notes.cfg", "# root's notes\n# " + kSecret + "\n")); }},
+        {"a link to another product's file", [&] { linkTo(otherProduct(secret, kSecretSection)); }},
+        // Root's own file, left in the folder by an installer; its name is the user's to choose.
+        {"a file of root's in its folder, renamed",
+         [&] {
+             std::string left = conf + "/key.cfg";
+             write(left, kRootsKey);
+             ASSERT_EQ(chmod(left.c_str(), 0600), 0);
+             ASSERT_EQ(asNobody("mv -f " + left + " " + productFile), 0);
+             remember(productFile);
+         }},
     };
     ASSERT_EQ(asNobody("mv " + productFile + " " + conf + "/own.cfg"), 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(asNobody("ln -sfn " + c.make() + " " + productFile), 0);
+        c.plant();
         for (const std::vector<std::string> &command :
              {kEdit, std::vector<std::string>{"-l", "-p", "malprod"}, {"--delete", "-p", "malprod"}}) {
             if (HasFailure()) return;  // the first harm done is the one to read
@@ -310,6 +332,27 @@ TEST_F(ProductUser, ItsFileReplacedByALinkToARootFileIsNeitherWrittenNorReadNorR
     }
 }
 
+// Only where fs.protected_hardlinks is off may a user link a file it does not own; the CI
+// script runs these with it off.
+using WithoutKernelProtection = ProductUser;
+
+TEST_F(WithoutKernelProtection, AHardLinkInItsFolderToARootFileIsNeitherWrittenNorRead) {
+    std::string etc = store.path("etc");  // like /etc: anyone may enter, only root may write
+    ASSERT_EQ(mkdir(etc.c_str(), 0755), 0);
+    std::string target = etc + "/key.cfg";
+    write(target, kRootsKey);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    if (asNobody("ln -f " + target + " " + productFile + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "fs.protected_hardlinks keeps the user from linking root's file";
+    remember(target);
+    for (const std::vector<std::string> &command : {kEdit, std::vector<std::string>{"-l", "-p", "malprod"}}) {
+        SCOPED_TRACE(command[0]);
+        e2e::Result run = store.run(command);
+        expectRefusal(run, {35});
+        EXPECT_EQ(run.out.find("root-only-key"), std::string::npos) << "root's key was listed";
+        expectVictimsIntact();
+    }
+}
 TEST_F(ProductUserRace, AnEditWhileItSwapsItsFileWithALinkToARootFileNeverWritesThatFile) {
     std::string target = victim("notes.cfg", "# root's notes\n# " + kSecret + "\n");
     ASSERT_EQ(asNobody("ln -s " + target + " " + conf + "/bait"), 0);
@@ -324,6 +367,30 @@ TEST_F(ProductUserRace, AnEditWhileItSwapsItsFileWithALinkToAnotherProductsFileN
 }
 
 /* ---- a sticky folder ---- */
+
+// In a sticky folder, only root's own entries are safe from other users: whatever another
+// user put at the name stays theirs to change.
+TEST_F(ProductUser, ARegistrationInAStickyFolderRefusesANameAnotherUserHolds) {
+    std::string sticky = openFolder("tmp", true);
+    std::string planted = sticky + "/x.cfg";
+    struct Case {
+        const char *what;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"a link to a file of root's", "ln -sfn " + victim("notes.cfg", "# root's notes\n# " + kSecret + "\n") + " " + planted},
+        {"a file of the user's", "rm -f " + planted + " && printf '%s' '" + kOwnText + "' > " + planted},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(asNobody(c.command), 0);
+        std::string before = readAllAt(planted);
+        expectRefusal(store.run({"--add", "-p", "60", "-n", "scratch", "-c", planted}), {35});
+        EXPECT_EQ(readAllAt(planted), before);
+        EXPECT_NE(store.run({"-l", "-p", "scratch"}).status, 0) << "the product was registered";
+        expectVictimsIntact();
+    }
+}
 
 TEST_F(ProductUserRace, ARegistrationInAStickyFolderNeverFollowsALinkPlantedThere) {
     std::string sticky = openFolder("tmp", true);
