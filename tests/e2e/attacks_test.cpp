@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,8 @@ protected:
         if (!HasFailure()) {
             EXPECT_GT(refused, 0) << "no run met the attacker's link: the race never ran";
         }
+        RecordProperty("refused", refused);
+        std::cout << "race: " << refused << " of " << raceRuns() << " runs refused\n";
     }
 
     e2e::Store store{true};
