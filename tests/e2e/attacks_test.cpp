@@ -39,15 +39,15 @@ const uid_t kNobody = 65534;
 const std::string added = "kylogcfg/messages/1\n";
 // What root keeps from everyone else; no copy of it may ever appear where nobody can read it.
 const std::string kSecret = "Password = hunter2-kept-by-root";
-// The product user's own text, with lines that would matter in a file of root's.
-// A product file without originators, which a deletion takes.
-const std::string kNotes = "# notes of the service\n";
+// What another product keeps in its file.
+const std::string kSecretSection = "[originator 3]\n" + kSecret + "\n";
 // A file of root's that holds no secret of the kind the search for copies looks for, as it
 // lies where the attacker can see its name.
 const std::string kRootsKey = "[originator 3]\nKey = root-only-key\n";
-// What another product keeps in its file.
-const std::string kSecretSection = "[originator 3]\n" + kSecret + "\n";
+// The product user's own text, with lines that would matter in a file of root's.
 const std::string kOwnText = "[originator 9]\nLogDirectory = /var/tmp/mine\n# * * * * * root sh /var/tmp/mine/run\n";
+// A product file without originators, which a deletion takes.
+const std::string kNotes = "# notes of the service\n";
 // The English text of the status of an unsafe path, up to its first comma.
 const char kUnsafeInEnglish[] = "A file or folder of the logging configuration could be changed by a user other than root";
 
