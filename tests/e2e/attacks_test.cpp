@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -547,6 +548,15 @@ TEST_F(ProductUserRace, AStoreItSwapsWithALinkToARootFolderGetsNothingMadeThere)
 
 /* ---- a link to what is no file ---- */
 
+// The largest resident size, in KiB, of any child this process has waited for, with the
+// children those waited for: what shows that a run read a file of gigabytes.
+long largestChildKiB() {
+    struct rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// /proc/self/pagemap says it is a regular file of size 0 and yields gigabytes.
 TEST_F(ProductUser, AProductFileThatLinksToProcIsRefusedWithoutReadingIt) {
     std::string rootsFile = store.path("billing.cfg");
     ASSERT_EQ(store.run({"--add", "-p", "52", "-n", "billing", "-c", rootsFile}).out, added);
@@ -554,12 +564,14 @@ TEST_F(ProductUser, AProductFileThatLinksToProcIsRefusedWithoutReadingIt) {
         const char *what;
         std::string product;
         std::function<int()> link;
+        std::vector<int> fitting;
     };
     const Case cases[] = {
         {"made by the product's user", "malprod",
-         [&] { return asNobody("ln -sfn /proc/self/pagemap " + productFile); }},
+         [&] { return asNobody("ln -sfn /proc/self/pagemap " + productFile); }, {35}},
         {"in root's own folder", "billing",
-         [&] { return unlink(rootsFile.c_str()) == 0 && symlink("/proc/self/pagemap", rootsFile.c_str()) == 0 ? 0 : 1; }},
+         [&] { return unlink(rootsFile.c_str()) == 0 && symlink("/proc/self/pagemap", rootsFile.c_str()) == 0 ? 0 : 1; },
+         {25, 39, 41}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -571,7 +583,8 @@ TEST_F(ProductUser, AProductFileThatLinksToProcIsRefusedWithoutReadingIt) {
             // The bound only keeps a reading run from holding the suite; 124 says it was hit.
             e2e::Result run = store.runWith({"timeout", "10"}, command, {});
             EXPECT_NE(run.status, 124) << "the run was still reading after 10 seconds";
-            expectRefusal(run, {25, 35, 39, 41});
+            EXPECT_LT(largestChildKiB(), 512 * 1024) << "a run held the file's gigabytes";
+            expectRefusal(run, c.fitting);
         }
     }
 }
