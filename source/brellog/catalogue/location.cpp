@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "brellog.h"
 #include "host_file.h"
 
@@ -53,13 +55,9 @@ std::vector<std::string> programDirs(const char *programPath) {
 
 std::vector<std::string> builtInDirs(const char *programPath) {
     std::vector<std::string> dirs;
+    // The same folder reached twice is found out by the walk that opens it.
     auto add = [&dirs](const std::string &dir) {
-        std::string real = resolved(dir);
-        std::string folder = real.empty() ? dir : real;
-        for (const std::string &known : dirs) {
-            if (known == folder) return;
-        }
-        dirs.push_back(folder);
+        if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
     };
     for (const std::string &programDir : programDirs(programPath)) add(programDir + "/../" BRELLOG_RESOURCE_SUBDIR);
     add(BRELLOG_INSTALLED_RESOURCE_DIR);
