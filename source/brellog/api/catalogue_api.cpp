@@ -30,19 +30,25 @@ bool sameFolder(const Shelf &first, const Shelf &second) {
     return first.folder.info.st_dev == second.folder.info.st_dev && first.folder.info.st_ino == second.folder.info.st_ino;
 }
 
-// The folders that hold both catalogues, best first, each once.
+// The folders that hold both catalogues, best first, each once: the host-wide one, then
+// the built-in ones.
 std::vector<Source> findSources(const char *programPath) {
-    std::vector<std::string> builtIn = brellog::catalogue::builtInDirs(programPath);
     std::vector<Source> sources;
-    for (const std::string &dir : brellog::catalogue::candidateDirs(programPath)) {
+    auto add = [&sources](const std::string &dir, bool builtIn) {
         Source source;
-        if (!brellog::catalogue::findSource(dir, source)) continue;
-        source.builtIn = std::find(builtIn.begin(), builtIn.end(), dir) != builtIn.end();
+        if (!brellog::catalogue::findSource(dir, source)) return;
         auto known = std::find_if(sources.begin(), sources.end(),
                                   [&source](const Source &other) { return sameFolder(other.kylogcfg, source.kylogcfg); });
-        if (known == sources.end()) sources.push_back(std::move(source));
-        else known->builtIn = known->builtIn || source.builtIn;
-    }
+        if (known != sources.end()) {
+            known->builtIn = known->builtIn || builtIn;
+            return;
+        }
+        source.builtIn = builtIn;
+        sources.push_back(std::move(source));
+    };
+    std::string hostWide = brellog::catalogue::hostWideDir();
+    if (!hostWide.empty()) add(hostWide, false);
+    for (const std::string &dir : brellog::catalogue::builtInDirs(programPath)) add(dir, true);
     return sources;
 }
 

@@ -29,9 +29,9 @@
 
 namespace brellog::catalogue {
 
-// The folders that may hold the catalogues, best first: the host-wide
-// "LoggingTools.L10nResourceDir" when it is set, then the built-in ones.
-std::vector<std::string> candidateDirs(const char *programPath);
+// The host-wide "LoggingTools.L10nResourceDir", the best folder for the catalogues when it
+// is set; "" when it is not set or cannot be read.
+std::string hostWideDir();
 // The folders shipped with the program: beside it (<program dir>/../share/brellog/resources,
 // for the program as found and as called) and the installed data folder.
 std::vector<std::string> builtInDirs(const char *programPath);

@@ -4,7 +4,9 @@
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
+#include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <string.h>
 
 #include <algorithm>
@@ -15,13 +17,6 @@
 namespace brellog::catalogue {
 namespace {
 
-// The host-wide "LoggingTools.L10nResourceDir", or "" when it is not set or unreadable.
-std::string hostWideDir() {
-    std::string dir;
-    host_file::get(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, dir);
-    return dir;
-}
-
 // The canonical path (symbolic links resolved), or "" when it does not exist.
 std::string resolved(const std::string &path) {
     char *real = realpath(path.c_str(), nullptr);
@@ -29,6 +24,14 @@ std::string resolved(const std::string &path) {
     std::string result = real;
     free(real);
     return result;
+}
+
+// The running executable's path, which the kernel keeps canonical.
+std::string runningExecutable() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    return length > 0 && static_cast<size_t>(length) < sizeof path ? std::string(path, static_cast<size_t>(length))
+                                                                     : std::string();
 }
 
 // The folder part of a path that holds a "/".
@@ -42,7 +45,7 @@ std::string folderOf(const std::string &path) {
 // inside a tree of its own).
 std::vector<std::string> programDirs(const char *programPath) {
     bool hasFolder = programPath != nullptr && strchr(programPath, '/') != nullptr;
-    std::string real = resolved(hasFolder ? programPath : "/proc/self/exe");
+    std::string real = hasFolder ? resolved(programPath) : runningExecutable();
     std::vector<std::string> dirs;
     if (!real.empty()) dirs.push_back(folderOf(real));
     if (hasFolder && (dirs.empty() || dirs[0] != folderOf(programPath))) {
@@ -64,12 +67,10 @@ std::vector<std::string> builtInDirs(const char *programPath) {
     return dirs;
 }
 
-std::vector<std::string> candidateDirs(const char *programPath) {
-    std::vector<std::string> dirs;
-    std::string hostWide = hostWideDir();
-    if (!hostWide.empty()) dirs.push_back(hostWide);
-    for (const std::string &dir : builtInDirs(programPath)) dirs.push_back(dir);
-    return dirs;
+std::string hostWideDir() {
+    std::string dir;
+    host_file::get(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, dir);
+    return dir;
 }
 
 }  // namespace brellog::catalogue
