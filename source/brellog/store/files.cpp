@@ -79,11 +79,11 @@ int placeOf(const std::string &path, Owner owner, Place &place) {
 }
 
 Stamp stampOfInfo(const struct stat &info) {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_uid, info.st_gid, info.st_mode};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, info.st_uid, info.st_gid, info.st_mode};
 }
 
-bool sameInode(const struct stat &info, const Stamp &stamp) {
-    return info.st_dev == stamp.device && info.st_ino == stamp.inode;
+bool sameVersion(const struct stat &info, const Stamp &stamp) {
+    return S_ISREG(info.st_mode) && stampOfInfo(info) == stamp;
 }
 
 // The document index holds 32-bit offsets, and no configuration comes near that size.
@@ -161,7 +161,8 @@ bool writePieces(int fd, const std::vector<std::string_view> &pieces) {
 
 bool Stamp::operator==(const Stamp &other) const {
     return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
 void forget() { held() = Held(); }
@@ -274,7 +275,7 @@ bool takeOverAttributes(int fd, const Stamp *read) {
 bool stillTheOneRead(const Place &place, const Stamp *read) {
     struct stat now;
     if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !read && errno == ENOENT;
-    return read && sameInode(now, *read);
+    return read && sameVersion(now, *read);
 }
 
 // Writes the temporary file whole and durably.
@@ -327,7 +328,7 @@ int removeFile(const std::string &path, Owner owner, const Stamp *read) {
     struct stat now;
     if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
-    if (read ? !sameInode(now, *read) : resolve::allowedEntry(place.folder, now, owner == Owner::Store) != BRELLOG_OK)
+    if (read ? !sameVersion(now, *read) : resolve::allowedEntry(place.folder, now, owner == Owner::Store) != BRELLOG_OK)
         return read ? BRELLOG_FILE_CHANGED : BRELLOG_UNSAFE_PATH;
     Fd listing(resolve::openForListing(place.folder));
     if (!listing) return BRELLOG_WRITE_FAILED;

@@ -18,13 +18,15 @@
 
 namespace brellog::files {
 
-// What identifies one version of a file (a replaced file has a new inode), and the owner
-// and mode it had, which a replacement takes over.
+// What identifies one version of a file: its inode, and its size and times, since a file
+// removed and another made may get the same inode number (no user can set the time of a
+// status change); and the owner and mode it had, which a replacement takes over.
 struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified = {0, 0};
+    struct timespec changed = {0, 0};
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
