@@ -335,11 +335,15 @@ TEST_F(FilesTest, TheStoresFoldersAreMadeInTheirHeldParentsNeverThroughALink) {
         std::string parent = at(made).substr(0, at(made).rfind('/'));
         std::string name = at(made).substr(parent.size() + 1);
         std::regex mkdir("mkdirat\\(\\d+<" + parent + ">, \"" + name + "\", 0700\\) = 0");
-        std::regex opened("openat\\(\\d+<" + parent + ">, \"" + name + "\", [^)]*O_NOFOLLOW");
+        std::regex opened("openat\\(\\d+<" + parent + ">, \"" + name + "\", ");
         std::regex synced("fsync\\(\\d+<" + parent + ">\\) = 0");
         size_t madeAt = firstMatch(run.calls, mkdir);
         EXPECT_LT(madeAt, run.calls.size()) << "not made by mkdirat in its held parent";
-        EXPECT_LT(firstMatch(run.calls, opened, madeAt), run.calls.size()) << "opened without O_NOFOLLOW";
+        // Each open of the name after it was made, and the first above all, refuses a link.
+        size_t openedAt = firstMatch(run.calls, opened, madeAt);
+        ASSERT_LT(openedAt, run.calls.size());
+        for (; openedAt < run.calls.size(); openedAt = firstMatch(run.calls, opened, openedAt + 1))
+            EXPECT_NE(run.calls[openedAt].find("O_NOFOLLOW"), std::string::npos) << run.calls[openedAt];
         EXPECT_LT(firstMatch(run.calls, synced, madeAt), run.calls.size()) << "its parent is not synced";
         EXPECT_EQ(statOf(at(made)).st_mode & 07777, 0755u);
     }
