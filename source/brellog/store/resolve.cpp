@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "brellog.h"
+#include "trust.h"
 
 namespace brellog::resolve {
 
@@ -102,6 +103,7 @@ int startAtRoot(Reach reach, bool foreign, uid_t user, Folder &root) {
     root.reach = reach;
     root.foreign = foreign;
     root.foreignUser = user;
+    root.path = "/";
     if (fstat(fd, &root.info) != 0) return BRELLOG_READ_FAILED;
     if (foreign) return root.info.st_uid == user ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
     return isRootOrMe(root.info.st_uid) && !writableByOthers(root.info) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
@@ -182,7 +184,8 @@ int stepInto(Walk &walk, const std::string &name) {
     if (admit(folder, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
     if (S_ISLNK(info.st_mode)) return followLink(walk, fd.get(), info, foreign, user);
     if (!S_ISDIR(info.st_mode)) return BRELLOG_NOT_REGULAR_FILE;
-    walk.held.push_back({std::make_shared<const Fd>(std::move(fd)), info, folder.reach, foreign, user});
+    std::string path = (folder.path == "/" ? "" : folder.path) + "/" + name;
+    walk.held.push_back({std::make_shared<const Fd>(std::move(fd)), info, folder.reach, foreign, user, path});
     return BRELLOG_OK;
 }
 
@@ -258,7 +261,7 @@ int allowedEntry(const Folder &folder, const struct stat &info, bool ownOnly) {
     uid_t user = 0;
     if (admit(folder, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
     if (info.st_mode & S_IWOTH) return BRELLOG_UNSAFE_PATH;
-    if (ownOnly && (!isRootOrMe(info.st_uid) || writableByOthers(info))) return BRELLOG_UNSAFE_PATH;
+    if (ownOnly && !trust::ownedSafely(info)) return BRELLOG_UNSAFE_PATH;
     // Another user may have made a hard link to a file they could never write.
     bool othersFolder = !isRootOrMe(folder.info.st_uid) || writableByOthers(folder.info);
     if (S_ISREG(info.st_mode) && info.st_nlink > 1 && othersFolder) return BRELLOG_UNSAFE_PATH;

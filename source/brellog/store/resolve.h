@@ -40,6 +40,12 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
+    // Gives the descriptor up to the caller, who closes it.
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     explicit operator bool() const { return fd_ >= 0; }
 
 private:
@@ -53,14 +59,16 @@ enum class Reach {
 };
 
 // A folder reached by a walk: held open (O_PATH), what fstat said of it, whom the way
-// that reached it may lead through, and whose things it has passed into (none while it
-// has kept to root's and the running user's).
+// that reached it may lead through, whose things it has passed into (none while it has
+// kept to root's and the running user's), and its name from "/" as the walk took it
+// (links replaced by their targets, ".." taken), for messages and names, never to open.
 struct Folder {
     std::shared_ptr<const Fd> fd;
     struct stat info = {};
     Reach reach = Reach::Own;
     bool foreign = false;
     uid_t foreignUser = 0;
+    std::string path;
     int get() const { return fd ? fd->get() : -1; }
 };
 
