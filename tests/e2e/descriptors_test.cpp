@@ -28,7 +28,9 @@ struct Traced {
 
 Traced traceRun(const e2e::Store &store, const std::string &options, const std::vector<std::string> &args) {
     std::string base = store.root() + "/../" + std::to_string(getpid());
+    // The leak checker of a sanitizer build cannot run under ptrace.
     std::string command = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 BRELLOG_CONFIG_DIR=" + store.dir() +
+                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
                           " strace -f -qq -y -o " + base + ".trace " + options + " " + e2e::binary;
     for (const std::string &arg : args) command += " '" + arg + "'";
     command += " </dev/null >" + base + ".out 2>" + base + ".err; echo $?";

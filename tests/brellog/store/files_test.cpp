@@ -284,7 +284,9 @@ Traced traced(const std::string &options, const std::string &args) {
     char log[] = "/tmp/brellog-trace-XXXXXX";
     int fd = mkstemp(log);
     close(fd);
-    std::string command = "strace -f -qq -y -o " + std::string(log) + " " + options + " " FILES_DRIVER " " + args;
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    std::string command = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -y -o " +
+                          std::string(log) + " " + options + " " FILES_DRIVER " " + args;
     Traced result;
     FILE *out = popen(command.c_str(), "r");
     char line[256];
