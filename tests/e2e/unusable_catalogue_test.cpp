@@ -1,10 +1,11 @@
 /* A catalogue that cannot be used, end to end: when the root bundle of either catalogue is
  * damaged or refused in every folder the program looks in, the run prints the fallback
  * sentence on standard error and ends with status 1 before reading any option (quiet mode
- * included), and the store is left as it was; one usable folder is enough for the run.
- * The program runs as a copy inside a tree of its own, so that the folder beside it is
- * the test's to break.
+ * included), and the store is left as it was; one usable folder is enough for the run, and
+ * the folders after it are not even walked. The program runs as a copy inside a tree of its
+ * own, so that the folder beside it is the test's to break.
  * SPDX-License-Identifier: MIT */
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,16 @@ protected:
         return store_.runProgram(program_, {"-q", "--add", "-p", "5", "-n", "billing", "-c", store_.path("b.cfg")});
     }
 
+    // The calls on files of a quiet listing, each folder descriptor shown with its path.
+    std::string traced() const {
+        std::string trace = store_.root() + "/trace";
+        std::string command = "env BRELLOG_CONFIG_DIR=" + store_.dir() +
+                              " LANG=C.UTF-8 strace -f -qq -y -e trace=%file -o " + trace + " " + program_ +
+                              " -q -l >/dev/null 2>&1";
+        EXPECT_EQ(system(command.c_str()), 0);
+        return e2e::readFile(trace);
+    }
+
     e2e::Store store_{false};
     std::string tree_ = store_.root() + "/tree";
     std::string program_ = tree_ + "/bin/kylogcfg";
@@ -133,6 +144,28 @@ TEST_F(UnusableCatalogue, OneUsableFolderIsEnough) {
             ASSERT_EQ(store_.runProgram(program_, {"-q", "--remove", "-p", "5"}).status, 0);
         }
     }
+}
+
+// The first component of an absolute path ("usr" of /usr/share).
+std::string firstComponent(const std::string &path) { return std::next(fs::path(path).begin())->string(); }
+
+// The host-wide folder serves and the shipped one beside the program gives the English
+// roots: the installed data folder is left alone. Its walk would begin with a step from "/".
+TEST_F(UnusableCatalogue, TheInstalledFolderIsWalkedOnlyWhenNoFolderBeforeItServes) {
+    if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+    const std::string first = firstComponent(INSTALLED_CATALOGUE_DIR);
+    for (const std::string &path : {store_.root(), std::string(e2e::binary)}) {
+        if (firstComponent(path) == first) GTEST_SKIP() << path << " lies on the way to the installed folder";
+    }
+    const std::string step = "</>, \"" + first + "\", ";
+    prepare("kylogcfg", kSpoilings[0], {});
+    std::string served = traced();
+    ASSERT_NE(served.find("root.res"), std::string::npos) << "strace saw nothing:\n" << served;
+    EXPECT_EQ(served.find(step), std::string::npos) << served;
+    // With nothing beside the program, the walk goes on to the installed folder.
+    fs::remove_all(tree_ + "/share");
+    std::string unserved = traced();
+    EXPECT_NE(unserved.find(step), std::string::npos) << unserved;
 }
 
 }  // namespace
