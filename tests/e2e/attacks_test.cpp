@@ -581,7 +581,7 @@ TEST_F(ProductUser, AProductFileThatLinksToProcIsRefusedWithoutReadingIt) {
             if (HasFailure()) return;  // each read of the file costs its bound
             SCOPED_TRACE(command[0]);
             // The bound only keeps a reading run from holding the suite; 124 says it was hit.
-            e2e::Result run = store.runWith({"timeout", "10"}, command, {});
+            e2e::Result run = store.runUnder({"timeout", "10"}, command);
             EXPECT_NE(run.status, 124) << "the run was still reading after 10 seconds";
             EXPECT_LT(largestChildKiB(), 512 * 1024) << "a run held the file's gigabytes";
             expectRefusal(run, c.fitting);
