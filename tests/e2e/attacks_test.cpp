@@ -284,7 +284,8 @@ protected:
             EXPECT_GT(refused, 0) << "no run met the attacker's link: the race never ran";
         }
         RecordProperty("refused", refused);
-        std::cout << "race: " << refused << " of " << raceRuns() << " runs refused\n";
+        std::cout << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << refused << " of "
+                  << raceRuns() << " runs refused\n";
     }
 
     e2e::Store store{true};
