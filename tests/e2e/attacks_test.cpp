@@ -294,8 +294,8 @@ protected:
     std::vector<std::string> attackerPlaces;
 };
 
-// The races, which the CI script runs by these names many times over and under both
-// settings of fs.protected_symlinks.
+// The races, which the CI script finds by this name and runs many times over, with the
+// kernel's link protections on and off.
 using ProductUserRace = ProductUser;
 
 const std::vector<std::string> kEdit = {"-a", "-p", "malprod", "-o", "7", "-s", "DebugLevel=3"};
