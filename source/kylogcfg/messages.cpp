@@ -3,7 +3,9 @@
  * SPDX-License-Identifier: MIT */
 #include "messages.h"
 
+#include <errno.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -122,4 +124,35 @@ void PrintUnknownOriginator(void) {
     UChar *name = WholeMessageText(oName);
     PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_UNKNOWN_ORIGINATOR, ERRORS, TEXT_ARG, (const UChar *)name);
     free(name);
+}
+
+/* The reason a standard stream could not be written; a stream whose error flag was set by
+ * an earlier write, with nothing that tells why since, counts as an input/output error. */
+static int CloseStream(FILE *stream) {
+    errno = 0;
+    bool failed = fflush(stream) != 0 || ferror(stream);
+    int reason = errno != 0 ? errno : EIO;
+    if (fclose(stream) != 0 && !failed) {
+        failed = true;
+        reason = errno;
+    }
+    return failed ? reason : 0;
+}
+
+/* The Unicode streams write into the C streams and flush them when closed, so each goes
+ * before its C stream; the message about standard output needs standard error still open. */
+int FinishOutput(int status) {
+    if (hresource.out != hresource.err) u_fclose(hresource.out);
+    hresource.out = hresource.err;
+    int outFailed = CloseStream(stdout);
+    if (outFailed != 0) {
+        UChar *reason = WholeMessageText(strerror(outFailed));
+        PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_OUTPUT_FAILED, ERRORS, TEXT_ARG,
+                     (const UChar *)(reason != NULL ? reason : u""));
+        free(reason);
+    }
+    u_fclose(hresource.err);
+    hresource.out = hresource.err = NULL;
+    int errFailed = CloseStream(stderr);
+    return (outFailed != 0 || errFailed != 0) && status == 0 ? KYLOG_ERR_OUTPUT_FAILED : status;
 }

@@ -90,8 +90,8 @@ int deliverRecords(const char *name, uint64_t productId, bool oneProduct, uint64
     int result = oneProduct ? logged(name, productId, capacity) : logged(name, capacity);
     *count = 0;
     if (result != BRELLOG_OK) return result;
+    if (records.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
     for (LogCfg &record : records) {
-        if (*count == capacity) break;
         out[(*count)++] = &record;
     }
     return result;
@@ -205,8 +205,8 @@ int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacit
     int result = logged("brelLogGetAllOriginators", productId, capacity);
     *count = 0;
     if (result != BRELLOG_OK) return result;
+    if (fake::originators.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
     for (uint64_t id : fake::originators) {
-        if (*count == capacity) break;
         ids[(*count)++] = id;
     }
     return result;
@@ -216,8 +216,8 @@ int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, c
     int result = logged("brelLogGetAllProductsEx", capacity);
     *count = 0;
     if (result != BRELLOG_OK) return result;
+    if (fake::products.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
     for (const auto &product : fake::products) {
-        if (*count == capacity) break;
         char *name = product.second ? strdup(product.second->c_str()) : nullptr;
         if (name) fake::productNames.push_back(name);
         ids[*count] = product.first;
@@ -337,6 +337,7 @@ int brelLogDeleteFile(const char *path) { return logged("brelLogDeleteFile", sho
 
 /* ---- previews and the check ---- */
 int brelLogSetChangeMode(int mode) { return logged("brelLogSetChangeMode", mode); }
+int brelLogSetStoreFolder(const char *folder) { return logged("brelLogSetStoreFolder", folder); }
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
     *changes = fake::changes.data();
     *count = fake::changes.size();
