@@ -144,6 +144,20 @@ Result Store::runWith(const std::vector<std::string> &prefix, const std::vector<
     return result;
 }
 
+Result Store::runWithOutputTo(const std::string &outPath, const std::vector<std::string> &args) const {
+    std::string errPath = root_ + "/stderr";
+    int outFd = open(outPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (outFd < 0) throw std::runtime_error("cannot open " + outPath);
+    int errFd = openScratch(errPath);
+    pid_t pid = spawn(dir_, {}, args, {}, outFd, errFd);
+    close(outFd);
+    close(errFd);
+    Result result;
+    result.status = waitFor(pid);
+    result.err = readFile(errPath);
+    return result;
+}
+
 Result Store::runPiped(const std::vector<std::string> &args) const {
     std::string errPath = root_ + "/stderr";
     int pipeFds[2];
