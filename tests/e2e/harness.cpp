@@ -59,7 +59,8 @@ std::vector<std::string> environmentFor(const std::string &dir, const std::vecto
     std::vector<std::string> env;
     for (char **entry = environ; *entry; ++entry) {
         std::string current = *entry;
-        bool replaced = current.rfind("LC_ALL=", 0) == 0;
+        // Every LC_ variable goes, so that the language is LANG's (or the caller's) alone.
+        bool replaced = current.rfind("LC_", 0) == 0;
         for (const std::string &assignment : wanted) replaced = replaced || sameName(current, assignment);
         if (!replaced) env.push_back(current);
     }
