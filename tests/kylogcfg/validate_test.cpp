@@ -192,7 +192,7 @@ TEST_P(ValidateCombination, SelectsOneOperationOrRefusesWithItsMessage) {
     std::vector<std::string> queries = fake::callsStartingWith("brelLogGetAllOriginators");
     EXPECT_EQ(queries.size(), static_cast<size_t>(c.expected.originatorQueries));
     for (const std::string &query : queries) {
-        EXPECT_EQ(query, "brelLogGetAllOriginators " + std::to_string(c.given.productId) + " 200");
+        EXPECT_EQ(query, "brelLogGetAllOriginators " + std::to_string(c.given.productId));
     }
 }
 

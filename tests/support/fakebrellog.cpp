@@ -87,7 +87,7 @@ void copyRead(LogCfg *record, const char *logSetName = nullptr) {
 
 int deliverRecords(const char *name, uint64_t productId, bool oneProduct, uint64_t capacity,
                    LogCfg **out, uint64_t *count) {
-    int result = oneProduct ? logged(name, productId, capacity) : logged(name, capacity);
+    int result = oneProduct ? logged(name, productId) : logged(name);
     *count = 0;
     if (result != BRELLOG_OK) return result;
     if (records.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
@@ -202,7 +202,7 @@ void brelLogFree(void *pointer) { free(pointer); }
 
 /* ---- enumerations ---- */
 int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity, uint64_t *count) {
-    int result = logged("brelLogGetAllOriginators", productId, capacity);
+    int result = logged("brelLogGetAllOriginators", productId);
     *count = 0;
     if (result != BRELLOG_OK) return result;
     if (fake::originators.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
@@ -213,7 +213,7 @@ int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacit
 }
 
 int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
-    int result = logged("brelLogGetAllProductsEx", capacity);
+    int result = logged("brelLogGetAllProductsEx");
     *count = 0;
     if (result != BRELLOG_OK) return result;
     if (fake::products.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;

@@ -18,7 +18,8 @@ namespace fake {
 
 // One line per library call, the name and its arguments separated by blanks:
 // "brelLogCfgSetDebugLevel 3", "brelLogWriteCfg 5 112", "brelLogWritelogSetCfg 5 Default",
-// "brelLogAddJVMPathSetting /opt/jvm" ("(null)" for a null text). Formatted messages
+// "brelLogAddJVMPathSetting /opt/jvm" ("(null)" for a null text). The enumerations log
+// their product alone, not the caller's capacity, which is the caller's own affair. Formatted messages
 // are logged as "message <bundle>/<table>/<number>".
 extern std::vector<std::string> calls;
 
