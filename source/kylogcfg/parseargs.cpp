@@ -209,6 +209,7 @@ static void ChooseStore(char **argv) {
         ++word;
         if (strcmp(word[-1], "--store") == 0) store = *word;
     }
+    /* Nothing has used the store yet, so the library takes any folder that is not empty. */
     if (store != NULL && *store != '\0') brelLogSetStoreFolder(store);
 }
 
