@@ -185,13 +185,14 @@ TEST_F(Scripting, StoreIsHeldToTheTrustRuleOfTheEnvironmentsStore) {
     ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
     ASSERT_EQ(chmod(open.c_str(), 0777), 0);
     std::string planted = open + "/store";
+    // Whatever the rule says of each run, it says the same of the folder named either way.
     for (const Words &words : std::vector<Words>{{"-l"}, {"-a", "-s", "JVMPath=/x"}}) {
         SCOPED_TRACE(words[0]);
         e2e::Result byEnvironment = store.run(words, {"BRELLOG_CONFIG_DIR=" + planted});
         Words withStore = words;
         withStore.insert(withStore.end(), {"--store", planted});
         e2e::Result byOption = store.run(withStore, {"BRELLOG_CONFIG_DIR=" + store.dir()});
-        EXPECT_NE(byOption.status, 0);
+        if (words[0] == "-a") EXPECT_NE(byOption.status, 0) << "nothing is made inside an open folder";
         EXPECT_EQ(byOption.status, byEnvironment.status);
         EXPECT_EQ(byOption.err, byEnvironment.err);
     }
