@@ -245,7 +245,7 @@ std::string manyOriginators(int count) {
 }
 
 TEST_F(Scripting, ListingsAndWalksHoldEveryRecordOfAProductWithMany) {
-    const int count = 450;
+    const int count = 250;  // more than the room the tool first gives a product's or the products' list
     write(store.path("billing.cfg"), manyOriginators(count));
     std::vector<std::string> expected = {"kylogcfg/messages/3(5)"};
     Json ids = Json::array();
@@ -276,7 +276,7 @@ TEST_F(Scripting, ListingsAndWalksHoldEveryRecordOfAProductWithMany) {
 }
 
 TEST_F(Scripting, TheProductListingHoldsEveryProductOfAStoreWithMany) {
-    const int count = 450;
+    const int count = 250;  // more than the room the tool first gives a product's or the products' list
     std::string registry = "# Products registered with the logging framework.\n";
     std::vector<std::string> expected = {"kylogcfg/messages/2"};
     for (int id = 1; id <= count; ++id) {
