@@ -3,6 +3,7 @@
  * record's settings, each telling whether it is stored or the default. The document is
  * printed whole or not at all; failures are told on standard error as in the text form.
  * SPDX-License-Identifier: MIT */
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,8 +24,10 @@ const int JSON_SCHEMA_VERSION = 1;
 void printDocument(const Json &document) {
     std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
     text += '\n';
+    errno = 0;
     fwrite(text.data(), 1, text.size(), stdout);
     fflush(stdout);
+    NoteOutputFailure(stdout);
 }
 
 Json documentStart() { return Json{{"version", JSON_SCHEMA_VERSION}}; }

@@ -59,6 +59,9 @@ int PrintToolCode(UFILE *stream, int code);
 void PrintKeyMessage(int code, const char *key);
 /* A message of the "messages" table without arguments, on standard output. */
 void PrintHeading(int number);
+/* Keeps the reason when the last write of standard output or standard error failed; the
+ * first reason of each is the one FinishOutput tells. */
+void NoteOutputFailure(FILE *stream);
 /* The end of the run's output, as GNU tools' close_stdout does it: both streams flushed
  * and closed, and a failed write or close of either made the run's failure. The status
  * stays as it is when it already is one, else becomes KYLOG_ERR_OUTPUT_FAILED. */

@@ -3,11 +3,13 @@
  * every record however many there are, and the words of the shell's completion read
  * without the lock and without a write.
  * SPDX-License-Identifier: MIT */
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -226,7 +228,7 @@ TEST_F(Scripting, AFailedWriteOfTheOutputFailsTheRunAndIsSaidOnStandardError) {
         SCOPED_TRACE(words[0] + " " + words.back());
         e2e::Result r = store.runWithOutputTo("/dev/full", words);
         EXPECT_EQ(r.status, 0x14);
-        EXPECT_EQ(r.err.rfind(outputFailed, 0), 0u) << r.err;
+        EXPECT_EQ(r.err, outputFailed + std::string(strerror(ENOSPC)) + ")\n") << "the reason is the full device";
         EXPECT_EQ(e2e::lines(r.err).size(), 1u) << r.err;
     }
     // The same runs on a file that takes the output succeed; in quiet mode the failure
