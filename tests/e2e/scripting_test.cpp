@@ -175,6 +175,10 @@ TEST_F(Scripting, StoreNamesTheStoreOfOneRunAheadOfTheEnvironment) {
     EXPECT_EQ(store.run({"--store", store.dir(), "-l", "-p", "5", "-o", "7", "--get", "DebugLevel", "--store", other})
                   .status,
               0x15) << "product 5 is not registered in the other store";
+    // A name "--store" is the value of --names, not a store.
+    ASSERT_EQ(store.run({"-a", "-p", "9", "-n", "--store", "-c", store.path("nine.cfg"), "--store", other}).out,
+              addedInEnglish);
+    EXPECT_EQ(store.run({"--store", other, "--complete", "products"}).out, "8\npayroll\n9\n--store\n");
     EXPECT_EQ(store.run({"-l", "--get", "JVMPath"}).out, "/opt/java\n") << "the environment's store is unchanged";
     e2e::Result inOther = store.run({"-l", "--store", other});
     EXPECT_EQ(inOther.status, 0) << inOther.err;
