@@ -198,7 +198,9 @@ TEST_F(Scripting, StoreIsHeldToTheTrustRuleOfTheEnvironmentsStore) {
         Words withStore = words;
         withStore.insert(withStore.end(), {"--store", planted});
         e2e::Result byOption = store.run(withStore, {"BRELLOG_CONFIG_DIR=" + store.dir()});
-        if (words[0] == "-a") EXPECT_NE(byOption.status, 0) << "nothing is made inside an open folder";
+        if (words[0] == "-a") {
+            EXPECT_NE(byOption.status, 0) << "nothing is made inside an open folder";
+        }
         EXPECT_EQ(byOption.status, byEnvironment.status);
         EXPECT_EQ(byOption.err, byEnvironment.err);
     }
