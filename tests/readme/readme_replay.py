@@ -80,7 +80,9 @@ def replay(root, bindir, heading, steps, show):
                 return mapping.setdefault(match.group(0), os.path.join(scratch, match.group(0)[5:]))
             return SCRATCH.sub(folder, text)
 
-        runnable = [(local(command), [local(line) for line in output]) for command, output in steps]
+        # The README's build folder is the one of the program under test.
+        runnable = [(local(command).replace("$PWD/build/bin", bindir), [local(line) for line in output])
+                    for command, output in steps]
         marker = "@@readme-replay-" + os.path.basename(scratch)
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("LC_", "BRELLOG_")) and key not in ("LANGUAGE", "LANG")}
