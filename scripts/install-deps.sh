@@ -24,7 +24,7 @@ if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
   exit 1
 fi
 # sudo's env_reset drops the caller's environment, so the variable is given to sudo itself.
-apt() {
+as_root_apt_get() {
   if [ "$(id -u)" -eq 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get "$@"
   else
@@ -32,5 +32,5 @@ apt() {
   fi
 }
 echo "Installing: ${missing[*]}"
-apt update -q
-apt install -y -q --no-install-recommends "${missing[@]}"
+as_root_apt_get update -q
+as_root_apt_get install -y -q --no-install-recommends "${missing[@]}"
