@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -252,7 +253,8 @@ protected:
     }
     // A refused run: it names a status among those that fit, and exits with it, or with 1
     // when the check of the command line met it (looking up the product's originators).
-    void expectRefusal(const e2e::Result &run, const std::vector<int> &fitting) {
+    // Returns the status it names (0 for none).
+    int expectRefusal(const e2e::Result &run, const std::vector<int> &fitting) {
         std::string said = run.out + run.err;
         auto names = [&](int status) { return said.find("brellog/errorcodes/" + std::to_string(status)) != std::string::npos; };
         int told = 0;
@@ -261,6 +263,7 @@ protected:
         EXPECT_TRUE(told != 0 && (run.status == told || run.status == 1))
             << "exit status " << run.status << " for a refusal by status " << told << ":\n" << said;
         EXPECT_EQ(said.find(kSecret), std::string::npos) << "the run printed root's secret";
+        return told;
     }
     // Root runs the command raceRuns() times while attacker races; before each run, between()
     // puts back what an earlier run changed. After every run the victims are intact and
@@ -270,12 +273,13 @@ protected:
              const std::function<void()> &between = [] {}) {
         EXPECT_TRUE(attacker.started()) << "the attacker could not make its first change";
         int refused = 0;
+        std::map<int, int> byStatus;
         for (int run = 0; run < raceRuns() && !HasFailure(); ++run) {
             between();
             e2e::Result result = store.run(command);
             if (result.status != 0) {
                 ++refused;
-                expectRefusal(result, fitting);
+                ++byStatus[expectRefusal(result, fitting)];
             }
             expectVictimsIntact();
             expectNoCopy();
@@ -285,7 +289,9 @@ protected:
         }
         RecordProperty("refused", refused);
         std::cout << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << refused << " of "
-                  << raceRuns() << " runs refused\n";
+                  << raceRuns() << " runs refused (by status:";
+        for (const auto &[status, runs] : byStatus) std::cout << " " << status << " x" << runs;
+        std::cout << ")\n";
     }
 
     e2e::Store store{true};
