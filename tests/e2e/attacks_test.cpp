@@ -318,6 +318,12 @@ TEST_F(ProductUser, ItsFileReplacedByARootFileIsNeitherWrittenNorReadNorRemoved)
         {"a link to an empty file", [&] { linkTo(victim("empty.cfg", "")); }},
         {"a link to a file of comments only", [&] { linkTo(victim("notes.cfg", "# root's notes\n# " + kSecret + "\n")); }},
         {"a link to another product's file", [&] { linkTo(otherProduct(secret, kSecretSection)); }},
+        // A relative link climbs out of the user's folders by "..", back into root's.
+        {"a relative link up to a file of root's",
+         [&] {
+             victim("climbed.cfg", "# " + kSecret + "\n");
+             linkTo("../../secret/climbed.cfg");
+         }},
         // Root's own file, left in the folder by an installer; its name is the user's to choose.
         {"a file of root's in its folder, renamed",
          [&] {
