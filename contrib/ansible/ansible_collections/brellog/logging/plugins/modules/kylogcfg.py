@@ -395,7 +395,10 @@ def setting_text(name, value):
     if value is None:
         raise TypeError('%s has no value; state=absent removes a setting' % name)
     if kind in ('bool', 'switch'):
-        enabled = check_type_bool(value)
+        try:
+            enabled = check_type_bool(value)
+        except TypeError:
+            raise TypeError('%s takes a boolean, not %r' % (name, value))
         if kind == 'switch':
             return 'ON' if enabled else 'OFF'
         return 'true' if enabled else 'false'
