@@ -122,7 +122,7 @@ options:
     description:
       - Before a change of the product's configuration file (its settings, or its
         deletion with I(delete_file)), copy the file beside itself under a name that
-        holds the time, and return that name as RV(backup_file).
+        holds the time, and return that name as C(backup_file).
       - Nothing is copied when the run changes nothing, in check mode, or when the file
         does not exist yet.
       - The copy has the file's owner and mode; it is refused when the file is a link
@@ -153,12 +153,13 @@ attributes:
     support: full
     details:
       - Runs the tool with C(--dry-run), which decides as the real run and writes nothing.
-      - Each task is previewed against the store as it is. A task that depends on an
+      - "Each task is previewed against the store as it is. A task that depends on an
         earlier task of the play (settings of a product that an earlier task would
         register, or of an originator by an C(OIDNames) name that an earlier task would
         set) finds it missing on a host that does not have it yet and fails, saying so.
         Register the earlier task's result and skip the later one while it is only
-        previewed, with C(when: not (ansible_check_mode and earlier is changed)).
+        previewed, with C(when: not (ansible_check_mode and earlier is changed)), as
+        in the last but one example."
   diff_mode:
     support: full
     details: Returns the tool's unified diff of every file the run changes, creates or removes.
@@ -284,7 +285,7 @@ cmd:
   elements: str
   sample: [/usr/bin/kylogcfg, --add, --prodid, "5", --orgid, "7", --setting, DebugLevel=3, --diff]
 rc:
-  description: The exit status of the command in RV(cmd).
+  description: The exit status of the command in C(cmd).
   returned: when the tool was run to change something, and on failure
   type: int
   sample: 0

@@ -19,7 +19,7 @@ description:
     I(logset) as well, the settings of that originator or log set, each with its value
     and whether it is stored or a default.
   - A product that is not registered, or an originator or log set without a record, is
-    no failure; RV(exists) says so.
+    no failure; C(exists) says so.
   - The tool runs with C(LC_ALL=C.UTF-8), so its messages, returned on failure, are in
     English.
 options:
@@ -58,11 +58,13 @@ options:
     type: int
 extends_documentation_fragment:
   - ansible.builtin.action_common_attributes
-  - ansible.builtin.action_common_attributes.info_module
 attributes:
   check_mode:
     support: full
     details: It only reads, so it runs in check mode as in a real run.
+  diff_mode:
+    support: N/A
+    details: It changes nothing.
   platform:
     platforms: posix
 requirements:
@@ -129,7 +131,7 @@ products:
 host_wide:
   description:
     - The host-wide settings C(JVMPath) and C(LoggingTools.L10nResourceDir), by name,
-      each with its RV(host_wide.value) and whether it is RV(host_wide.stored).
+      each with its C(host_wide.value) and whether it is C(host_wide.stored).
   returned: without I(product)
   type: dict
   sample: {"JVMPath": {"value": "/usr/lib/jvm/default-java", "stored": true}}
@@ -170,7 +172,7 @@ log_set:
 settings:
   description:
     - The settings of the originator or log set, by name, each with its
-      RV(settings.value) and whether it is RV(settings.stored) in the product's file or
+      C(settings.value) and whether it is C(settings.stored) in the product's file or
       is the default that holds when nothing is stored.
     - A log set without a record lists the defaults, none of them stored; an
       originator without a record lists nothing.
