@@ -634,8 +634,8 @@ def preview_hint(module, tool):
     product = find_product(tool, params['product'])
     if product is None:
         missing = 'product %s is not registered' % params['product']
-    elif params['originator'] is not None and not originator_known(tool, params['product'],
-                                                                    params['originator']):
+    elif params['originator'] is not None and \
+            not originator_known(tool, params['product'], params['originator']):
         missing = 'product %s has no originator %s' % (params['product'], params['originator'])
     else:
         return ''
