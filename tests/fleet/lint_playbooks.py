@@ -13,7 +13,14 @@ import subprocess
 import sys
 import tempfile
 
-import yaml
+try:
+    import yaml
+except ImportError:
+    # Another python comes first on PATH: run again with the one Ansible runs with.
+    PYTHON = open(shutil.which('ansible-lint'), 'rb').readline().decode().lstrip('#!').split()[-1]
+    if os.path.realpath(PYTHON) == os.path.realpath(sys.executable):
+        raise
+    os.execv(PYTHON, [PYTHON] + sys.argv)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, '..', '..'))
