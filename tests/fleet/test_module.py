@@ -382,6 +382,14 @@ class Messages(ModuleCase):
         # A refusal that no earlier task could have prevented gets no such hint.
         refused = store.module(check_mode=True, product='5', originator='7', settings={'DebugLevel': 9})
         self.assertNotIn('ansible_check_mode', refused['msg'])
+        # Nor does a damaged store, whose own failure the hint's lookup must not replace.
+        with open(os.path.join(store.store, 'products.cfg'), 'a') as handle:
+            handle.write('this line is no part of a store\n')
+        direct = store.tool('--add', '-p', '5', '-o', '7', '-s', 'DebugLevel=1', '--dry-run', check=False)
+        damaged = store.module(check_mode=True, product='5', originator='7', settings={'DebugLevel': 1})
+        self.assertEqual(damaged['cmd'][1:2], ['--add'], damaged)
+        self.assertEqual(damaged['rc'], direct.returncode)
+        self.assertEqual(damaged['msg'], (direct.stdout + direct.stderr).strip())
 
 
 class Exclusive(ModuleCase):

@@ -80,11 +80,16 @@ def split_diff(stdout):
     return stdout, ''
 
 
-def find_product(tool, product):
-    """The product's entry in the listing (id, names, path), or None when the store
-    does not register it. The tool reads an id as a number (05 is 5) and a name as
-    written."""
-    for entry in tool.must_list([]).get('products', []):
+def product_entry(listing, product):
+    """The product's entry in a listing of the store (id, names, path), or None when
+    the store does not register it. The tool reads an id as a number (05 is 5) and a
+    name as written."""
+    for entry in listing.get('products', []):
         if product.isdigit() and int(product) == entry.get('id') or product in entry.get('names', []):
             return entry
     return None
+
+
+def find_product(tool, product):
+    """The product's entry, from a listing that must succeed."""
+    return product_entry(tool.must_list([]), product)

@@ -321,7 +321,7 @@ from ansible.module_utils.common.validation import check_type_bool, check_type_i
 from ansible.module_utils.six import integer_types, string_types
 
 from ansible_collections.brellog.logging.plugins.module_utils.tool import (
-    LIST_STATUS_NO_RECORD, TOOL_OPTIONS, Tool, find_product, split_diff)
+    LIST_STATUS_NO_RECORD, TOOL_OPTIONS, Tool, find_product, product_entry, split_diff)
 
 # The default originator: Default on the command line, 112 in listings and files.
 DEFAULT_ORIGINATOR = 112
@@ -631,8 +631,11 @@ def preview_hint(module, tool):
     params = module.params
     if managed(params) != 'record':
         return ''
-    product = find_product(tool, params['product'])
-    if product is None:
+    # The hint must not hide the failure: a store that cannot be listed gets none.
+    listing = tool.listing([])[0]
+    if listing is None:
+        return ''
+    if product_entry(listing, params['product']) is None:
         missing = 'product %s is not registered' % params['product']
     elif params['originator'] is not None and \
             not originator_known(tool, params['product'], params['originator']):
