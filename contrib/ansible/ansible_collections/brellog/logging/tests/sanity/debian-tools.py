@@ -28,6 +28,19 @@ def ansible_test_python():
     return words[-1] if words and os.path.basename(words[0]) != 'env' or len(words) < 2 else words[1]
 
 
+def real_interpreters(path):
+    """PATH without pyenv's shims, which answer for every version pyenv knows of and
+    fail for those not selected, and with the folders of pyenv's installed versions
+    after the system's, so that each sanity test runs on every Python that is here and
+    the system's own comes first."""
+    folders = [folder for folder in path.split(os.pathsep) if not folder.rstrip('/').endswith('/shims')]
+    root = os.environ.get('PYENV_ROOT', os.path.expanduser('~/.pyenv'))
+    versions = os.path.join(root, 'versions')
+    if os.path.isdir(versions):
+        folders += [os.path.join(versions, name, 'bin') for name in sorted(os.listdir(versions))]
+    return os.pathsep.join(folders)
+
+
 def main():
     if len(sys.argv) < 2 or sys.argv[1] != 'sanity':
         sys.exit(__doc__)
@@ -55,10 +68,7 @@ def main():
 
     sanity.create_virtual_environment = with_system_packages
     sanity.run_pip = without_downloads
-    # pyenv's shims answer for every version they know of and fail for those not
-    # selected; the sanity tests are to run on the interpreters that are really here.
-    os.environ['PATH'] = os.pathsep.join(folder for folder in os.environ.get('PATH', '').split(os.pathsep)
-                                         if not folder.rstrip('/').endswith('/shims'))
+    os.environ['PATH'] = real_interpreters(os.environ.get('PATH', ''))
     home = tempfile.mkdtemp(prefix='sanity-home.')
     os.environ['HOME'] = home
     try:
