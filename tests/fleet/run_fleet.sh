@@ -126,15 +126,17 @@ unchanged_files() {
   fi
 }
 
-# The module's documentation is what ansible-doc shows administrators: it must
+# The modules' documentation is what ansible-doc shows administrators: it must
 # render, and without a warning.
-if doc=$(ansible-doc -t module brellog.logging.kylogcfg 2>"$work/doc.err") \
-    && [ -n "$doc" ] && [ ! -s "$work/doc.err" ]; then
-  pass "ansible-doc renders the module without warnings"
-else
-  fail "ansible-doc renders the module without warnings"
-  sed 's/^/  /' "$work/doc.err"
-fi
+for module in kylogcfg kylogcfg_info; do
+  if doc=$(ansible-doc -t module "brellog.logging.$module" 2>"$work/doc.err") \
+      && [ -n "$doc" ] && [ ! -s "$work/doc.err" ]; then
+    pass "ansible-doc renders $module without warnings"
+  else
+    fail "ansible-doc renders $module without warnings"
+    sed 's/^/  /' "$work/doc.err"
+  fi
+done
 
 run first 0
 expect first "every host changes" all-changed
