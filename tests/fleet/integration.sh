@@ -15,7 +15,7 @@ tool=$(readlink -f "$1")
 shift
 collection=$(cd "$(dirname "$0")/../../contrib/ansible/ansible_collections/brellog/logging" && pwd)
 config="$collection/tests/integration/integration_config.yml"
-trap 'rm -f "$config"; rm -rf "$collection/tests/output"' EXIT
+trap 'rm -f "$config" "$collection/tests/integration/inventory"; rm -rf "$collection/tests/output"' EXIT
 printf 'kylogcfg_binary: "%s"\n' "$tool" > "$config"
 cd "$collection"
 # The targets name their messages in English whatever the caller's language.
