@@ -211,6 +211,8 @@ OWN_REFUSALS = [
      'exclusive does not apply'),
     ('exclusive for every originator', dict(product='5', originator='ALL', exclusive=True,
                                             settings={'DebugLevel': 1}), 'not ALL'),
+    ('exclusive for an originator by a name it would remove',
+     dict(product='5', originator='server', exclusive=True, settings={'DebugLevel': 1}), 'OIDNames'),
     ('backup of the host', dict(settings={'JVMPath': '/opt/java'}, backup=True), 'backup does not apply'),
     ('backup of a registration', dict(product='5', state='absent', backup=True), 'delete_file'),
     ('comma in a name', dict(product='6', names=['a,b'], config='/x.cfg'), 'comma'),

@@ -98,7 +98,8 @@ options:
       - With I(state=present), also remove every stored setting of the originator, the
         log set or the host that I(settings) does not name, so that exactly the settings
         given are stored.
-      - Not for C(ALL) originators or log sets.
+      - Not for C(ALL) originators or log sets. For an originator named by one of its
+        C(OIDNames), I(settings) must list C(OIDNames), or the next run could not find it.
       - The settings are set first and the others removed next, by two runs of the tool.
     type: bool
     default: false
@@ -510,9 +511,15 @@ def check_options(module):
                                  % (option, MANAGED_WORDS[kind], state))
     if kind == 'registration' and params['backup'] and not params['delete_file']:
         module.fail_json(msg='backup goes with delete_file: a registration alone changes no product file')
-    if kind == 'record' and params['exclusive'] and \
-            (params['originator'] or params['logset']).lower() == 'all':
-        module.fail_json(msg='exclusive needs one originator or log set, not ALL')
+    if kind == 'record' and params['exclusive']:
+        target = params['originator'] or params['logset']
+        if target.lower() == 'all':
+            module.fail_json(msg='exclusive needs one originator or log set, not ALL')
+        # The next run could not find the originator by a name exclusive removed.
+        named = params['originator'] is not None and not target.isdigit() and target.lower() != 'default'
+        if named and 'OIDNames' not in (params['settings'] or {}):
+            module.fail_json(msg='exclusive would remove OIDNames, by which originator %s is named; '
+                                 'list OIDNames in settings, or name the originator by its number' % target)
 
 
 class Run(object):
