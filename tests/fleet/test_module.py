@@ -499,6 +499,7 @@ class Backup(ModuleCase):
     def test_the_copy_refuses_links_and_special_files(self):
         # The tool refuses such product files as well; the copy must not rely on it.
         sys.path.insert(0, COLLECTIONS)
+        sys.dont_write_bytecode = True  # nothing of this run may land in the collection's tree
         from ansible_collections.brellog.logging.plugins.modules.kylogcfg import backup_copy
         root = tempfile.mkdtemp(prefix='kylog-backup.')
         self.addCleanup(shutil.rmtree, root)
