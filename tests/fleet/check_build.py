@@ -34,7 +34,8 @@ def problems_of(archive):
         if not manifest.get(field):
             problems.append('MANIFEST.json has no %s' % field)
     problems += ['%s is missing' % name for name in NEEDED if name not in names]
-    problems += ['%s is in the build' % name for name in names if name.startswith(LEFT_BY_TESTS)]
+    problems += ['%s is in the build' % name for name in names
+                 if name.startswith(LEFT_BY_TESTS) or '__pycache__' in name]
     return problems
 
 
