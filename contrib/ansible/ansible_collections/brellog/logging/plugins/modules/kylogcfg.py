@@ -554,7 +554,8 @@ class Run(object):
             self.fail(messages, err)
 
     def make_backup(self, args):
-        cmd, rc, out, err = self.tool.run(args + ['--dry-run', '--diff'])
+        # The copy is made only when the dry run shows that the change writes.
+        out = self.tool.run(args + ['--dry-run', '--diff'])[2]
         if split_diff(out)[1].strip():
             try:
                 copied = backup_copy(self.backup_path)
@@ -658,7 +659,7 @@ def preview_hint(module, tool):
 def originator_known(tool, product, originator):
     if originator.isdigit() or originator.lower() in ('default', 'all'):
         return True
-    document, rc, refusal = tool.listing(['--prodid', product, '--orgid', originator])
+    document, rc = tool.listing(['--prodid', product, '--orgid', originator])[:2]
     return document is not None or rc != TOOL_ERROR_UNKNOWN
 
 
