@@ -361,8 +361,10 @@ class Messages(ModuleCase):
                                      (True, 'No change: %s already as requested.')):
             with self.subTest(expected, check_mode=check_mode):
                 self.assertEqual(store.module(check_mode=check_mode, **target)['msg'], expected % what)
-        self.assertEqual(store.module(product='6', names=['reports'], config=store.config + '.6')['msg'],
-                         'Changed the registration of product 6.')
+        registered = store.module(product='6', names=['reports'], config=store.config + '.6')
+        self.assertEqual(registered['msg'], 'Changed the registration of product 6.')
+        # config_dir is the command's own store, ahead of the environment's.
+        self.assertEqual(registered['cmd'][1:3], ['--store', store.store])
         self.assertEqual(store.module(settings={'JVMPath': '/opt/java'}, check_mode=True)['msg'],
                          'Would change the host-wide settings.')
 
@@ -389,7 +391,7 @@ class Messages(ModuleCase):
             handle.write('this line is no part of a store\n')
         direct = store.tool('--add', '-p', '5', '-o', '7', '-s', 'DebugLevel=1', '--dry-run', check=False)
         damaged = store.module(check_mode=True, product='5', originator='7', settings={'DebugLevel': 1})
-        self.assertEqual(damaged['cmd'][1:2], ['--add'], damaged)
+        self.assertIn('--add', damaged['cmd'], damaged)
         self.assertEqual(damaged['rc'], direct.returncode)
         self.assertEqual(damaged['msg'], (direct.stdout + direct.stderr).strip())
 

@@ -24,19 +24,18 @@ LIST_STATUS_NO_RECORD = 6
 
 class Tool(object):
     """The installed kylogcfg, run without a shell, with English messages, on the
-    store chosen by config_dir."""
+    store chosen by config_dir (the tool's --store, ahead of its environment)."""
 
     def __init__(self, module):
         self.module = module
         self.binary = module.get_bin_path(module.params['binary'], required=True)
+        self.store = [] if module.params['config_dir'] is None else ['--store', module.params['config_dir']]
         self.environ = {'LC_ALL': 'C.UTF-8', 'LANG': 'C.UTF-8', 'LANGUAGE': ''}
-        if module.params['config_dir'] is not None:
-            self.environ['BRELLOG_CONFIG_DIR'] = module.params['config_dir']
         if module.params['lock_timeout'] is not None:
             self.environ['BRELLOG_LOCK_TIMEOUT'] = str(module.params['lock_timeout'])
 
     def run(self, args):
-        cmd = [self.binary] + args
+        cmd = [self.binary] + self.store + args
         # Values are passed as given: '~' or '$X' in a path is the administrator's text.
         rc, out, err = self.module.run_command(cmd, environ_update=self.environ,
                                                expand_user_and_vars=False)

@@ -137,7 +137,8 @@ options:
     default: kylogcfg
   config_dir:
     description:
-      - The store folder, passed to the tool as C(BRELLOG_CONFIG_DIR).
+      - The store folder, passed to the tool as C(--store), which comes before
+        C(BRELLOG_CONFIG_DIR) of the environment.
       - Unset, the tool uses C(BRELLOG_CONFIG_DIR) from the environment, or its built-in
         store.
     type: path
@@ -167,7 +168,7 @@ attributes:
   platform:
     platforms: posix
 requirements:
-  - kylogcfg with C(--dry-run), C(--diff) and C(--list --json) on the managed host.
+  - kylogcfg with C(--dry-run), C(--diff), C(--store) and C(--list --json) on the managed host.
 notes:
   - The store folder and the folders on the way to it must belong to root or to the
     user running the tool, and must not be writable by group or others; the tool

@@ -46,7 +46,8 @@ options:
     default: kylogcfg
   config_dir:
     description:
-      - The store folder, passed to the tool as C(BRELLOG_CONFIG_DIR).
+      - The store folder, passed to the tool as C(--store), which comes before
+        C(BRELLOG_CONFIG_DIR) of the environment.
       - Unset, the tool uses C(BRELLOG_CONFIG_DIR) from the environment, or its built-in
         store.
     type: path
@@ -68,7 +69,7 @@ attributes:
   platform:
     platforms: posix
 requirements:
-  - kylogcfg with C(--list --json) on the managed host.
+  - kylogcfg with C(--store) and C(--list --json) on the managed host.
 seealso:
   - module: brellog.logging.kylogcfg
 author:
