@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "numbers.h"
+
 namespace brellog::text {
 namespace {
 
@@ -232,15 +234,7 @@ bool decodeView(std::string_view raw, std::string &scratch, std::string_view &va
 }
 
 bool parseDecimal(std::string_view text, uint64_t &number) {
-    // Twenty digits may be more than 64 bits hold; digit strings of one length compare
-    // as their numbers do, so the largest is the one bound to check.
-    if (text.empty() || text.size() > 20 || (text.size() == 20 && text > "18446744073709551615")) return false;
-    number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return true;
+    return numbers::readUnsigned(text, 10, number) == numbers::Read::Number;
 }
 
 std::string headerLine(const SectionId &id, ArgKind arg) {

@@ -9,6 +9,7 @@
 
 #include "brellog.h"
 #include "files.h"
+#include "numbers.h"
 #include "product_file.h"
 
 namespace brellog::registry {
@@ -373,18 +374,9 @@ int adoptOrCreate(const std::string &normal, uint64_t productId, bool registered
 
 bool numberForm(std::string_view name, uint64_t &id, bool &fits) {
     bool hex = name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
-    std::string_view digits = hex ? name.substr(2) : name;
-    std::string_view allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
-    if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return false;
-    fits = true;
-    id = 0;
-    for (char c : digits) {
-        uint64_t digit = static_cast<uint64_t>(strchr("0123456789abcdef", tolower(c)) - "0123456789abcdef");
-        uint64_t base = hex ? 16 : 10;
-        if (id > (UINT64_MAX - digit) / base) fits = false;
-        id = id * base + digit;
-    }
-    return true;
+    numbers::Read read = numbers::readUnsigned(hex ? name.substr(2) : name, hex ? 16 : 10, id);
+    fits = read == numbers::Read::Number;
+    return read != numbers::Read::NotANumber;
 }
 
 int checkNameForms(std::string_view names) {

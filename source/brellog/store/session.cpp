@@ -19,6 +19,7 @@
 
 #include "brellog.h"
 #include "files.h"
+#include "numbers.h"
 #include "trust.h"
 
 namespace brellog::session {
@@ -78,9 +79,8 @@ void forgetInheritedLock() {
 
 std::chrono::milliseconds lockTimeout() {
     const char *text = getenv("BRELLOG_LOCK_TIMEOUT");
-    char *end = nullptr;
-    double seconds = text && *text ? strtod(text, &end) : -1;
-    if (!end || *end != '\0' || !(seconds >= 0) || seconds > 86400) seconds = 10;
+    double seconds = -1;
+    if (!text || !numbers::readFraction(text, seconds) || !(seconds >= 0) || seconds > 86400) seconds = 10;
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
