@@ -1,6 +1,7 @@
 /* What one read and one write of a record cost on a large store (200 products of
  * 200 originators each), how an edit's cost follows the size of its product's file
- * rather than the number of products, and how fast a large file is parsed and checked.
+ * rather than the number of products, how fast a large file is parsed and checked, and
+ * that ids chosen to collide under a fixed hash parse as fast as any others.
  * Run by hand, never by ctest.
  * SPDX-License-Identifier: MIT */
 #include <benchmark/benchmark.h>
@@ -117,6 +118,50 @@ void ParseLargeFile(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(content.size()));
 }
 
+// The hash that the section index once used: fixed, so ids could be chosen to collide.
+uint64_t fixedHash(std::string_view kind, std::string_view arg) {
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](std::string_view text) {
+        for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    };
+    mix(kind);
+    hash = (hash ^ 0xff) * 1099511628211ull;
+    mix(arg);
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    return hash ^ (hash >> 33);
+}
+
+// A product's file of `sections` originators with twelve-digit ids: in order, or (crafted)
+// only ids whose fixed hash picks one of the first 2048 slots of the index's table, so
+// that an index on that hash probes past every earlier section at each insert. Both files
+// have the same size and the same lines but for the ids.
+std::string originatorFile(int64_t sections, bool crafted) {
+    size_t slots = 16;
+    while (slots * 3 < static_cast<size_t>(sections + 1) * 4) slots *= 2;
+    std::string content = "# Logging configuration of product 7\n";
+    uint64_t id = 100000000000;
+    for (int64_t i = 0; i < sections; ++i, ++id) {
+        while (crafted && (fixedHash("originator", std::to_string(id)) & (slots - 1)) >= 2048) ++id;
+        content += "[originator " + std::to_string(id) + "]\nDebugLevel = 3\n\n";
+    }
+    return content;
+}
+
+// The cost of a parse of a file crafted against a fixed hash (1) against a plain one (0).
+void ParseCraftedIds(benchmark::State &state) {
+    std::string content = originatorFile(state.range(1), state.range(0) == 1);
+    for (auto _ : state) {
+        brellog::text::Document doc;
+        brellog::records::FileChecker checker;
+        size_t bad = brellog::text::parse(content, brellog::records::kProductFileRules, &checker, doc);
+        if (bad != 0) state.SkipWithError("a bad line");
+        benchmark::DoNotOptimize(bad);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(content.size()));
+}
+
+BENCHMARK(ParseCraftedIds)->ArgNames({"crafted", "sections"})->Args({0, 200000})->Args({1, 200000})->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseLargeFile)->ArgName("logsets")->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Read)->Apply(Shapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ColdRead)->Apply(Shapes)->Unit(benchmark::kMicrosecond);

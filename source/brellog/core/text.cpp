@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "numbers.h"
 
@@ -140,17 +141,69 @@ bool readHeader(std::string_view line, const Rules &rules, std::string &scratch,
 bool isHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
 bool isComment(std::string_view line) { return line.empty() || line[0] == '#' || line[0] == ';'; }
 
+// SipHash-2-4 of a section's key under a key drawn at random once per process: no file's
+// content can choose ids that pile up in one run of slots, as it could under a fixed hash.
+class SipHash {
+public:
+    explicit SipHash(const uint64_t (&key)[2])
+        : v0_(key[0] ^ 0x736f6d6570736575ull), v1_(key[1] ^ 0x646f72616e646f6dull),
+          v2_(key[0] ^ 0x6c7967656e657261ull), v3_(key[1] ^ 0x7465646279746573ull) {}
+
+    void add(std::string_view bytes) {
+        for (unsigned char c : bytes) add(c);
+    }
+    void add(unsigned char c) {
+        pending_ |= static_cast<uint64_t>(c) << (8 * (length_++ % 8));
+        if (length_ % 8 != 0) return;
+        compress(pending_);
+        pending_ = 0;
+    }
+    uint64_t finish() {
+        compress(pending_ | (static_cast<uint64_t>(length_ & 0xff) << 56));
+        v2_ ^= 0xff;
+        for (int i = 0; i < 4; ++i) round();
+        return v0_ ^ v1_ ^ v2_ ^ v3_;
+    }
+
+private:
+    static uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+    void round() {
+        v0_ += v1_; v1_ = rotl(v1_, 13); v1_ ^= v0_; v0_ = rotl(v0_, 32);
+        v2_ += v3_; v3_ = rotl(v3_, 16); v3_ ^= v2_;
+        v0_ += v3_; v3_ = rotl(v3_, 21); v3_ ^= v0_;
+        v2_ += v1_; v1_ = rotl(v1_, 17); v1_ ^= v2_; v2_ = rotl(v2_, 32);
+    }
+    void compress(uint64_t m) {
+        v3_ ^= m;
+        round();
+        round();
+        v0_ ^= m;
+    }
+    uint64_t v0_, v1_, v2_, v3_;
+    uint64_t pending_ = 0;
+    size_t length_ = 0;
+};
+
+struct HashKey {
+    uint64_t half[2];
+};
+
+const HashKey &processKey() {
+    static const HashKey key = [] {
+        std::random_device source;
+        HashKey drawn;
+        for (uint64_t &half : drawn.half) half = (static_cast<uint64_t>(source()) << 32) | source();
+        return drawn;
+    }();
+    return key;
+}
+
 uint64_t hashOf(const SectionKey &key) {
-    uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](std::string_view text) {
-        for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    };
-    mix(key.kind);
-    hash = (hash ^ 0xff) * 1099511628211ull;
-    mix(key.arg);
-    hash ^= hash >> 33;  // spread FNV's high bits over the low ones, which pick the slot
-    hash *= 0xff51afd7ed558ccdull;
-    return hash ^ (hash >> 33);
+    SipHash hash(processKey().half);
+    hash.add(key.kind);
+    hash.add(static_cast<unsigned char>(0xff));  // no kind holds it: "ab"+"c" is not "a"+"bc"
+    hash.add(key.arg);
+    return hash.finish();
 }
 
 uint8_t tagOf(uint64_t hash) { return static_cast<uint8_t>(hash >> 56); }
