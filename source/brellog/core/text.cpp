@@ -454,28 +454,46 @@ bool holdsNul(std::string_view text, size_t at) {
     return lineText(text, lineAt(text, at)).find('\0') != std::string_view::npos;
 }
 
-// Reads a header line; its section stays refused until every check has passed.
-bool readSection(ParseState &state, std::string_view line) {
+// What is wrong with a header line as it reads; its section stays refused until every
+// check has passed.
+Fault headerFault(ParseState &state, std::string_view line, bool nul) {
     state.in = InSection::Refused;
-    return readHeader(line, state.rules, state.scratch, state.key);
+    bool read = readHeader(line, state.rules, state.scratch, state.key);
+    if (nul) return Fault::NulByte;
+    return read ? Fault::None : Fault::BadHeader;
 }
 
-bool checkSection(ParseState &state) {
-    if (state.checker && !state.checker->section(state.key)) return false;
-    state.in = InSection::Good;
-    return true;
+// What the checker finds wrong with a section that reads and is new in its file.
+Fault sectionFault(ParseState &state) {
+    Fault fault = state.checker ? state.checker->section(state.key) : Fault::None;
+    if (fault == Fault::None) state.in = InSection::Good;
+    return fault;
 }
 
-bool goodEntry(const ParseState &state, const ScannedLine &line) {
-    if (line.kind == LineKind::NoEquals || state.in == InSection::None || line.body.empty()) return false;
+Fault entryFault(const ParseState &state, const ScannedLine &line, bool nul) {
+    if (nul) return Fault::NulByte;
+    if (line.kind == LineKind::NoEquals || line.body.empty()) return Fault::NotAKeyLine;
+    if (state.in == InSection::None) return Fault::OutsideSection;
     // The lines of a refused section are not checked again: its header is the fault.
-    return state.in == InSection::Refused || !state.checker || state.checker->entry(line.body, line.value);
+    if (state.in == InSection::Refused || !state.checker) return Fault::None;
+    return state.checker->entry(line.body, line.value);
+}
+
+// The key a fault of a key line names.
+std::string_view faultKey(Fault fault, const ScannedLine &line) {
+    switch (fault) {
+        case Fault::UnknownKey:
+        case Fault::KeyTwice:
+        case Fault::BadValue:
+        case Fault::BadQuoting: return line.kind == LineKind::Entry ? line.body : std::string_view();
+        default: return {};
+    }
 }
 
 }  // namespace
 
 size_t parse(std::string content, const Rules &rules, Checker *checker, Document &doc,
-             std::vector<size_t> *badLines) {
+             std::vector<LineProblem> *problems) {
     doc = Document();
     if (content.size() >= UINT32_MAX) return 1;
     size_t candidates = 0;
@@ -496,17 +514,21 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
         at = line.next;
         ++number;
         if (line.kind == LineKind::Blank) continue;
-        bool good = !(anyNul && holdsNul(text, start));
+        bool nul = anyNul && holdsNul(text, start);
+        Fault fault = Fault::None;
         if (line.kind == LineKind::Header) {
-            // insert refuses a section that holds the same record as an earlier one
-            good = readSection(state, line.body) && good && doc.insert(state.key, start) && checkSection(state);
+            fault = headerFault(state, line.body, nul);
+            if (fault == Fault::None && !doc.insert(state.key, start)) fault = Fault::SectionTwice;
+            if (fault == Fault::None) fault = sectionFault(state);
         } else {
-            good = good && goodEntry(state, line);
+            fault = entryFault(state, line, nul);
         }
-        if (good) continue;
-        if (!firstBad) firstBad = number;
-        if (!badLines) return firstBad;
-        badLines->push_back(number);
+        if (fault == Fault::None) continue;
+        if (fault != Fault::UnknownKey && !firstBad) {
+            firstBad = number;
+            if (!problems) return firstBad;
+        }
+        if (problems) problems->push_back({number, fault, std::string(faultKey(fault, line))});
     }
     return firstBad;
 }

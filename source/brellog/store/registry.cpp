@@ -71,20 +71,23 @@ public:
         std::optional<std::string_view> path;
     };
 
-    bool section(const text::SectionKey &key) override {
-        noted_.emplace_back();
-        return text::parseDecimal(key.arg, noted_.back().id) && noted_.back().id != BRELLOG_ID_NOT_FOUND;
+    text::Fault section(const text::SectionKey &key) override {
+        uint64_t id = 0;
+        if (!text::parseDecimal(key.arg, id) || id == BRELLOG_ID_NOT_FOUND) return text::Fault::BadHeader;
+        noted_.push_back({id, {}, {}});
+        return text::Fault::None;
     }
 
-    bool entry(std::string_view key, std::string_view raw) override {
+    text::Fault entry(std::string_view key, std::string_view raw) override {
         std::optional<std::string_view> *field = key == kNames ? &noted_.back().names
                                                  : key == kPath ? &noted_.back().path
                                                                 : nullptr;
         std::string_view value;
-        if (!field) return true;
-        if (*field || !text::decodeView(raw, scratch_, value)) return false;
+        if (!field) return text::Fault::UnknownKey;
+        if (*field) return text::Fault::KeyTwice;
+        if (!text::decodeView(raw, scratch_, value)) return text::Fault::BadQuoting;
         *field = raw;
-        return true;
+        return text::Fault::None;
     }
 
     const std::vector<Noted> &noted() const { return noted_; }
@@ -126,9 +129,11 @@ uint64_t originatorIn(const text::Document &doc, std::string_view name) {
 
 }  // namespace
 
-void checkedParse(std::string content, text::Document &doc, std::vector<size_t> &badLines) {
+void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems,
+                  std::vector<Product> &products) {
     Checker checker;
-    text::parse(std::move(content), kRules, &checker, doc, &badLines);
+    text::parse(std::move(content), kRules, &checker, doc, &problems);
+    for (const Checker::Noted &noted : checker.noted()) products.push_back(productOf(noted));
 }
 
 int loadFile(const std::string &path, Registry &registry) {
