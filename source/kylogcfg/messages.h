@@ -21,6 +21,7 @@
 #define MESSAGE_PROBLEMS_FOUND 10
 #define MESSAGE_PROBLEM_AT_LINE 11
 #define MESSAGE_PROBLEM 12
+#define MESSAGE_FILE_SOUND 13
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
@@ -47,6 +48,9 @@ UChar *WholeMessageText(const char *word);
 
 /* The text of a library status as a message argument; release it with free. */
 UChar *LibraryStatusText(int status);
+/* Why a line of a store file is bad (a BRELLOG_FAULT_*), naming its key where it has
+ * one, from the "kylogcfg" "linefaults" table, as a message argument; release it with free. */
+UChar *LineFaultText(int fault, const char *key);
 /* A library status, from the "brellog" "errorcodes" table; returns the status. */
 int PrintLibraryStatus(UFILE *stream, int status);
 /* A tool error without arguments; returns its number. */
