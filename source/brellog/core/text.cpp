@@ -568,6 +568,17 @@ size_t lineNumberAt(std::string_view content, size_t offset) {
     return 1 + static_cast<size_t>(std::count(content.begin(), content.begin() + std::min(offset, content.size()), '\n'));
 }
 
+size_t LineCounter::lineAt(size_t offset) {
+    offset = std::min(offset, content_.size());
+    if (offset < offset_) {  // asked out of order: count again from the start
+        offset_ = 0;
+        line_ = 1;
+    }
+    line_ += static_cast<size_t>(std::count(content_.begin() + offset_, content_.begin() + offset, '\n'));
+    offset_ = offset;
+    return line_;
+}
+
 std::optional<size_t> headerBefore(std::string_view content, size_t offset) {
     size_t start = lineStartOf(content, offset);
     while (start > 0) {

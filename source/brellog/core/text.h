@@ -190,6 +190,18 @@ bool skimNext(std::string_view content, size_t &at, std::string_view key, Skimme
 size_t lineStartOf(std::string_view content, size_t offset);
 // The 1-based number of the line that holds offset.
 size_t lineNumberAt(std::string_view content, size_t offset);
+// The 1-based numbers of lines for offsets asked in rising order, each counted on from the
+// one asked before, so that numbering every line of interest costs one pass over the text.
+class LineCounter {
+public:
+    explicit LineCounter(std::string_view content) : content_(content) {}
+    size_t lineAt(size_t offset);
+
+private:
+    std::string_view content_;
+    size_t offset_ = 0;
+    size_t line_ = 1;
+};
 // Where the last header line that starts before offset starts; nullopt when there is none.
 std::optional<size_t> headerBefore(std::string_view content, size_t offset);
 

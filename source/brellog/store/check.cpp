@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <map>
+#include <functional>
 #include <optional>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "brellog.h"
@@ -63,12 +64,13 @@ void report(const std::string &path, const std::vector<text::LineProblem> &lines
 std::vector<Registered> registeredIn(const text::Document &doc, const std::vector<registry::Product> &products,
                                      const std::string &path, std::vector<Problem> &problems) {
     std::vector<Registered> registered;
+    text::LineCounter lines(doc.content());  // the products come in file order
     for (const registry::Product &product : products) {
         std::optional<text::Section> section = doc.find({"product", std::to_string(product.id)});
-        size_t line = section ? text::lineNumberAt(doc.content(), section->start) : 0;
+        size_t line = section ? lines.lineAt(section->start) : 0;
         for (const text::Entry &entry : section ? section->entries : std::vector<text::Entry>()) {
             if (entry.key != "Path") continue;
-            line = text::lineNumberAt(doc.content(), entry.start);
+            line = lines.lineAt(entry.start);
             break;  // a second one is a bad line of its own
         }
         if (!product.path) problems.push_back({BRELLOG_NO_PATH, path, line});
@@ -103,8 +105,9 @@ void checkHostFile(std::vector<Problem> &problems) {
 // An originator name that another product's originator also has: a lookup by that name
 // finds one of them only.
 void checkOriginatorNames(const text::Document &doc, const Registered &registered,
-                          std::map<std::string, uint64_t, std::less<>> &owners, std::vector<Problem> &problems) {
+                          std::unordered_map<std::string, uint64_t> &owners, std::vector<Problem> &problems) {
     const registry::Product &product = registered.product;
+    text::LineCounter lines(doc.content());
     doc.forEachSection([&](const text::SectionId &id, size_t offset) {
         if (id.kind != "originator") return true;
         std::string value;
@@ -114,7 +117,7 @@ void checkOriginatorNames(const text::Document &doc, const Registered &registere
                 if (name.empty()) continue;
                 auto owner = owners.try_emplace(std::string(name), product.id).first;
                 if (owner->second != product.id) {
-                    problems.push_back({BRELLOG_SHARED_NAME, *product.path, text::lineNumberAt(doc.content(), entry.start)});
+                    problems.push_back({BRELLOG_SHARED_NAME, *product.path, lines.lineAt(entry.start)});
                 }
             }
         }
@@ -124,9 +127,14 @@ void checkOriginatorNames(const text::Document &doc, const Registered &registere
 
 // The files already checked, known by their normal path and, once read, by their device
 // and inode, so that a second name of one file is found without comparing every pair.
+struct FileHash {
+    size_t operator()(const std::pair<dev_t, ino_t> &file) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(file.second) * 0x9e3779b97f4a7c15ull ^ file.first);
+    }
+};
 struct Seen {
-    std::set<std::string, std::less<>> paths;
-    std::set<std::pair<dev_t, ino_t>> files;
+    std::unordered_set<std::string> paths;
+    std::unordered_set<std::pair<dev_t, ino_t>, FileHash> files;
 };
 
 // The parsed file of one product, or nullopt when it is not read; a file that an earlier
@@ -155,8 +163,10 @@ std::optional<text::Document> readOnce(const Registered &registered, Seen &seen,
 }
 
 void checkProducts(const std::vector<Registered> &registered, std::vector<Problem> &problems) {
-    std::map<std::string, uint64_t, std::less<>> owners;
+    std::unordered_map<std::string, uint64_t> owners;
     Seen seen;
+    seen.paths.reserve(registered.size());
+    seen.files.reserve(registered.size());
     for (const Registered &one : registered) {
         if (!one.product.path) continue;
         std::optional<text::Document> doc = readOnce(one, seen, problems);
