@@ -222,15 +222,6 @@ void forEachHeaderStart(std::string_view content, Visit visit) {
     }
 }
 
-std::string join(const std::vector<std::string> &lines, bool finalNewline) {
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i];
-        if (i + 1 < lines.size() || finalNewline) out += '\n';
-    }
-    return out;
-}
-
 // Where the bytes of a section's header and keys end: after its last key line, or after
 // its header when it has no key. Lines after it (comments, blanks) are not the section's.
 size_t lastKeyEnd(const Section &section) {
@@ -608,10 +599,19 @@ bool changesNothing(std::string_view content, const Splice &splice) {
 
 namespace {
 
+// How the line that starts at `from` ends, which new lines written near it copy: CR LF or
+// LF (also for a line that ends the text without either).
+std::string_view lineEndAt(std::string_view content, size_t from) {
+    size_t newline = content.find('\n', from);
+    bool crlf = newline != std::string_view::npos && newline > from && content[newline - 1] == '\r';
+    return crlf ? "\r\n" : "\n";
+}
+
 Splice appendSection(std::string_view content, const std::string &header, const std::vector<KeyEdit> &edits,
                      const std::string &opening) {
     Splice splice;
     splice.offset = content.size();
+    std::string newline(lineEndAt(content, 0));  // new sections end their lines as the file's first line
     if (content.empty()) {
         splice.text = opening;
     } else {
@@ -619,12 +619,12 @@ Splice appendSection(std::string_view content, const std::string &header, const 
         std::string_view body = finalNewline ? content.substr(0, content.size() - 1) : content;
         size_t lastLine = body.rfind('\n');
         lastLine = lastLine == std::string_view::npos ? 0 : lastLine + 1;
-        if (!finalNewline) splice.text += '\n';
-        if (!trim(body.substr(lastLine)).empty()) splice.text += '\n';  // a blank line before the new section
+        if (!finalNewline) splice.text += newline;
+        if (!trim(body.substr(lastLine)).empty()) splice.text += newline;  // a blank line before the new section
     }
-    splice.text += header + '\n';
+    splice.text += header + newline;
     for (const KeyEdit &edit : edits) {
-        if (edit.raw) splice.text += keyLine(edit.key, *edit.raw) + '\n';
+        if (edit.raw) splice.text += keyLine(edit.key, *edit.raw) + newline;
     }
     return splice;
 }
@@ -640,11 +640,14 @@ const KeyEdit *editFor(const Entry &entry, const std::vector<KeyEdit> &edits, st
 }
 
 // Rewrites the lines from the header to the last key, then adds the keys not yet there.
+// A line that is kept keeps its bytes, its line end included; a line written anew ends as
+// the section's header does. A file that ended without a newline still does.
 Splice editSection(std::string_view content, const Section &section, const std::vector<KeyEdit> &edits) {
     size_t last = lastKeyEnd(section);
     bool newlineAfter = last < content.size();
+    std::string_view newline = lineEndAt(content, section.start);  // as the section's header ends
     std::vector<bool> present(edits.size(), false);
-    std::vector<std::string> out;
+    std::string out;
     size_t entry = 0;
     for (size_t at = section.start;;) {
         Line line = lineAt(content, at);
@@ -653,17 +656,25 @@ Splice editSection(std::string_view content, const Section &section, const std::
             edit = editFor(section.entries[entry++], edits, present);
         }
         if (!edit || edit->keep) {
-            out.emplace_back(lineText(content, line));
+            out += content.substr(line.start, line.next - line.start);
         } else if (edit->raw) {
-            out.push_back(keyLine(edit->key, *edit->raw));
+            out += keyLine(edit->key, *edit->raw);
+            if (line.next > line.end) out += newline;
         }
         if (line.end == last) break;
         at = line.next;
     }
     for (size_t e = 0; e < edits.size(); ++e) {
-        if (!present[e] && !edits[e].keep && edits[e].raw) out.push_back(keyLine(edits[e].key, *edits[e].raw));
+        if (present[e] || edits[e].keep || !edits[e].raw) continue;
+        if (!out.empty() && out.back() != '\n') out += newline;  // the old last line is the last no more
+        out += keyLine(edits[e].key, *edits[e].raw);
+        out += newline;
     }
-    return {section.start, last + newlineAfter - section.start, join(out, newlineAfter)};
+    if (!newlineAfter && !out.empty() && out.back() == '\n') {
+        out.pop_back();
+        if (!out.empty() && out.back() == '\r') out.pop_back();
+    }
+    return {section.start, last + newlineAfter - section.start, out};
 }
 
 }  // namespace
