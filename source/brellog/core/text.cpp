@@ -83,6 +83,51 @@ std::string_view lineText(std::string_view text, const Line &line) {
     return text.substr(line.start, line.end - line.start);
 }
 
+// Where the first byte at or after `at` that is no blank is; the size when there is none.
+size_t firstNonBlank(std::string_view text, size_t at) {
+    while (at < text.size() && isBlank(text[at])) ++at;
+    return at;
+}
+
+// What one line of a file is, read in one pass over its bytes.
+enum class LineKind { Blank, Header, Entry, NoEquals };
+
+struct ScannedLine {
+    LineKind kind;
+    std::string_view body;   // a header's trimmed line, or an entry's key
+    std::string_view value;  // an entry's value, blanks trimmed
+    size_t end;              // one past the line's last byte, newline excluded
+    size_t next;             // where the following line starts
+};
+
+std::string_view trimRight(std::string_view text) {
+    size_t last = text.size();
+    while (last > 0 && isBlank(text[last - 1])) --last;
+    return text.substr(0, last);
+}
+
+// The one reader of a line of the format, for the parse and for every later look at the
+// text: the same as trimming the whole line and reading it, without going over it twice.
+// A comment reads as a blank line.
+ScannedLine scanLine(std::string_view text, size_t at) {
+    size_t size = text.size();
+    size_t p = firstNonBlank(text, at);
+    if (p == size) return {LineKind::Blank, {}, {}, size, size};
+    char first = text[p];
+    if (first == '\n') return {LineKind::Blank, {}, {}, p, p + 1};
+    Line line = lineAt(text, p);
+    if (first == '[' || first == '#' || first == ';') {
+        LineKind kind = first == '[' ? LineKind::Header : LineKind::Blank;
+        return {kind, trimRight(text.substr(p, line.end - p)), {}, line.end, line.next};
+    }
+    const void *equals = memchr(text.data() + p, '=', line.end - p);
+    if (!equals) return {LineKind::NoEquals, {}, {}, line.end, line.next};
+    size_t sign = static_cast<size_t>(static_cast<const char *>(equals) - text.data());
+    std::string_view key = trimRight(text.substr(p, sign - p));
+    return {LineKind::Entry, key, trim(text.substr(sign + 1, line.end - sign - 1)), line.end, line.next};
+}
+
+
 // A number's canonical text: its digits without leading zeros (one zero for zero).
 std::string_view canonicalNumber(std::string_view digits) {
     size_t first = 0;
@@ -139,7 +184,6 @@ bool readHeader(std::string_view line, const Rules &rules, std::string &scratch,
 }
 
 bool isHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
-bool isComment(std::string_view line) { return line.empty() || line[0] == '#' || line[0] == ';'; }
 
 // SipHash-2-4 of a section's key under a key drawn at random once per process: no file's
 // content can choose ids that pile up in one run of slots, as it could under a fixed hash.
@@ -302,16 +346,16 @@ std::string keyLine(std::string_view key, std::string_view raw) {
 size_t Document::nextHeader(size_t from) const {
     std::string_view text = content_;
     for (size_t at = from; at < text.size();) {
-        Line line = lineAt(text, at);
-        if (isHeader(trim(lineText(text, line)))) return line.start;
+        ScannedLine line = scanLine(text, at);
+        if (line.kind == LineKind::Header) return at;
         at = line.next;
     }
     return text.size();
 }
 
 size_t Document::keyAt(size_t offset, std::string &scratch, SectionKey &key) const {
-    Line line = lineAt(content_, offset);
-    readHeader(trim(lineText(content_, line)), *rules_, scratch, key);  // checked when the file was parsed
+    ScannedLine line = scanLine(content_, offset);
+    readHeader(line.body, *rules_, scratch, key);  // checked when the file was parsed
     return line.next;
 }
 
@@ -328,16 +372,12 @@ Section Document::sectionAt(size_t offset) const {
     std::string_view text = content_;
     Section section;
     section.start = offset;
-    section.headerEnd = lineAt(text, offset).end;
+    section.headerEnd = scanLine(text, offset).end;
     size_t at = headerAt(offset, section.id);
     while (at < text.size()) {
-        Line line = lineAt(text, at);
-        std::string_view body = trim(lineText(text, line));
-        if (isHeader(body)) break;
-        if (!isComment(body)) {
-            size_t equals = body.find('=');
-            section.entries.push_back({trim(body.substr(0, equals)), trim(body.substr(equals + 1)), line.start, line.end});
-        }
+        ScannedLine line = scanLine(text, at);
+        if (line.kind == LineKind::Header) break;
+        if (line.kind == LineKind::Entry) section.entries.push_back({line.body, line.value, at, line.end});
         at = line.next;
     }
     section.end = at;
@@ -402,43 +442,6 @@ std::optional<Section> Document::find(const SectionId &id) const {
 }
 
 namespace {
-
-// What one line of a file is, read in one pass over its bytes.
-enum class LineKind { Blank, Header, Entry, NoEquals };
-
-struct ScannedLine {
-    LineKind kind;
-    std::string_view body;   // a header's trimmed line, or an entry's key
-    std::string_view value;  // an entry's value, blanks trimmed
-    size_t next;             // where the following line starts
-};
-
-std::string_view trimRight(std::string_view text) {
-    size_t last = text.size();
-    while (last > 0 && isBlank(text[last - 1])) --last;
-    return text.substr(0, last);
-}
-
-// The same as trimming the whole line and reading it, without going over it twice.
-ScannedLine scanLine(std::string_view text, size_t at) {
-    size_t size = text.size();
-    size_t p = at;
-    while (p < size && isBlank(text[p])) ++p;
-    if (p == size) return {LineKind::Blank, {}, {}, size};
-    char first = text[p];
-    if (first == '\n') return {LineKind::Blank, {}, {}, p + 1};
-    if (first == '[' || first == '#' || first == ';') {
-        Line line = lineAt(text, p);
-        LineKind kind = first == '[' ? LineKind::Header : LineKind::Blank;
-        return {kind, trimRight(text.substr(p, line.end - p)), {}, line.next};
-    }
-    Line line = lineAt(text, p);
-    const void *equals = memchr(text.data() + p, '=', line.end - p);
-    if (!equals) return {LineKind::NoEquals, {}, {}, line.next};
-    size_t sign = static_cast<size_t>(static_cast<const char *>(equals) - text.data());
-    std::string_view key = trimRight(text.substr(p, sign - p));
-    return {LineKind::Entry, key, trim(text.substr(sign + 1, line.end - sign - 1)), line.next};
-}
 
 // The line at offset holds a NUL byte; only asked of a text that holds one at all.
 bool holdsNul(std::string_view text, size_t at) {
@@ -526,26 +529,23 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
 
 bool skimNext(std::string_view content, size_t &at, std::string_view key, SkimmedLine &found) {
     while (at < content.size()) {
-        size_t first = at;
-        while (first < content.size() && isBlank(content[first])) ++first;
+        size_t first = firstNonBlank(content, at);
         char c = first < content.size() ? content[first] : '\n';
-        if (c == '[') {
-            Line line = lineAt(content, first);
-            found = {true, at, trimRight(content.substr(first, line.end - first))};
-            at = line.next;
-            return true;
-        }
-        if (key.empty() || c != key[0]) {
+        if (c != '[' && (key.empty() || c != key[0])) {  // neither a header nor the key's line: not read
             at = lineAt(content, first).next;
             continue;
         }
+        size_t start = at;
         ScannedLine line = scanLine(content, at);
-        if (line.kind == LineKind::Entry && line.body == key) {
-            found = {false, at, line.value};
-            at = line.next;
+        at = line.next;
+        if (line.kind == LineKind::Header) {
+            found = {true, start, line.body};
             return true;
         }
-        at = line.next;
+        if (line.kind == LineKind::Entry && line.body == key) {
+            found = {false, start, line.value};
+            return true;
+        }
     }
     return false;
 }
@@ -574,8 +574,7 @@ std::optional<size_t> headerBefore(std::string_view content, size_t offset) {
     size_t start = lineStartOf(content, offset);
     while (start > 0) {
         start = lineStartOf(content, start - 1);
-        std::string_view line = trim(lineText(content, lineAt(content, start)));
-        if (isHeader(line)) return start;
+        if (scanLine(content, start).kind == LineKind::Header) return start;
     }
     return std::nullopt;
 }
