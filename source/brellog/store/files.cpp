@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -51,7 +52,21 @@ bool writePieces(int fd, const std::vector<std::string_view> &pieces) {
 // The document index holds 32-bit offsets, and no configuration comes near that size.
 constexpr off_t kLargestFile = 0xfffffffe;
 
-Stamp stampOfInfo(const struct stat &info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
+// Longer than a tick of the clock that stamps a local file's times (a jiffy, at most 10 ms).
+constexpr long long kClockTickNs = 50 * 1000 * 1000;
+
+long long nanoseconds(const struct timespec &time) { return time.tv_sec * 1000000000LL + time.tv_nsec; }
+
+// True when the file changed so recently that a change still to come may carry the same times.
+bool changedRecently(const struct stat &info) {
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
+    return nanoseconds(now) - std::max(nanoseconds(info.st_ctim), nanoseconds(info.st_mtim)) < kClockTickNs;
+}
+
+Stamp stampOfInfo(const struct stat &info) {
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, changedRecently(info)};
+}
 
 // Reads up to size bytes into buffer; the number read, or -1 on an error.
 ssize_t readUpTo(int fd, char *buffer, size_t size) {
@@ -110,7 +125,7 @@ bool takeOverAttributes(int fd, const std::string &target) {
 
 bool Stamp::operator==(const Stamp &other) const {
     return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+           nanoseconds(modified) == nanoseconds(other.modified) && nanoseconds(changed) == nanoseconds(other.changed);
 }
 
 bool stampOf(const std::string &path, Stamp &stamp) {

@@ -14,13 +14,22 @@
 
 namespace brellog::files {
 
-// What identifies one version of a file: a replaced file has a new inode.
+// What identifies one version of a file. A replaced file has a new inode, though its
+// number may be one used before; a file written in place, or given back its old times,
+// has a new change time, which no process can set. A change comes after its file was
+// read, so it carries a later change time unless both fell within one tick of the file
+// system's clock: a stamp of a file changed that recently (fresh) may name more than one
+// version, so a parse kept under it is never taken for the file's current one.
 struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified = {0, 0};
+    struct timespec changed = {0, 0};
+    bool fresh = true;
     bool operator==(const Stamp &other) const;
+    // True when both stamps surely name one version: equal, and not fresh.
+    bool sameVersion(const Stamp &other) const { return !fresh && !other.fresh && *this == other; }
 };
 
 // Who may own a file that is read: the store's own files belong to root or this user and

@@ -144,7 +144,7 @@ int takeLock(Access access) {
 
 bool isCurrent(const std::string &path, const files::Stamp &stamp) {
     files::Stamp now;
-    return files::stampOf(path, now) && now == stamp;
+    return files::stampOf(path, now) && now.sameVersion(stamp);
 }
 
 // The file as parsed by these rules, when it is still the version on disk.
