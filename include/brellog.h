@@ -144,6 +144,14 @@ int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t
  * The list is owned as brelLogCheckStore's is, and replaces it. */
 int brelLogCheckProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count);
 
+/* ---- numbers ---- */
+/* Reads the digits of base 8, 10 or 16 at the start of text, up to the first other
+ * character, as the library reads the numbers of its files: no blank, sign or prefix, and
+ * whatever the locale. *value is their number and *end points past them. BRELLOG_OK;
+ * BRELLOG_BAD_VALUE when text starts with no digit (*end is text); BRELLOG_TOO_LONG when
+ * the digits exceed 64 bits; BRELLOG_INVALID_ARGUMENT for another base or a null pointer. */
+int brelLogReadDigits(const char *text, int base, uint64_t *value, const char **end);
+
 /* ---- names, memory ---- */
 /* The id of a product (kind BRELLOG_KIND_PRODUCT) or originator (BRELLOG_KIND_ORIGINATOR)
  * named by a number or by a name; BRELLOG_ID_NOT_FOUND when nothing has the name. Never

@@ -17,6 +17,10 @@ enum class Read { Number, TooLarge, NotANumber };
 // no sign, blank or prefix. TooLarge when the digits are right but exceed 64 bits.
 Read readUnsigned(std::string_view text, int base, uint64_t &value);
 
+// The digits of the base at the start of the text, up to the first other character: their
+// number, and how many there are (length). NotANumber when the text starts with none.
+Read readDigits(std::string_view text, int base, uint64_t &value, size_t &length);
+
 // The whole text as a decimal fraction with "." as its point ("0.5", "10", "2.5e1"),
 // whatever the locale's decimal point is; false for anything else.
 bool readFraction(std::string_view text, double &value);

@@ -45,6 +45,33 @@ TEST(Numbers, UnsignedTextsAreReadWholeInTheirBase) {
     }
 }
 
+// The digits at a text's start, as the tool reads atoi's and strtol's syntax with them.
+TEST(Numbers, DigitsAreReadUpToTheFirstOtherCharacter) {
+    struct {
+        const char *text;
+        int base;
+        Read read;
+        uint64_t value;
+        size_t length;
+    } cases[] = {
+        {"12abc", 10, Read::Number, 12, 2},
+        {"0644 ", 8, Read::Number, 0644, 4},
+        {"6449", 8, Read::Number, 0644, 3},
+        {"ff:", 16, Read::Number, 0xff, 2},
+        {"x1", 10, Read::NotANumber, 0, 0},
+        {"-1", 10, Read::NotANumber, 0, 0},
+        {"", 10, Read::NotANumber, 0, 0},
+        {"184467440737095516150:", 10, Read::TooLarge, 0, 21},
+    };
+    for (const auto &c : cases) {
+        uint64_t value = 0;
+        size_t length = 99;
+        EXPECT_EQ(brellog::numbers::readDigits(c.text, c.base, value, length), c.read) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(length, c.length) << c.text;
+    }
+}
+
 TEST(Numbers, FractionsTakeAPointInEveryLocale) {
     // Where the process has a German locale, its decimal point is ","; the reader ignores it.
     const char *old = setlocale(LC_NUMERIC, nullptr);
