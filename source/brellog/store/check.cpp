@@ -4,9 +4,10 @@
  * SPDX-License-Identifier: MIT */
 #include "check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -28,26 +29,26 @@ struct Registered {
     size_t pathLine = 0;    // the line of its Path, or of its header when it has none
 };
 
+// What keeps the file at path from being read as a file: BRELLOG_NOT_REGULAR_FILE for a
+// folder, a FIFO or a device, else the read's own status.
+int whyUnread(const std::string &path, files::Owner owner, int status) {
+    if (files::isDirectory(path)) return BRELLOG_NOT_REGULAR_FILE;
+    int fd = files::openAt(path, owner, O_PATH, 0);
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) status = BRELLOG_NOT_REGULAR_FILE;
+    if (fd >= 0) close(fd);
+    return status;
+}
+
 // The whole text of a file and its stamp, or the problem that keeps it from being read.
 // A store file that does not exist is an empty one; a product's file must exist.
 std::optional<std::string> readChecked(const std::string &path, files::Owner owner, std::vector<Problem> &problems,
                                        files::Stamp &stamp) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        bool missing = errno == ENOENT;
-        if (!missing || owner == files::Owner::Product) {
-            problems.push_back({missing ? BRELLOG_FILE_MISSING : BRELLOG_READ_FAILED, path, 0});
-            return std::nullopt;
-        }
-        return std::string();
-    }
-    if (!S_ISREG(info.st_mode)) {
-        problems.push_back({BRELLOG_NOT_REGULAR_FILE, path, 0});
-        return std::nullopt;
-    }
     std::string content;
     bool exists = false;
     int status = files::readFile(path, owner, content, exists, stamp);
+    if (status == BRELLOG_OK && !exists && owner == files::Owner::Product) status = BRELLOG_FILE_MISSING;
+    if (status == BRELLOG_READ_FAILED) status = whyUnread(path, owner, status);
     if (status == BRELLOG_OK) return content;
     problems.push_back({status, path, 0});
     return std::nullopt;
