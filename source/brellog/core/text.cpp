@@ -555,10 +555,6 @@ size_t lineStartOf(std::string_view content, size_t offset) {
     return newline ? static_cast<size_t>(static_cast<const char *>(newline) - content.data()) + 1 : 0;
 }
 
-size_t lineNumberAt(std::string_view content, size_t offset) {
-    return 1 + static_cast<size_t>(std::count(content.begin(), content.begin() + std::min(offset, content.size()), '\n'));
-}
-
 size_t LineCounter::lineAt(size_t offset) {
     offset = std::min(offset, content_.size());
     if (offset < offset_) {  // asked out of order: count again from the start

@@ -188,8 +188,6 @@ struct SkimmedLine {
 bool skimNext(std::string_view content, size_t &at, std::string_view key, SkimmedLine &found);
 // Where the line holding offset starts.
 size_t lineStartOf(std::string_view content, size_t offset);
-// The 1-based number of the line that holds offset.
-size_t lineNumberAt(std::string_view content, size_t offset);
 // The 1-based numbers of lines for offsets asked in rising order, each counted on from the
 // one asked before, so that numbering every line of interest costs one pass over the text.
 class LineCounter {

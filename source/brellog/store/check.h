@@ -19,7 +19,7 @@ struct Problem {
     std::string path;  // the file or folder it concerns
     uint64_t line;     // its line in that file; 0 where none can be named
     text::Fault fault = text::Fault::None;  // why the line is bad, for a bad line
-    std::string key;   // the key a bad key line names
+    std::string key = {};  // the key a bad key line names
 };
 
 // Every problem of the store, in the order met; products counts the registered products.
