@@ -128,7 +128,9 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
              std::vector<LineProblem> *problems = nullptr);
 
 // A parsed file: the text in one buffer and an index from each section's id to the
-// offset of its header. Files of 4 GiB or more are not indexed (parse refuses them).
+// offset of its header. The index hashes ids under a key drawn at random once per process,
+// so that no file's content can choose ids that collide and slow it down. Files of 4 GiB
+// or more are not indexed (parse refuses them).
 class Document {
 public:
     std::string_view content() const { return content_; }
