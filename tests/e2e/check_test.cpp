@@ -4,6 +4,7 @@
  * SPDX-License-Identifier: MIT */
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,6 +262,29 @@ TEST_F(Check, ACandidateFileThatCannotBeTrustedOrFoundIsAProblem) {
         EXPECT_EQ(r.status, 1) << path;
         EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{problem(path, status), "kylogcfg/messages/10(1)"}));
     }
+}
+
+// A store of more products than the run may hold descriptors is checked whole: no file's
+// folder stays open after its file was read.
+TEST(CheckOfManyProducts, NeedsNoDescriptorPerProduct) {
+    e2e::Store store;
+    const int kProducts = 300;
+    std::string registry = e2e::readFile(store.dir() + "/products.cfg");
+    for (int p = 1; p <= kProducts; ++p) {
+        std::string path = store.path("p" + std::to_string(p) + ".cfg");
+        registry += "[product " + std::to_string(p) + "]\nNames = \"n" + std::to_string(p) + "\"\nPath = \"" + path + "\"\n";
+        std::ofstream(path) << "[originator 1]\nDebugLevel = 3\n";
+    }
+    std::ofstream(store.dir() + "/products.cfg", std::ios::trunc) << registry;
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit few = before;
+    few.rlim_cur = 128;  // the run inherits it
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    e2e::Result r = store.run({"--check"});
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 500);
+    EXPECT_EQ(r.out, "kylogcfg/messages/9(" + std::to_string(kProducts) + ")\n");
 }
 
 }  // namespace
