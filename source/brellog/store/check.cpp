@@ -166,6 +166,7 @@ std::optional<text::Document> readOnce(const Registered &registered, Seen &seen,
 void checkProducts(const std::vector<Registered> &registered, std::vector<Problem> &problems) {
     std::unordered_map<std::string, uint64_t> owners;
     Seen seen;
+    owners.reserve(registered.size() * 8);  // a few names per product, without a rehash
     seen.paths.reserve(registered.size());
     seen.files.reserve(registered.size());
     for (const Registered &one : registered) {
