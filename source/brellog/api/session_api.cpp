@@ -1,6 +1,7 @@
 /* The C calls that belong to the run as a whole: the end of a run, which lets go of the
  * lock and of everything the library handed out, what the run's changes do with the
- * files and the list of them, the whole store's check, the store's location, and the
+ * files and the list of them, the whole store's check, the store's location (and the
+ * choice of it), and the
  * memory calls.
  * SPDX-License-Identifier: MIT */
 #include <cstdlib>
@@ -53,6 +54,7 @@ extern "C" int brelLogSetChangeMode(int mode) {
     case BRELLOG_CHANGES_WRITE: session::setChangeMode(session::ChangeMode::Write); break;
     case BRELLOG_CHANGES_RECORD: session::setChangeMode(session::ChangeMode::Record); break;
     case BRELLOG_CHANGES_DRY_RUN: session::setChangeMode(session::ChangeMode::DryRun); break;
+    case BRELLOG_CHANGES_REFUSED: session::setChangeMode(session::ChangeMode::ReadOnly); break;
     default: return BRELLOG_INVALID_ARGUMENT;
     }
     return BRELLOG_OK;
@@ -108,6 +110,11 @@ extern "C" int brelLogCheckProductFile(const char *path, const BrelLogProblem **
         handOut(check::productFile(path), problems, count);
         return BRELLOG_OK;
     });
+}
+
+extern "C" int brelLogSetStoreFolder(const char *folder) {
+    if (!folder || !*folder) return BRELLOG_INVALID_ARGUMENT;
+    return boundary::guarded([folder] { return session::chooseLocation(folder) ? BRELLOG_OK : BRELLOG_INVALID_ARGUMENT; });
 }
 
 extern "C" char *GetBrelLogCfgLoc(void) { return const_cast<char *>(session::location().c_str()); }

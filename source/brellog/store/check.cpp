@@ -197,7 +197,10 @@ std::vector<Problem> store(uint64_t &products) {
 std::vector<Problem> productFile(const std::string &path) {
     std::vector<Problem> problems;
     files::Stamp stamp;
-    std::optional<std::string> content = readChecked(path, files::Owner::Product, problems, stamp);
+    std::string normal;  // a relative path is taken from the current folder, as a registration takes it
+    std::optional<std::string> content =
+        readChecked(files::normalise(path, normal) ? normal : path, files::Owner::Product, problems, stamp);
+    for (Problem &problem : problems) problem.path = path;  // named as the caller named it
     if (!content) return problems;
     text::Document doc;
     std::vector<text::LineProblem> lines;
