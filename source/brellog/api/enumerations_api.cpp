@@ -54,7 +54,7 @@ struct ProductFile {
 // The configuration files of every registered product that has one, and how many
 // originator records they hold.
 int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     int status = registry::load(session::Access::Read, registry);
     recordCount = 0;
     if (status != BRELLOG_OK) return status;
@@ -87,7 +87,7 @@ extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint6
 extern "C" int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
     if (!count || (!ids && capacity > 0)) return BRELLOG_INVALID_ARGUMENT;
     *count = 0;
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     int status = registry::load(session::Access::Read, registry);
     if (status != BRELLOG_OK) return status;
     for (const registry::Product &product : registry.list()) {

@@ -15,7 +15,7 @@ using registry::Product;
 namespace {
 
 // Whether the normal path is registered, and whether for this product alone.
-int registrationOf(const registry::Registry &registry, uint64_t productId, const std::string &normal,
+int registrationOf(const registry::LoadedRegistry &registry, uint64_t productId, const std::string &normal,
                    bool &registeredHere) {
     registeredHere = false;
     for (const Product &product : registry.list()) {
@@ -26,7 +26,7 @@ int registrationOf(const registry::Registry &registry, uint64_t productId, const
     return BRELLOG_OK;
 }
 
-bool isRegistered(const registry::Registry &registry, const std::string &normal) {
+bool isRegistered(const registry::LoadedRegistry &registry, const std::string &normal) {
     for (const Product &product : registry.list()) {
         if (product.path && registry::samePath(*product.path, normal)) return true;
     }
@@ -42,7 +42,7 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
     int status = registry::checkNameForms(names);
     if (status != BRELLOG_OK) return status;
     if (!files::normalise(configPath, normal)) return BRELLOG_NOT_CONFIG_FILE;
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     status = registry::load(session::Access::Create, registry);
     bool registeredHere = false;
     if (status == BRELLOG_OK) status = registrationOf(registry, productId, normal, registeredHere);
@@ -54,7 +54,7 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
 }
 
 extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     int status = registry::load(session::Access::Change, registry);
     return status == BRELLOG_OK ? registry::removeProduct(registry, productId) : status;
 }
@@ -62,7 +62,7 @@ extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
 extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
     if (!location || !path) return BRELLOG_INVALID_ARGUMENT;
     int status = session::enter(session::Access::Read);
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     if (status == BRELLOG_OK) status = registry::loadAt(location, registry);
     if (status != BRELLOG_OK) return status;
     std::optional<Product> product;
@@ -80,7 +80,7 @@ extern "C" int brelLogDeleteFile(const char *path) {
     std::string normal;
     if (!path) return BRELLOG_INVALID_ARGUMENT;
     if (!files::normalise(path, normal)) return BRELLOG_NOT_CONFIG_FILE;
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     session::DocumentPtr file;
     int status = registry::load(session::Access::Change, registry);
     if (status != BRELLOG_OK) return status;
@@ -98,7 +98,7 @@ extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
         return BRELLOG_OK;
     }
     *id = BRELLOG_ID_NOT_FOUND;
-    registry::Registry registry;
+    registry::SkimmedRegistry registry;
     int status = registry::skim(session::Access::Lookup, registry);
     if (status != BRELLOG_OK) return status;
     if (kind == BRELLOG_KIND_PRODUCT) return registry.productByName(name, *id);
