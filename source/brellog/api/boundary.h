@@ -1,6 +1,6 @@
 /* The wall between the library's C++ and its C callers: every extern "C" call runs its
  * body through guarded(), so that nothing thrown inside ever reaches a product that links
- * the library. A call that returns no status has its own fallback value.
+ * the library. A call that returns a value instead of a status has its own fallback value.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_API_BOUNDARY_H
 #define BRELLOG_API_BOUNDARY_H
@@ -32,6 +32,15 @@ Result guardedValue(Result failed, Body &&body) noexcept {
         return std::forward<Body>(body)();
     } catch (...) {
         return failed;
+    }
+}
+
+// The same for a call that returns nothing: what it throws goes no further.
+template <typename Body>
+void guardedVoid(Body &&body) noexcept {
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
     }
 }
 

@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 
+#include "boundary.h"
 #include "brellog.h"
 
 namespace {
@@ -132,62 +133,67 @@ int format(BrelLogResHandle bundle, const char *bundleName, const char *tableNam
            const Kinds *caller, int hasArgs, char **text, va_list args) {
     if (text == nullptr || bundleName == nullptr || tableName == nullptr) return BRELLOG_INVALID_ARGUMENT;
     *text = nullptr;
-    try {
-        if (bundle == nullptr) {
-            // No catalogue is open: the caller's own sentence stands in the bundle's place.
-            *text = strdup(bundleName);
-            return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
-        }
-        Found found;
-        if (!find(*bundle, bundleName, tableName, code, found))
-            return substituted(bundleName, tableName, code, "message not in catalogue", text);
-        return formatFound(found, caller ? *caller : referenceKinds(found, hasArgs), bundleName, tableName, code, text,
-                           args);
-    } catch (const std::bad_alloc &) {
-        return BRELLOG_NO_MEMORY;
+    if (bundle == nullptr) {
+        // No catalogue is open: the caller's own sentence stands in the bundle's place.
+        *text = strdup(bundleName);
+        return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
     }
+    Found found;
+    if (!find(*bundle, bundleName, tableName, code, found))
+        return substituted(bundleName, tableName, code, "message not in catalogue", text);
+    return formatFound(found, caller ? *caller : referenceKinds(found, hasArgs), bundleName, tableName, code, text,
+                       args);
+}
+
+int openCatalogue(const char *locale, const char *programPath, BrelLogResHandle *bundle) {
+    if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
+    for (const std::string &dir : brellog::catalogue::candidateDirs(programPath)) {
+        if (!brellog::catalogue::usableFolder(dir)) continue;
+        std::unique_ptr<BrelLogResBundle> handle = openIn(dir, locale);
+        if (handle == nullptr) continue;
+        openReference(*handle, programPath);
+        *bundle = handle.release();
+        return BRELLOG_OK;
+    }
+    return BRELLOG_NO_CATALOGUE;
 }
 
 }  // namespace
+
+using brellog::boundary::guarded;
 
 extern "C" {
 
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle) {
-    if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
-    try {
-        for (const std::string &dir : brellog::catalogue::candidateDirs(programPath)) {
-            if (!brellog::catalogue::usableFolder(dir)) continue;
-            std::unique_ptr<BrelLogResBundle> handle = openIn(dir, locale);
-            if (handle == nullptr) continue;
-            openReference(*handle, programPath);
-            *bundle = handle.release();
-            return BRELLOG_OK;
-        }
-        return BRELLOG_NO_CATALOGUE;
-    } catch (const std::bad_alloc &) {
-        return BRELLOG_NO_MEMORY;
-    }
+    return guarded([&] { return openCatalogue(locale, programPath, bundle); });
 }
 
 int brelLogResFormatMessage2(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code,
                              int hasArgs, char **text, va_list args) {
-    return format(bundle, bundleName, tableName, code, nullptr, hasArgs, text, args);
+    return guarded([&] { return format(bundle, bundleName, tableName, code, nullptr, hasArgs, text, args); });
 }
 
 int brelLogResFormatMessage3(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code,
                              const char *kinds, char **text, va_list args) {
-    Kinds caller;
-    if (!kindsFromLetters(kinds, caller)) return BRELLOG_INVALID_ARGUMENT;
-    return format(bundle, bundleName, tableName, code, &caller, 0, text, args);
+    return guarded([&] {
+        Kinds caller;
+        if (text) *text = nullptr;
+        if (!kindsFromLetters(kinds, caller)) return BRELLOG_INVALID_ARGUMENT;
+        return format(bundle, bundleName, tableName, code, &caller, 0, text, args);
+    });
 }
 
-void brelLogResFreeErrorMessage(char *text) { free(text); }
+void brelLogResFreeErrorMessage(char *text) {
+    brellog::boundary::guardedVoid([&] { free(text); });
+}
 
 int brelLogResCloseResourceBundle(BrelLogResHandle bundle) {
-    if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
-    delete bundle;
-    return BRELLOG_OK;
+    return guarded([&] {
+        if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
+        delete bundle;
+        return BRELLOG_OK;
+    });
 }
 
 }  // extern "C"

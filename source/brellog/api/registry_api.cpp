@@ -4,6 +4,7 @@
  * SPDX-License-Identifier: MIT */
 #include <cstring>
 
+#include "boundary.h"
 #include "brellog.h"
 #include "files.h"
 #include "product_file.h"
@@ -33,9 +34,7 @@ bool isRegistered(const registry::LoadedRegistry &registry, const std::string &n
     return false;
 }
 
-}  // namespace
-
-extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const char *configPath) {
+int addProduct(uint64_t productId, const char *names, const char *configPath) {
     std::string normal;
     if (!names || !*names || !configPath || !*configPath || productId == BRELLOG_ID_NOT_FOUND)
         return BRELLOG_INVALID_ARGUMENT;
@@ -53,13 +52,13 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
     return status == BRELLOG_OK ? registry::saveProduct(registry, productId, names, normal) : status;
 }
 
-extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
+int unregister(uint64_t productId) {
     registry::LoadedRegistry registry;
     int status = registry::load(session::Access::Change, registry);
     return status == BRELLOG_OK ? registry::removeProduct(registry, productId) : status;
 }
 
-extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
+int productPath(const char *location, uint64_t productId, char **path) {
     if (!location || !path) return BRELLOG_INVALID_ARGUMENT;
     int status = session::enter(session::Access::Read);
     registry::LoadedRegistry registry;
@@ -70,13 +69,14 @@ extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char 
     if (status != BRELLOG_OK) return status;
     if (!product) return BRELLOG_NO_PRODUCT;
     if (!product->path) return BRELLOG_NO_PATH;
-    *path = static_cast<char *>(brelLogMalloc(product->path->size() + 1));
-    if (!*path) return BRELLOG_NO_MEMORY;
-    memcpy(*path, product->path->c_str(), product->path->size() + 1);
+    auto *copy = static_cast<char *>(brelLogMalloc(product->path->size() + 1));
+    if (!copy) return BRELLOG_NO_MEMORY;
+    memcpy(copy, product->path->c_str(), product->path->size() + 1);
+    *path = copy;
     return BRELLOG_OK;
 }
 
-extern "C" int brelLogDeleteFile(const char *path) {
+int deleteFile(const char *path) {
     std::string normal;
     if (!path) return BRELLOG_INVALID_ARGUMENT;
     if (!files::normalise(path, normal)) return BRELLOG_NOT_CONFIG_FILE;
@@ -90,7 +90,7 @@ extern "C" int brelLogDeleteFile(const char *path) {
     return status == BRELLOG_OK ? session::remove(normal) : BRELLOG_NOT_CONFIG_FILE;
 }
 
-extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
+int lookUpId(const char *name, int kind, uint64_t *id) {
     bool fits = false;
     if (!name || !id) return BRELLOG_INVALID_ARGUMENT;
     if (registry::numberForm(name, *id, fits)) {
@@ -106,7 +106,31 @@ extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
     return BRELLOG_OK;
 }
 
+}  // namespace
+
+extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const char *configPath) {
+    return boundary::guarded([&] { return addProduct(productId, names, configPath); });
+}
+
+extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
+    return boundary::guarded([&] { return unregister(productId); });
+}
+
+extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
+    return boundary::guarded([&] { return productPath(location, productId, path); });
+}
+
+extern "C" int brelLogDeleteFile(const char *path) {
+    return boundary::guarded([&] { return deleteFile(path); });
+}
+
+extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
+    return boundary::guarded([&] { return lookUpId(name, kind, id); });
+}
+
 extern "C" uint64_t brelLogGetIdFromName(const char *name, int kind) {
-    uint64_t id = BRELLOG_ID_NOT_FOUND;
-    return brelLogLookUpId(name, kind, &id) == BRELLOG_OK ? id : BRELLOG_ID_NOT_FOUND;
+    return boundary::guardedValue<uint64_t>(BRELLOG_ID_NOT_FOUND, [&] {
+        uint64_t id = BRELLOG_ID_NOT_FOUND;
+        return lookUpId(name, kind, &id) == BRELLOG_OK ? id : BRELLOG_ID_NOT_FOUND;
+    });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary.h"
 #include "brellog.h"
 #include "check.h"
 #include "owned.h"
@@ -37,9 +38,7 @@ void setText(const std::optional<std::string> &text, const char *&pointer, size_
     length = text ? text->size() : 0;
 }
 
-}  // namespace
-
-extern "C" int brelLog_cleanup(int) {
+int cleanup() {
     owned::releaseAll();
     registry::release();
     session::release();
@@ -47,7 +46,7 @@ extern "C" int brelLog_cleanup(int) {
     return BRELLOG_OK;
 }
 
-extern "C" int brelLogSetChangeMode(int mode) {
+int setChangeMode(int mode) {
     switch (mode) {
     case BRELLOG_CHANGES_WRITE: session::setChangeMode(session::ChangeMode::Write); break;
     case BRELLOG_CHANGES_RECORD: session::setChangeMode(session::ChangeMode::Record); break;
@@ -57,7 +56,7 @@ extern "C" int brelLogSetChangeMode(int mode) {
     return BRELLOG_OK;
 }
 
-extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
+int getChanges(const BrelLogFileChange **changes, uint64_t *count) {
     if (!changes || !count) return BRELLOG_INVALID_ARGUMENT;
     Handed &now = handed();
     now.changes = session::changes();
@@ -72,7 +71,7 @@ extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *co
     return BRELLOG_OK;
 }
 
-extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
+int checkStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
     if (!problems || !count || !products) return BRELLOG_INVALID_ARGUMENT;
     Handed &now = handed();
     now.problems = check::store(*products);
@@ -85,8 +84,32 @@ extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *coun
     return BRELLOG_OK;
 }
 
-extern "C" char *GetBrelLogCfgLoc(void) { return const_cast<char *>(session::location().c_str()); }
+}  // namespace
 
-extern "C" void *brelLogMalloc(size_t size) { return malloc(size ? size : 1); }
+extern "C" int brelLog_cleanup(int) {
+    return boundary::guarded(cleanup);
+}
 
-extern "C" void brelLogFree(void *pointer) { free(pointer); }
+extern "C" int brelLogSetChangeMode(int mode) {
+    return boundary::guarded([&] { return setChangeMode(mode); });
+}
+
+extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
+    return boundary::guarded([&] { return getChanges(changes, count); });
+}
+
+extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
+    return boundary::guarded([&] { return checkStore(problems, count, products); });
+}
+
+extern "C" char *GetBrelLogCfgLoc(void) {
+    return boundary::guardedValue<char *>(nullptr, [] { return const_cast<char *>(session::location().c_str()); });
+}
+
+extern "C" void *brelLogMalloc(size_t size) {
+    return boundary::guardedValue<void *>(nullptr, [&] { return malloc(size ? size : 1); });
+}
+
+extern "C" void brelLogFree(void *pointer) {
+    boundary::guardedVoid([&] { free(pointer); });
+}
