@@ -18,9 +18,10 @@ namespace {
 constexpr int kOriginators = 300;  // more than the 200 records that a listing asks for first
 constexpr int kAtOnce = 25;        // runs started together before the next ones
 
-std::set<std::string> numbersUpTo(int last) {
+// The originators 1 to last as a listing names them: the default originator by its name.
+std::set<std::string> listedUpTo(int last, bool json) {
     std::set<std::string> numbers;
-    for (int i = 1; i <= last; ++i) numbers.insert(std::to_string(i));
+    for (int i = 1; i <= last; ++i) numbers.insert(i == 112 && !json ? "Default" : std::to_string(i));
     return numbers;
 }
 
@@ -56,7 +57,7 @@ TEST_F(ManyOriginators, TheTextListingShowsEveryOne) {
     EXPECT_EQ(r.err, "");
     std::vector<std::string> listed = e2e::lines(r.out);
     EXPECT_EQ(listed.size(), static_cast<size_t>(kOriginators)) << "each originator once";
-    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), numbersUpTo(kOriginators));
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), listedUpTo(kOriginators, false));
 }
 
 TEST_F(ManyOriginators, TheJsonListingHoldsEveryOne) {
@@ -66,7 +67,7 @@ TEST_F(ManyOriginators, TheJsonListingHoldsEveryOne) {
     std::set<std::string> listed;
     for (const nlohmann::json &id : document.at("originators")) listed.insert(std::to_string(id.get<uint64_t>()));
     EXPECT_EQ(document.at("originators").size(), static_cast<size_t>(kOriginators)) << "each originator once";
-    EXPECT_EQ(listed, numbersUpTo(kOriginators));
+    EXPECT_EQ(listed, listedUpTo(kOriginators, true));
 }
 
 // An edit of every originator reaches all of them, and the listing of one shows it.

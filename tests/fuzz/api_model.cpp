@@ -1,8 +1,9 @@
 /* Fuzz target api_model: random sequences of the public calls on a private store, each
  * checked against a model of what the store holds. An input is a list of calls: products
  * registered under a few ids, names and paths (so that they meet), unregistered, read and
- * written (originators and log sets, registered or not), removed, looked up by name,
- * enumerated at every capacity, and runs ended with brelLog_cleanup at any point. Any
+ * written (originators and log sets, registered or not), removed, their files deleted,
+ * looked up by name, enumerated at every capacity, and runs ended with brelLog_cleanup at
+ * any point. Any
  * status or value that differs from the model fails the input, as do a crash, a sanitizer
  * error and a leak. Each input starts from an empty store.
  * SPDX-License-Identifier: MIT */
@@ -172,6 +173,18 @@ void unregisterProduct(Input &in) {
     gModel.registry.erase(std::remove_if(gModel.registry.begin(), gModel.registry.end(),
                                          [id](const Registration &r) { return r.id == id; }),
                           gModel.registry.end());
+}
+
+// A registered product's file may be deleted; the product stays registered, and its file
+// reads as one without records until a write creates it again.
+void deleteFile(Input &in) {
+    std::string path = pathAt(in.pathIndex());
+    trace("brelLogDeleteFile(" + path + ")");
+    int status = brelLogDeleteFile(path.c_str());
+    bool isRegistered = false;
+    for (const Registration &registration : gModel.registry) isRegistered = isRegistered || registration.path == path;
+    expectStatus(status, isRegistered ? BRELLOG_OK : BRELLOG_NOT_CONFIG_FILE, "a deletion of a file");
+    if (isRegistered) gModel.files[path] = File();
 }
 
 // What a read of the originator must give: its status, and the debug level and names the
@@ -503,7 +516,7 @@ void endRun(Input &) {
 
 // One call, as the next byte picks it; the reads, writes and registrations come more often.
 void nextCall(Input &in) {
-    switch (in.data.ConsumeIntegralInRange(0, 17)) {
+    switch (in.data.ConsumeIntegralInRange(0, 18)) {
     case 0: case 1: registerProduct(in); break;
     case 2: unregisterProduct(in); break;
     case 3: case 4: readOriginator(in); break;
@@ -517,6 +530,7 @@ void nextCall(Input &in) {
     case 14: listOriginators(in); break;
     case 15: listRecords(in); break;
     case 16: listAllOriginators(in); break;
+    case 17: deleteFile(in); break;
     default: endRun(in); break;
     }
 }
