@@ -5,6 +5,7 @@
 #ifndef BRELLOG_API_BOUNDARY_H
 #define BRELLOG_API_BOUNDARY_H
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -33,6 +34,15 @@ Result guardedValue(Result failed, Body &&body) noexcept {
     } catch (...) {
         return failed;
     }
+}
+
+// The same for a call that delivers entries and sets their count: any failure, thrown or
+// returned, leaves the count at 0, so that no caller reads what a failed call left behind.
+template <typename Body>
+int guardedDelivery(uint64_t *count, Body &&body) noexcept {
+    int status = guarded(std::forward<Body>(body));
+    if (status != BRELLOG_OK && count) *count = 0;
+    return status;
 }
 
 // The same for a call that returns nothing: what it throws goes no further.

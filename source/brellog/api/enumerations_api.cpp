@@ -27,13 +27,13 @@ bool validDelivery(const Delivery &delivery) {
     return delivery.count && (delivery.array || delivery.capacity == 0);
 }
 
-// Whether the number of entries found is to be delivered: a call without an array is told
-// the number instead, and one whose capacity it exceeds is told that and gets none. The
-// count is set either way, so that it is never more than what was delivered.
-int sized(uint64_t found, const Delivery &delivery, bool &deliver) {
+// Whether the entries found are to be delivered: a call without an array is told their
+// number instead, and one whose capacity they exceed is told that and gets none. A call
+// with an array starts from a count of 0, which the delivery then raises.
+int sized(uint64_t found, const Delivery &delivery, bool &toDeliver) {
     *delivery.count = delivery.array ? 0 : found;
-    deliver = delivery.array && found <= delivery.capacity;
-    return delivery.array && !deliver ? BRELLOG_TOO_MANY_RECORDS : BRELLOG_OK;
+    toDeliver = delivery.array && found <= delivery.capacity;
+    return delivery.array && !toDeliver ? BRELLOG_TOO_MANY_RECORDS : BRELLOG_OK;
 }
 
 int loadProductRecords(uint64_t productId, session::DocumentPtr &doc) {
@@ -96,7 +96,7 @@ int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
 }  // namespace
 
 extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity, uint64_t *count) {
-    return boundary::guarded([&] {
+    return boundary::guardedDelivery(count, [&] {
         Delivery delivery{ids, capacity, count};
         if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
         *count = 0;
@@ -114,7 +114,7 @@ extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint6
 }
 
 extern "C" int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
-    return boundary::guarded([&] {
+    return boundary::guardedDelivery(count, [&] {
         Delivery delivery{ids, capacity, count};
         if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
         *count = 0;
@@ -136,7 +136,7 @@ extern "C" int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_
 
 extern "C" int brelLogReadProdIDCfg(void *, uint64_t productId, uint64_t capacity, LogCfg **records,
                                     uint64_t *count) {
-    return boundary::guarded([&] {
+    return boundary::guardedDelivery(count, [&] {
         Delivery delivery{records, capacity, count};
         if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
         *count = 0;
@@ -149,13 +149,12 @@ extern "C" int brelLogReadProdIDCfg(void *, uint64_t productId, uint64_t capacit
             status = deliver(productId, doc->sectionAt(offset), &records[(*count)++]);
             return status == BRELLOG_OK;
         });
-        if (status != BRELLOG_OK) *count = 0;
         return status;
     });
 }
 
 extern "C" int brelLogReadAllCfg(void *, uint64_t capacity, LogCfg **records, uint64_t *count) {
-    return boundary::guarded([&] {
+    return boundary::guardedDelivery(count, [&] {
         Delivery delivery{records, capacity, count};
         if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
         *count = 0;
@@ -168,7 +167,6 @@ extern "C" int brelLogReadAllCfg(void *, uint64_t capacity, LogCfg **records, ui
         for (size_t i = 0; status == BRELLOG_OK && i < files.size(); ++i) {
             status = deliverOriginators(files[i].id, *files[i].doc, records, *count);
         }
-        if (status != BRELLOG_OK) *count = 0;
         return status;
     });
 }

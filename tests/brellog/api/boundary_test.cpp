@@ -57,7 +57,36 @@ TEST_P(GuardTest, ACallWithAValueGetsItsFallback) {
     EXPECT_FALSE(after);
 }
 
+// A delivery that fails half-way, by a throw or by a status, leaves no count behind.
+TEST_P(GuardTest, ADeliveryThatThrowsLeavesNoCount) {
+    const Thrown &thrown = GetParam();
+    uint64_t count = 0;
+    EXPECT_EQ(brellog::boundary::guardedDelivery(&count, [&] {
+                  count = 3;
+                  thrown.thrower();
+                  return BRELLOG_OK;
+              }),
+              thrown.status);
+    EXPECT_EQ(count, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Boundary, GuardTest, ::testing::ValuesIn(kThrown));
+
+TEST(Boundary, ADeliveryKeepsItsCountOnlyWhenItSucceeds) {
+    uint64_t count = 0;
+    EXPECT_EQ(brellog::boundary::guardedDelivery(&count, [&] {
+                  count = 2;
+                  return BRELLOG_OK;
+              }),
+              BRELLOG_OK);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(brellog::boundary::guardedDelivery(&count, [&] {
+                  count = 2;
+                  return BRELLOG_CORRUPT_FILE;
+              }),
+              BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(count, 0u);
+}
 
 TEST(Boundary, WhatABodyReturnsPassesThrough) {
     for (int status : {BRELLOG_OK, BRELLOG_NO_PRODUCT, BRELLOG_LOGSET_STORED}) {
