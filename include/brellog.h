@@ -148,8 +148,8 @@ int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t
 
 /* ---- names, memory ---- */
 /* The id of a product (kind BRELLOG_KIND_PRODUCT) or originator (BRELLOG_KIND_ORIGINATOR)
- * named by a number or by a name; BRELLOG_ID_NOT_FOUND when nothing has the name. Never
- * takes the lock. */
+ * named by a number or by a name; BRELLOG_ID_NOT_FOUND when nothing has the name, and
+ * when the lookup fails (brelLogLookUpId tells why). Never takes the lock. */
 uint64_t brelLogGetIdFromName(const char *name, int kind);
 /* The same, with the status of the lookup: *id is BRELLOG_ID_NOT_FOUND when the name names
  * nothing (status 0), and a status such as BRELLOG_CORRUPT_FILE when the lookup met a
@@ -270,7 +270,8 @@ int brelLogAddProductCfg(uint64_t productId, const char *names, const char *conf
 int brelLogRemoveProductCfg(uint64_t productId);
 int brelLogRemoveCfg(uint64_t productId, uint64_t originatorId);
 int brelLogRemoveLogSetCfg(uint64_t productId, const char *logSetName);
-/* The store's directory; owned by the library until brelLog_cleanup. */
+/* The store's directory, the library's until brelLog_cleanup; null only when the library
+ * could not make it (out of memory). The caller neither frees nor changes it. */
 char *GetBrelLogCfgLoc(void);
 /* Sets *path to a copy of the product's configuration path that the caller frees with
  * brelLogFree; *path is left as it was when the call fails. */
