@@ -73,15 +73,20 @@ extern "C" {
 /* ---- catalogue ---- */
 typedef struct BrelLogResBundle *BrelLogResHandle;
 
-/* locale: null for the environment's; programPath: the program's own path. *bundle is
- * the caller's, released with brelLogResCloseResourceBundle.
- * Opens the "kylogcfg" and "brellog" bundles from the first folder that holds both and
- * passes its checks: the host-wide "LoggingTools.L10nResourceDir" when it is set, then
- * <program dir>/../share/brellog/resources, then the installed data folder. A folder is
- * passed over when the trust rule fails for it or for a folder on the way to it, or when
- * any compiled file in it is malformed, so a bad setting never shuts the administrator out.
- * BRELLOG_NO_CATALOGUE when no folder qualifies; *bundle is written on success only.
- * Never takes the store's lock. */
+/* locale: null for the environment's; programPath: the program's own path.
+ * Finds the folders that hold both the "kylogcfg" and the "brellog" bundle, each with its
+ * root.res: the host-wide "LoggingTools.L10nResourceDir" when it is set, then
+ * <program dir>/../share/brellog/resources, then the installed data folder. A folder counts
+ * only when it, every folder on the way to it and both catalogue folders belong to root or
+ * the running user and no one else may write them. The bundles are read at the first
+ * message, from the first of these folders whose bundles of the locale (and its parents)
+ * are regular files of root or the running user that no one else may write and whose
+ * structure holds; a folder whose bundles fail is passed over, so a bad setting never shuts
+ * the administrator out. ICU reads the checked bytes from memory and never opens a catalogue
+ * file itself; to that end the call makes ICU look in its data packages before single files
+ * (udata_setFileAccess(UDATA_PACKAGES_FIRST)). BRELLOG_NO_CATALOGUE when no folder
+ * qualifies; *bundle is written on success only; the handle is the caller's until
+ * brelLogResCloseResourceBundle. Never takes the store's lock. */
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle);
 /* Sets *text to a text in ICU's default codepage that the caller frees with
@@ -94,8 +99,8 @@ int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
  * The shipped English catalogue is the reference for every message: another catalogue's
  * text (a translation, a host-wide folder) is used only when each of its placeholders is
  * one of the reference's. BRELLOG_NO_CATALOGUE with a null bundle (the text is bundleName
- * itself), a message the catalogue lacks or one that cannot be formatted (the text names
- * bundle, table and number); BRELLOG_INVALID_ARGUMENT for a kind other than 't' and 'n'. */
+ * itself), a message the catalogue lacks, one that cannot be formatted, or when no folder's
+ * bundles could be read (the text names bundle, table and number); BRELLOG_INVALID_ARGUMENT for a kind other than 't' and 'n'. */
 int brelLogResFormatMessage3(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
                              int64_t code, const char *kinds, char **text, va_list args);
 /* The same for a caller that does not name its arguments (hasArgs 1): they are read as the
@@ -117,6 +122,8 @@ int brelLog_cleanup(int flags);
 #define BRELLOG_CHANGES_RECORD 1  /* write them, and keep each file's text before and after */
 #define BRELLOG_CHANGES_DRY_RUN 2 /* keep the texts and write, create and remove nothing; later
                                      calls read a changed file as it would have been written */
+#define BRELLOG_CHANGES_REFUSED 3 /* refuse every change with BRELLOG_READ_ONLY; reads take no lock
+                                     and see the files as they are on disk, as the check does */
 /* Holds until brelLog_cleanup; BRELLOG_INVALID_ARGUMENT for any other mode. */
 int brelLogSetChangeMode(int mode);
 /* One file that the run changed (or, in a dry run, would change). */
@@ -270,6 +277,10 @@ int brelLogAddProductCfg(uint64_t productId, const char *names, const char *conf
 int brelLogRemoveProductCfg(uint64_t productId);
 int brelLogRemoveCfg(uint64_t productId, uint64_t originatorId);
 int brelLogRemoveLogSetCfg(uint64_t productId, const char *logSetName);
+/* The store's folder for this process, ahead of BRELLOG_CONFIG_DIR and under the same trust
+ * rule; it holds until brelLog_cleanup. Call it before any call that uses the store or the
+ * catalogues: BRELLOG_INVALID_ARGUMENT for a null or empty folder, and once the location is fixed. */
+int brelLogSetStoreFolder(const char *folder);
 /* The store's directory, the library's until brelLog_cleanup; null only when the library
  * could not make it (out of memory). The caller neither frees nor changes it. */
 char *GetBrelLogCfgLoc(void);

@@ -1,6 +1,7 @@
 /* The C calls that belong to the run as a whole: the end of a run, which lets go of the
  * lock and of everything the library handed out, what the run's changes do with the
- * files and the list of them, the whole store's check, the store's location, and the
+ * files and the list of them, the whole store's check, the store's location (and the
+ * choice of it), and the
  * memory calls.
  * SPDX-License-Identifier: MIT */
 #include <cstdlib>
@@ -51,6 +52,7 @@ int setChangeMode(int mode) {
     case BRELLOG_CHANGES_WRITE: session::setChangeMode(session::ChangeMode::Write); break;
     case BRELLOG_CHANGES_RECORD: session::setChangeMode(session::ChangeMode::Record); break;
     case BRELLOG_CHANGES_DRY_RUN: session::setChangeMode(session::ChangeMode::DryRun); break;
+    case BRELLOG_CHANGES_REFUSED: session::setChangeMode(session::ChangeMode::ReadOnly); break;
     default: return BRELLOG_INVALID_ARGUMENT;
     }
     return BRELLOG_OK;
@@ -85,6 +87,13 @@ int checkStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *produ
 }
 
 }  // namespace
+
+extern "C" int brelLogSetStoreFolder(const char *folder) {
+    return boundary::guarded([folder] {
+        if (!folder || !*folder) return BRELLOG_INVALID_ARGUMENT;
+        return session::chooseLocation(folder) ? BRELLOG_OK : BRELLOG_INVALID_ARGUMENT;
+    });
+}
 
 extern "C" int brelLog_cleanup(int) {
     return boundary::guarded(cleanup);
