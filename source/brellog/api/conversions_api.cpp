@@ -1,11 +1,12 @@
 /* The conversion calls of the C interface: rollover-mode texts and system-log
- * facility names, both ways.
+ * facility names, both ways, and the digits of a number as the library reads them.
  * SPDX-License-Identifier: MIT */
 #include <cstdio>
 
 #include "boundary.h"
 #include "brellog.h"
 #include "conversions.h"
+#include "numbers.h"
 #include "owned.h"
 
 using namespace brellog;
@@ -15,6 +16,17 @@ extern "C" int SettingStringToRolloverModeEnum(const char *text) {
     return boundary::guardedValue(0, [&] {
         int mode = text ? rolloverModeNumber(text) : -1;
         return mode < 0 ? 0 : mode;
+    });
+}
+
+extern "C" int brelLogReadDigits(const char *text, int base, uint64_t *value, const char **end) {
+    return boundary::guarded([&] {
+        if (!text || !value || !end || (base != 8 && base != 10 && base != 16)) return BRELLOG_INVALID_ARGUMENT;
+        size_t length = 0;
+        numbers::Read read = numbers::readDigits(text, base, *value, length);
+        *end = text + length;
+        if (read == numbers::Read::NotANumber) return BRELLOG_BAD_VALUE;
+        return read == numbers::Read::TooLarge ? BRELLOG_TOO_LONG : BRELLOG_OK;
     });
 }
 
