@@ -64,14 +64,17 @@ typedef struct BrelLogResBundle *BrelLogResHandle;
  * root.res: the host-wide "LoggingTools.L10nResourceDir" when it is set, then
  * <program dir>/../share/brellog/resources, then the installed data folder. A folder counts
  * only when it, every folder on the way to it and both catalogue folders belong to root or
- * the running user and no one else may write them. The bundles are read at the first
- * message, from the first of these folders whose bundles of the locale (and its parents)
- * are regular files of root or the running user that no one else may write and whose
- * structure holds; a folder whose bundles fail is passed over, so a bad setting never shuts
- * the administrator out. ICU reads the checked bytes from memory and never opens a catalogue
- * file itself; to that end the call makes ICU look in its data packages before single files
- * (udata_setFileAccess(UDATA_PACKAGES_FIRST)). BRELLOG_NO_CATALOGUE when no folder
- * qualifies; *bundle is written on success only; the handle is the caller's until
+ * the running user and no one else may write them. The folders are walked in this order
+ * until one serves: it is the first whose two root.res are regular files of root or the
+ * running user that no one else may write and whose structure holds; a folder whose roots
+ * fail is passed over, so a bad setting never shuts the administrator out. When that folder
+ * is the host-wide one, the roots of the first shipped folder that passes are read too (they
+ * say what every message takes). The translations of the locale (and its parents) are read
+ * at the first message, from the same folder and under the same rule; when one fails, that
+ * catalogue speaks from its root. ICU reads the checked bytes from memory and never opens
+ * a catalogue file itself; to that end the call makes ICU look in its data packages before
+ * single files (udata_setFileAccess(UDATA_PACKAGES_FIRST)). BRELLOG_NO_CATALOGUE when no folder's
+ * roots pass; *bundle is written on success only; the handle is the caller's until
  * brelLogResCloseResourceBundle. Never takes the store's lock. */
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle);
