@@ -13,18 +13,24 @@ if [ "${1:-}" = --ci ]; then
 fi
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  # The status is read whole: grep -q ending the pipe early would fail it under pipefail.
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null; then
-    echo "These packages are missing: ${missing[*]}" >&2
-    echo "Install them as root (apt-get install ${missing[*]}), or run this script as root." >&2
-    exit 1
-  fi
-  sudo="sudo"
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+  echo "These packages are missing: ${missing[*]}" >&2
+  echo "Install them as root (apt-get install ${missing[*]}), or run this script as root." >&2
+  exit 1
 fi
+# sudo's env_reset drops the caller's environment, so the variable is given to sudo itself.
+as_root_apt_get() {
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get "$@"
+  else
+    sudo DEBIAN_FRONTEND=noninteractive apt-get "$@"
+  fi
+}
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+as_root_apt_get update -q
+as_root_apt_get install -y -q --no-install-recommends "${missing[@]}"
