@@ -154,7 +154,7 @@ Result Store::runWithOutputTo(const std::string &outPath, const std::vector<std:
     int outFd = open(outPath.c_str(), O_WRONLY | O_CLOEXEC);
     if (outFd < 0) throw std::runtime_error("cannot open " + outPath);
     int errFd = openScratch(errPath);
-    pid_t pid = spawn(dir_, {}, args, {}, outFd, errFd);
+    pid_t pid = spawn(dir_, {}, binary, args, {}, outFd, errFd);
     close(outFd);
     close(errFd);
     Result result;
