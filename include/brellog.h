@@ -86,8 +86,8 @@ int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
  * The shipped English catalogue is the reference for every message: another catalogue's
  * text (a translation, a host-wide folder) is used only when each of its placeholders is
  * one of the reference's. BRELLOG_NO_CATALOGUE with a null bundle (the text is bundleName
- * itself), a message the catalogue lacks, one that cannot be formatted, or when no folder's
- * bundles could be read (the text names bundle, table and number); BRELLOG_INVALID_ARGUMENT for a kind other than 't' and 'n'. */
+ * itself), a message the catalogue lacks or one that cannot be formatted (the text names
+ * bundle, table and number); BRELLOG_INVALID_ARGUMENT for a kind other than 't' and 'n'. */
 int brelLogResFormatMessage3(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
                              int64_t code, const char *kinds, char **text, va_list args);
 /* The same for a caller that does not name its arguments (hasArgs 1): they are read as the
