@@ -37,11 +37,13 @@ const fs::path kCrashingBundle = fs::path(__FILE__).parent_path().parent_path() 
 
 bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
-// The calls on files of a run of the tool, as strace saw them; env holds NAME=VALUE words.
+// The calls on files of a run of the tool, as strace saw them; env holds NAME=VALUE words. The
+// sanitizers' leak checker cannot run under a tracer, so a sanitized build traces without it.
 std::string fileCalls(const e2e::Store &store, const std::string &words, const std::string &env = "LANG=de_DE.UTF-8") {
     std::string trace = store.root() + "/trace";
     // The caller's locale settings, which would win over env's LANG, are left out.
     std::string command = "env -u LC_ALL -u LC_MESSAGES BRELLOG_CONFIG_DIR=" + store.dir() + " " + env +
+                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
                           " strace -f -qq -e trace=%file -o " + trace + " " + e2e::binary + " " + words +
                           " >/dev/null 2>&1";
     EXPECT_NE(system(command.c_str()), -1);

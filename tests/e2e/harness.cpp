@@ -135,6 +135,11 @@ Result Store::runAsNobody(const std::vector<std::string> &args, const std::vecto
     return runWith(kAsNobody, binary, args, env);
 }
 
+Result Store::runUnder(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
+                       const std::vector<std::string> &env) const {
+    return runWith(prefix, binary, args, env);
+}
+
 Result Store::runWith(const std::vector<std::string> &prefix, const std::string &program,
                       const std::vector<std::string> &args, const std::vector<std::string> &env) const {
     std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";

@@ -46,6 +46,9 @@ public:
     Result runWithOutputTo(const std::string &outPath, const std::vector<std::string> &args) const;
     // Runs the tool as the unprivileged user nobody (setpriv), who may only read the store.
     Result runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) const;
+    // Runs the tool under the words of prefix (such as "timeout 10"), as run does.
+    Result runUnder(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
+                    const std::vector<std::string> &env = {}) const;
     // The scratch folder that holds the store and the files (mode 0700, this user's).
     const std::string &root() const { return root_; }
 
