@@ -5,14 +5,23 @@
 # LDFLAGS), so that what dpkg-buildflags hands a package build has the last word.
 # SPDX-License-Identifier: MIT
 include(CheckCCompilerFlag)
+include(CheckLinkerFlag)
 include(CheckPIESupported)
 
 check_pie_supported(LANGUAGES C CXX)
 
 set(kylog_hardening -fstack-protector-strong -fstack-clash-protection)
+set(kylog_hardening_link -Wl,-z,relro,-z,now)
 check_c_compiler_flag(-fcf-protection KYLOG_HAVE_CF_PROTECTION)  # x86 only
 if(KYLOG_HAVE_CF_PROTECTION)
   list(APPEND kylog_hardening -fcf-protection)
+  # The linker marks a binary as protected only when every object in it is; glibc's start
+  # files (crt1.o, crti.o, crtn.o) on Debian 12 carry no such mark, so every program would
+  # lose it. Our own objects are all built with -fcf-protection: the marks are stated.
+  check_linker_flag(C "LINKER:-z,ibt,-z,shstk" KYLOG_HAVE_CET_MARKS)
+  if(KYLOG_HAVE_CET_MARKS)
+    list(APPEND kylog_hardening_link -Wl,-z,ibt,-z,shstk)
+  endif()
 endif()
 
 # Fortification needs the optimiser, so a Debug build goes without; a level chosen in the
@@ -31,6 +40,7 @@ list(JOIN kylog_hardening " " kylog_hardening)
 foreach(language C CXX)
   set(CMAKE_${language}_FLAGS "${kylog_hardening} ${CMAKE_${language}_FLAGS} $ENV{CPPFLAGS}")
 endforeach()
+list(JOIN kylog_hardening_link " " kylog_hardening_link)
 foreach(kind EXE SHARED MODULE)
-  set(CMAKE_${kind}_LINKER_FLAGS "-Wl,-z,relro,-z,now ${CMAKE_${kind}_LINKER_FLAGS}")
+  set(CMAKE_${kind}_LINKER_FLAGS "${kylog_hardening_link} ${CMAKE_${kind}_LINKER_FLAGS}")
 endforeach()
