@@ -48,9 +48,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_TOOL_DEBUGINFO_PACKAGE ON)
 set(CPACK_DEBIAN_LIB_DEBUGINFO_PACKAGE ON)
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/debian/post-build.cmake")
+# Multi-Arch, which post-build.cmake writes: the library and its development files install
+# beside those of other architectures; the tool and the catalogue serve any of them.
+set(CPACK_KYLOG_MULTIARCH "kylogcfg=foreign;libbrellog${PROJECT_VERSION_MAJOR}=same;brellog-common=foreign;libbrellog-dev=same")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION admin)
-set(CPACK_DEBIAN_TOOL_PACKAGE_MULTIARCH foreign)
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "administration tool of the brellog logging framework
 kylogcfg registers the products that log through the brellog framework and
 manages the settings of their originators and log sets, and the host-wide
@@ -58,7 +60,6 @@ settings, in the framework's configuration store.")
 set(CPACK_COMPONENT_TOOL_DEPENDS lib)
 
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIB_PACKAGE_MULTIARCH same)
 set(CPACK_DEBIAN_LIB_DESCRIPTION "configuration library of the brellog logging framework
 libbrellog reads and writes the brellog logging framework's configuration
 store (the product registry, each product's configuration file and the
@@ -74,13 +75,11 @@ set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/debi
 
 set(CPACK_DEBIAN_COMMON_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_COMMON_PACKAGE_ARCHITECTURE all)
-set(CPACK_DEBIAN_COMMON_PACKAGE_MULTIARCH foreign)
 set(CPACK_DEBIAN_COMMON_DESCRIPTION "message catalogue of the brellog configuration library
 The texts of libbrellog's statuses, in English, German and Chinese, as
 compiled ICU resource bundles. They are the same on every architecture.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_MULTIARCH same)
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files of the brellog configuration library
 The headers, the pkg-config file (brellog), the CMake package
 (find_package(brellog), target brellog::brellog) and the brellog(3) manual

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need and that this machine
 # lacks; installs nothing when everything is there already. With --ci, also what .ci/run
-# needs beyond the tests: clang with libFuzzer, Ansible, and the packaging tools.
+# needs beyond the tests: clang with libFuzzer, Ansible, the packaging tools with lintian
+# and hardening-check (devscripts), and strace for the benchmark's system-call counts.
 # Without root and without sudo it says what to install instead of trying.
 # Usage: scripts/install-deps.sh [--ci]
 # SPDX-License-Identifier: MIT
@@ -9,7 +10,7 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config libicu-dev icu-devtools nlohmann-json3-dev libdtl-dev scdoc
   libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 util-linux)
 if [ "${1:-}" = --ci ]; then
-  packages+=(clang libclang-rt-dev ansible-core dpkg-dev file)
+  packages+=(clang libclang-rt-dev ansible-core dpkg-dev file lintian devscripts strace)
 fi
 missing=()
 for package in "${packages[@]}"; do

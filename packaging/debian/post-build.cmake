@@ -1,8 +1,5 @@
-# Run by CPack after the packages are built (CPACK_POST_BUILD_SCRIPTS): the -dbgsym
-# packages get their finishing by dbgsym.sh beside this file.
+# Run by CPack after it has built the packages (CPACK_POST_BUILD_SCRIPTS): finish.sh beside
+# this file gives them what CPack cannot (see there).
 # SPDX-License-Identifier: MIT
-set(ddebs ${CPACK_PACKAGE_FILES})
-list(FILTER ddebs INCLUDE REGEX "\\.ddeb$")
-if(ddebs)
-  execute_process(COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/dbgsym.sh" ${ddebs} COMMAND_ERROR_IS_FATAL ANY)
-endif()
+execute_process(COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/finish.sh" "${CPACK_KYLOG_MULTIARCH}" ${CPACK_PACKAGE_FILES}
+  COMMAND_ERROR_IS_FATAL ANY)
