@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Debian packages as a packager and an administrator meet them: a RelWithDebInfo build
-# for /usr without the tests (and without GTest or Benchmark to be found), packaged by CPack;
+# The Debian packages as a packager and an administrator meet them: a build for /usr with
+# dpkg-buildflags' flags, without the tests (and without GTest or Benchmark to be found), packaged by CPack;
 # lintian finds no error or warning; hardening-check passes the tool and the library; the
 # tool is small and loads libbrellog.so.3; dpkg installs the packages into a scratch root,
 # each catalogue in its owner's package; the installed tool shows its help and registers a
@@ -14,13 +14,22 @@ source=$(cd "$1" && pwd)
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)  # dpkg --root wants an absolute folder
-rm -rf "$work/root" "$work/host" "$work/unpacked" "$work/shlibdeps" "$work/build"/*.deb "$work/build"/*.ddeb
+# CMake reads the environment's flags only into a new cache, so the build starts afresh.
+rm -rf "$work/root" "$work/host" "$work/unpacked" "$work/shlibdeps" "$work/build"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Built as a Debian package build does it: dpkg-buildflags' flags in the environment and
+# the build type None, so that they alone choose -O and -g. Ours come first, theirs last.
 build=$work/build
-cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+eval "$(cd "$source" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON --no-warn-unused-cli \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+compile=$(sed -n 's/^CXX_FLAGS = //p' "$build/source/kylogcfg/CMakeFiles/kylogcfg_logic.dir/flags.make")
+link=$(cat "$build/source/kylogcfg/CMakeFiles/kylogcfg.dir/link.txt")
+[[ "$compile" == *-fstack-clash-protection*"$CXXFLAGS"*"$CPPFLAGS"* ]] || fail "the environment's flags do not come last: $compile"
+[[ "$link" == *-Wl,-z,relro,-z,now*"$LDFLAGS"* ]] || fail "the environment's LDFLAGS do not come last: $link"
+unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS
 cmake --build "$build" -j "$(nproc)" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
 packages=(kylogcfg libbrellog3 brellog-common libbrellog-dev)
