@@ -418,7 +418,8 @@ def limit_goal(limit, what):
 def margin_goal(metric, margin):
     """At most the reference's median and `margin` more."""
     shown = f"{margin / MIB:.0f} MiB" if metric == "rss" else f"{margin}"
-    return Goal(f"<= reference + {shown}", lambda ours, reference: ours <= reference + margin)
+    text = f"<= reference + {shown}" if margin else "<= reference"
+    return Goal(text, lambda ours, reference: ours <= reference + margin)
 
 
 @dataclass
