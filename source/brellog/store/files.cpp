@@ -1,26 +1,44 @@
-/* File I/O of the configuration store: reading a file whole, replacing it so that
- * a process killed at any instant leaves it whole (old or new), and the paths.
+/* File I/O of the configuration store, on the folders that one walk of each path reached
+ * and holds: reading a file whole, replacing it so that a process killed at any instant
+ * leaves it whole (old or new) and a swapped name is never written through, removing it,
+ * the store's folder, and the normal form of paths.
  * SPDX-License-Identifier: MIT */
 #include "files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <climits>
-#include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "brellog.h"
-#include "trust.h"
 
 namespace brellog::files {
 namespace {
+
+using resolve::Fd;
+using resolve::Folder;
+using resolve::Place;
+
+// The folders and places walked so far in this run, by the path they were walked for.
+struct Held {
+    std::map<std::string, Folder> folders;  // the store's reach: the store and its files
+    std::map<std::string, Place> places;    // products' files
+};
+
+Held &held() {
+    static Held instance;
+    return instance;
+}
 
 std::string dirName(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -29,6 +47,97 @@ std::string dirName(const std::string &path) {
 }
 
 std::string baseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
+// The folder at dir under the store's rule, walked once.
+int folderOf(const std::string &dir, bool make, Folder &folder) {
+    auto found = held().folders.find(dir);
+    if (found == held().folders.end()) {
+        Folder walked;
+        int status = resolve::openFolder(dir, resolve::Reach::Own, make, walked);
+        if (status != BRELLOG_OK) return status;
+        found = held().folders.emplace(dir, walked).first;
+    }
+    folder = found->second;
+    return BRELLOG_OK;
+}
+
+// Where path's file is: a store file by name in its held folder, a product's by its walk.
+int placeOf(const std::string &path, Owner owner, Place &place) {
+    if (owner == Owner::Store) {
+        place.name = baseName(path);
+        return folderOf(dirName(path), false, place.folder);
+    }
+    auto found = held().places.find(path);
+    if (found == held().places.end()) {
+        Place walked;
+        int status = resolve::locate(path, resolve::Reach::Product, walked);
+        if (status != BRELLOG_OK) return status;
+        found = held().places.emplace(path, walked).first;
+    }
+    place = found->second;
+    return BRELLOG_OK;
+}
+
+Stamp stampOfInfo(const struct stat &info) {
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, info.st_uid, info.st_gid, info.st_mode};
+}
+
+bool sameVersion(const struct stat &info, const Stamp &stamp) {
+    return S_ISREG(info.st_mode) && stampOfInfo(info) == stamp;
+}
+
+// The document index holds 32-bit offsets, and no configuration comes near that size.
+constexpr off_t kLargestFile = 0xfffffffe;
+
+// An open file to read, checked: fd -1 (and BRELLOG_OK) when there is none.
+struct Opened {
+    Fd fd;
+    struct stat info = {};
+};
+
+int openToRead(const std::string &path, Owner owner, Opened &opened) {
+    Place place;
+    int status = placeOf(path, owner, place);
+    if (status == BRELLOG_FILE_MISSING) return BRELLOG_OK;  // no folder, so no file
+    if (status == BRELLOG_NOT_REGULAR_FILE) return BRELLOG_READ_FAILED;
+    if (status != BRELLOG_OK) return status;
+    // Non-blocking, so that a FIFO or a device put where a file belongs is refused below
+    // instead of holding the store's lock forever; a regular file reads the same.
+    opened.fd = Fd(openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!opened.fd) {
+        if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;  // a link where the walk found none
+        return errno == ENOENT ? BRELLOG_OK : BRELLOG_READ_FAILED;
+    }
+    if (fstat(opened.fd.get(), &opened.info) != 0) return BRELLOG_READ_FAILED;
+    if (!S_ISREG(opened.info.st_mode)) return BRELLOG_READ_FAILED;
+    if (resolve::allowedEntry(place.folder, opened.info, owner == Owner::Store) != BRELLOG_OK)
+        return BRELLOG_UNSAFE_PATH;
+    return opened.info.st_size > kLargestFile ? BRELLOG_READ_FAILED : BRELLOG_OK;
+}
+
+// Reads up to size bytes into buffer; the number read, or -1 on an error.
+ssize_t readUpTo(int fd, char *buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = read(fd, buffer + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Reads the file whole, which is the size fstat gave and not a byte more: one byte past it
+// shows a file that changed under us, or one (in /proc) whose size says nothing.
+int readAll(int fd, off_t size, std::string &content) {
+    content.resize(static_cast<size_t>(size) + 1);
+    ssize_t got = readUpTo(fd, &content[0], content.size());
+    if (got < 0) return BRELLOG_READ_FAILED;
+    if (got > size) return BRELLOG_FILE_CHANGED;
+    content.resize(static_cast<size_t>(got));
+    return BRELLOG_OK;
+}
 
 bool writeAll(int fd, std::string_view content) {
     size_t done = 0;
@@ -48,107 +157,34 @@ bool writePieces(int fd, const std::vector<std::string_view> &pieces) {
     return true;
 }
 
-// The document index holds 32-bit offsets, and no configuration comes near that size.
-constexpr off_t kLargestFile = 0xfffffffe;
-
-Stamp stampOfInfo(const struct stat &info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
-
-// Reads up to size bytes into buffer; the number read, or -1 on an error.
-ssize_t readUpTo(int fd, char *buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = read(fd, buffer + done, size - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-// Reads what the descriptor holds up to its end, into one buffer of the size fstat gave
-// (grown only when the file grew while it was read).
-int readAll(int fd, const struct stat &info, std::string &content) {
-    content.resize(static_cast<size_t>(info.st_size));
-    ssize_t got = readUpTo(fd, &content[0], content.size());
-    if (got < 0) return BRELLOG_READ_FAILED;
-    content.resize(static_cast<size_t>(got));
-    char more[4096];
-    while ((got = readUpTo(fd, more, sizeof more)) > 0) {
-        if (content.size() + static_cast<size_t>(got) > static_cast<size_t>(kLargestFile)) return BRELLOG_READ_FAILED;
-        content.append(more, static_cast<size_t>(got));
-    }
-    return got < 0 ? BRELLOG_READ_FAILED : BRELLOG_OK;
-}
-
-bool syncDir(const std::string &dir) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool synced = fsync(fd) == 0;
-    close(fd);
-    return synced;
-}
-
-// The file that a write to path changes: the target of a symbolic link, else path.
-std::string writeTarget(const std::string &path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
-// Gives the temporary file the mode and owner of the file it replaces (0644 for a new one).
-bool takeOverAttributes(int fd, const std::string &target) {
-    struct stat old;
-    if (stat(target.c_str(), &old) != 0) return fchmod(fd, 0644) == 0;
-    if (fchmod(fd, old.st_mode & 07777) != 0) return false;
-    if (old.st_uid == geteuid() && old.st_gid == getegid()) return true;
-    return fchown(fd, old.st_uid, old.st_gid) == 0;
-}
-
 }  // namespace
 
 bool Stamp::operator==(const Stamp &other) const {
     return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
-bool stampOf(const std::string &path, Stamp &stamp) {
+void forget() { held() = Held(); }
+
+bool stampOf(const std::string &path, Owner owner, Stamp &stamp) {
+    Place place;
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return false;
+    if (placeOf(path, owner, place) != BRELLOG_OK ||
+        fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     stamp = stampOfInfo(info);
     return true;
 }
 
-// Opens a file to read it whole and checks it: BRELLOG_OK with fd -1 when there is none.
-int openToRead(const std::string &path, Owner owner, int &fd, struct stat &info) {
-    fd = -1;
-    if (owner == Owner::Product && !trust::safeWay(path)) return BRELLOG_UNSAFE_PATH;
-    // Non-blocking, so that a FIFO or a device put where a file belongs is refused below
-    // instead of holding the store's lock forever; a regular file reads the same.
-    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (owner == Owner::Store ? O_NOFOLLOW : 0);
-    fd = open(path.c_str(), flags);
-    if (fd < 0) {
-        if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;  // a link where a store file belongs
-        return errno == ENOENT || errno == ENOTDIR ? BRELLOG_OK : BRELLOG_READ_FAILED;
-    }
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestFile) return BRELLOG_READ_FAILED;
-    if (owner == Owner::Product) return info.st_mode & S_IWOTH ? BRELLOG_UNSAFE_PATH : BRELLOG_OK;
-    return trust::ownedSafely(info) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
-}
-
 int readFile(const std::string &path, Owner owner, std::string &content, bool &exists, Stamp &stamp) {
     content.clear();
-    int fd = -1;
-    struct stat info;
-    int status = openToRead(path, owner, fd, info);
-    exists = fd >= 0;
-    if (status == BRELLOG_OK && exists) status = readAll(fd, info, content);
-    if (exists) {
-        stamp = stampOfInfo(info);
-        close(fd);
-    }
-    return status;
+    Opened opened;
+    int status = openToRead(path, owner, opened);
+    exists = static_cast<bool>(opened.fd);
+    if (status != BRELLOG_OK || !exists) return status;
+    stamp = stampOfInfo(opened.info);
+    return readAll(opened.fd.get(), opened.info.st_size, content);
 }
 
 MappedText::~MappedText() {
@@ -158,19 +194,21 @@ MappedText::~MappedText() {
 int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedText> &mapped, bool &exists,
             Stamp &stamp) {
     mapped = std::make_shared<MappedText>();
-    int fd = -1;
-    struct stat info;
-    int status = openToRead(path, owner, fd, info);
-    exists = fd >= 0;
-    if (!exists) return status;
-    if (status == BRELLOG_OK && info.st_size > 0) {
-        void *address = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (address == MAP_FAILED) status = BRELLOG_READ_FAILED;
-        else mapped = std::make_shared<MappedText>(address, static_cast<size_t>(info.st_size));
-    }
-    stamp = stampOfInfo(info);
-    close(fd);
-    return status;
+    Opened opened;
+    int status = openToRead(path, owner, opened);
+    exists = static_cast<bool>(opened.fd);
+    if (status != BRELLOG_OK || !exists) return status;
+    stamp = stampOfInfo(opened.info);
+    // A byte past fstat's size: the file grew, or its size says nothing (/proc).
+    char past;
+    ssize_t more = pread(opened.fd.get(), &past, 1, opened.info.st_size);
+    if (more != 0) return more < 0 ? BRELLOG_READ_FAILED : BRELLOG_FILE_CHANGED;
+    if (opened.info.st_size == 0) return BRELLOG_OK;
+    size_t size = static_cast<size_t>(opened.info.st_size);
+    void *address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, opened.fd.get(), 0);
+    if (address == MAP_FAILED) return BRELLOG_READ_FAILED;
+    mapped = std::make_shared<MappedText>(address, size);
+    return BRELLOG_OK;
 }
 
 namespace {
@@ -187,126 +225,146 @@ bool isOurTemp(std::string_view name) {
            name.size() == mark + strlen(kTempMark) + kTempRandom;
 }
 
-// Removes the temporary files that a killed writer left in folder: ours by name, owned by
-// this user, regular, and older than a minute, so that no write in progress loses its own.
-void removeStaleTemps(const std::string &folder) {
-    int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = dirFd >= 0 ? fdopendir(dirFd) : nullptr;
+// Removes the temporary files that a killed writer left in the folder: ours by name, owned
+// by this user, regular, and older than a minute, so that no write in progress loses its own.
+void removeStaleTemps(const Folder &folder) {
+    int listing = resolve::openForListing(folder);
+    DIR *dir = listing >= 0 ? fdopendir(listing) : nullptr;
     if (!dir) {
-        if (dirFd >= 0) close(dirFd);
+        if (listing >= 0) close(listing);
         return;
     }
     time_t now = time(nullptr);
     for (struct dirent *entry; (entry = readdir(dir));) {
         struct stat info;
-        if (!isOurTemp(entry->d_name) || fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!isOurTemp(entry->d_name) || fstatat(folder.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
         if (S_ISREG(info.st_mode) && info.st_uid == geteuid() && now - info.st_mtime > kStaleSeconds)
-            unlinkat(dirFd, entry->d_name, 0);
+            unlinkat(folder.get(), entry->d_name, 0);
     }
     closedir(dir);
 }
 
-}  // namespace
-
-int replaceFile(const std::string &path, const std::vector<std::string_view> &pieces) {
-    std::string target = writeTarget(path);
-    removeStaleTemps(dirName(target));
-    std::string temp = dirName(target) + "/." + baseName(target) + kTempMark + "XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return BRELLOG_WRITE_FAILED;
-    bool ok = takeOverAttributes(fd, target) && writePieces(fd, pieces) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(name.data(), target.c_str()) != 0) {
-        unlink(name.data());
-        return BRELLOG_WRITE_FAILED;
+// Makes a new temporary file for name in the folder, that no one else can have made or
+// linked: its name and open descriptor.
+int makeTemp(const Folder &folder, const std::string &name, std::string &temp, Fd &fd) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kTempRandom];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return BRELLOG_WRITE_FAILED;
+        temp = "." + name + kTempMark;
+        for (unsigned char byte : random) temp += kLetters[byte % (sizeof kLetters - 1)];
+        fd = Fd(openat(folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd) return BRELLOG_OK;
+        if (errno != EEXIST) return errno == EACCES || errno == EPERM || errno == EROFS ? BRELLOG_READ_ONLY
+                                                                                         : BRELLOG_WRITE_FAILED;
     }
-    return syncDir(dirName(target)) ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+    return BRELLOG_WRITE_FAILED;
 }
 
-int removeFile(const std::string &path) {
-    if (unlink(path.c_str()) != 0) return errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
-    return syncDir(dirName(path)) ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+// Gives the temporary file the mode and owner of the version it replaces (0644 and this
+// user for a new file).
+bool takeOverAttributes(int fd, const Stamp *read) {
+    if (!read) return fchmod(fd, 0644) == 0;
+    if (fchmod(fd, read->mode & 07777) != 0) return false;
+    if (read->owner == geteuid() && read->group == getegid()) return true;
+    return fchown(fd, read->owner, read->group) == 0;
+}
+
+// True when the name in the folder still is the version read (or, for none, is nothing).
+bool stillTheOneRead(const Place &place, const Stamp *read) {
+    struct stat now;
+    if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return !read && errno == ENOENT;
+    return read && sameVersion(now, *read);
+}
+
+// Writes the temporary file whole and durably.
+bool fillTemp(int fd, const std::vector<std::string_view> &pieces, const Stamp *read) {
+    return writePieces(fd, pieces) && takeOverAttributes(fd, read) && fsync(fd) == 0;
+}
+
+// Puts the temporary file in the place of the version read: a new file only where there
+// still is none, an existing one only while the name still is that version.
+int putInPlace(const Place &place, const std::string &temp, const Stamp *read) {
+    int folder = place.folder.get();
+    if (!stillTheOneRead(place, read)) return BRELLOG_FILE_CHANGED;
+    unsigned flags = read ? 0 : RENAME_NOREPLACE;
+    if (renameat2(folder, temp.c_str(), folder, place.name.c_str(), flags) == 0) return BRELLOG_OK;
+    return errno == EEXIST ? BRELLOG_FILE_CHANGED : BRELLOG_WRITE_FAILED;
+}
+
+}  // namespace
+
+int replaceFile(const std::string &path, Owner owner, const std::vector<std::string_view> &pieces,
+                const Stamp *read) {
+    Place place;
+    int status = placeOf(path, owner, place);
+    if (status == BRELLOG_FILE_MISSING || status == BRELLOG_NOT_REGULAR_FILE) return BRELLOG_WRITE_FAILED;
+    if (status != BRELLOG_OK) return status;
+    // The folder's descriptor for the sync is opened first: past the rename, no failure
+    // may be one that could have been met before it.
+    Fd listing(resolve::openForListing(place.folder));
+    if (!listing) return BRELLOG_WRITE_FAILED;
+    removeStaleTemps(place.folder);
+    std::string temp;
+    Fd fd;
+    status = makeTemp(place.folder, place.name, temp, fd);
+    if (status != BRELLOG_OK) return status;
+    bool filled = fillTemp(fd.get(), pieces, read);
+    filled = close(fd.release()) == 0 && filled;
+    status = filled ? putInPlace(place, temp, read) : BRELLOG_WRITE_FAILED;
+    if (status != BRELLOG_OK) {
+        unlinkat(place.folder.get(), temp.c_str(), 0);
+        return status;
+    }
+    return fsync(listing.get()) == 0 ? BRELLOG_OK : BRELLOG_NOT_DURABLE;
+}
+
+int removeFile(const std::string &path, Owner owner, const Stamp *read) {
+    Place place;
+    int status = placeOf(path, owner, place);
+    if (status == BRELLOG_FILE_MISSING) return BRELLOG_OK;
+    if (status != BRELLOG_OK) return status;
+    struct stat now;
+    if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+    if (read ? !sameVersion(now, *read) : resolve::allowedEntry(place.folder, now, owner == Owner::Store) != BRELLOG_OK)
+        return read ? BRELLOG_FILE_CHANGED : BRELLOG_UNSAFE_PATH;
+    Fd listing(resolve::openForListing(place.folder));
+    if (!listing) return BRELLOG_WRITE_FAILED;
+    if (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) return errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+    return fsync(listing.get()) == 0 ? BRELLOG_OK : BRELLOG_NOT_DURABLE;
+}
+
+int storeFolder(const std::string &dir, bool make) {
+    Folder folder;
+    return folderOf(dir, make, folder);
+}
+
+int openAt(const std::string &path, Owner owner, int flags, mode_t mode) {
+    Place place;
+    int status = placeOf(path, owner, place);
+    if (status != BRELLOG_OK) {
+        errno = status == BRELLOG_FILE_MISSING ? ENOENT : EACCES;
+        return -1;
+    }
+    return openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+bool isDirectory(const std::string &path) {
+    Folder folder;
+    return folderOf(path, false, folder) == BRELLOG_OK;
+}
+
+bool exists(const std::string &path, Owner owner) {
+    Stamp stamp;
+    return stampOf(path, owner, stamp);
 }
 
 namespace {
 
-int deniedStatus(int error) {
-    return error == EACCES || error == EPERM || error == EROFS ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
-}
-
-// Opens the folder `name` inside the open folder `parent`, making it (mode 0755, whatever
-// the umask) when it is missing; a link or anything but a folder there is refused.
-int enterFolder(int parent, const std::string &name, int &folder) {
-    int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    folder = openat(parent, name.c_str(), flags);
-    if (folder >= 0) return BRELLOG_OK;
-    if (errno == ELOOP || errno == ENOTDIR) return BRELLOG_UNSAFE_PATH;
-    if (errno != ENOENT) return deniedStatus(errno);
-    bool made = mkdirat(parent, name.c_str(), 0700) == 0;
-    if (!made && errno != EEXIST) return deniedStatus(errno);
-    folder = openat(parent, name.c_str(), flags);
-    if (folder < 0) return errno == ELOOP || errno == ENOTDIR ? BRELLOG_UNSAFE_PATH : deniedStatus(errno);
-    struct stat info;
-    // Made with no access for others, opened, then given its mode through the descriptor.
-    made = made && fstat(folder, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 07777) == 0700;
-    if (made && fchmod(folder, 0755) != 0) return BRELLOG_WRITE_FAILED;
-    return BRELLOG_OK;
-}
-
-}  // namespace
-
-int makeDirs(const std::string &dir) {
-    int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return BRELLOG_WRITE_FAILED;
-    int status = BRELLOG_OK;
-    size_t start = 1;
-    while (status == BRELLOG_OK && start < dir.size()) {
-        size_t slash = dir.find('/', start);
-        if (slash == std::string::npos) slash = dir.size();
-        int next = -1;
-        status = enterFolder(folder, dir.substr(start, slash - start), next);
-        close(folder);
-        folder = next;
-        start = slash + 1;
-    }
-    if (folder >= 0) close(folder);
-    return status;
-}
-
-bool isDirectory(const std::string &path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool exists(const std::string &path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// A ".." after a symbolic link leads where the system takes it, not where the text
-// suggests, so a path with ".." has its folder resolved when that folder exists: the
-// file registered is then the file that is opened. Other paths keep their links.
-static std::string resolveDotDot(const std::string &full) {
-    if (full.find("/../") == std::string::npos) return full;
-    size_t slash = full.rfind('/');
-    std::string last = full.substr(slash + 1);
-    if (last == "." || last == "..") return full;
-    char resolved[PATH_MAX];
-    if (!realpath(slash == 0 ? "/" : full.substr(0, slash).c_str(), resolved)) return full;
-    return std::string(resolved) + "/" + last;
-}
-
-bool normalise(const std::string &path, std::string &normal) {
-    if (path.empty() || path.back() == '/') return false;
-    std::string full = path;
-    if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd)) return false;
-        full = std::string(cwd) + "/" + path;
-    }
-    full = resolveDotDot(full);
+// The lexically normal form of an absolute path: no empty, "." or ".." components.
+std::string lexical(const std::string &full) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= full.size()) {
@@ -320,17 +378,41 @@ bool normalise(const std::string &path, std::string &normal) {
         }
         start = end + 1;
     }
-    std::string last = full.substr(full.rfind('/') + 1);
-    if (parts.empty() || last == "." || last == "..") return false;
-    normal.clear();
+    std::string normal;
     for (const std::string &part : parts) normal += "/" + part;
-    return true;
+    return normal;
+}
+
+// A ".." after a link leads where the system takes it, not where the text suggests, so
+// the folder of a path with ".." is named as the walk reaches it, where it can be walked:
+// the file registered is then the file that is opened. Other paths keep their links.
+std::string takeDotDot(const std::string &full) {
+    if (full.find("/../") == std::string::npos) return full;
+    Folder folder;
+    if (resolve::openFolder(dirName(full), resolve::Reach::Product, false, folder) != BRELLOG_OK) return full;
+    return (folder.path == "/" ? "" : folder.path) + "/" + baseName(full);
+}
+
+}  // namespace
+
+bool normalise(const std::string &path, std::string &normal) {
+    if (path.empty() || path.back() == '/') return false;
+    std::string full = path;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return false;
+        full = std::string(cwd) + "/" + path;
+    }
+    std::string last = full.substr(full.rfind('/') + 1);
+    if (last == "." || last == "..") return false;
+    normal = lexical(takeDotDot(full));
+    return normal.size() > 1;
 }
 
 bool sameFile(const std::string &first, const std::string &second) {
-    struct stat a, b;
-    return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    Stamp a, b;
+    return stampOf(first, Owner::Product, a) && stampOf(second, Owner::Product, b) && a.device == b.device &&
+           a.inode == b.inode;
 }
 
 }  // namespace brellog::files

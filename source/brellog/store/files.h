@@ -1,6 +1,8 @@
-/* The store's file I/O: whole-file reads with the version they read, atomic and durable
- * replacement of a file from pieces of text, creation of the store's folder, and the
- * normal form of paths. Knows nothing of what the files hold.
+/* The store's file I/O, all of it through folders that the walk of resolve.h reached and
+ * holds for the rest of the run: whole-file reads with the version they read, atomic and
+ * durable replacement of a file from pieces of text (refused when the file is no longer
+ * the version read), removal, the store's folder and its creation, and the normal form of
+ * paths. Knows nothing of what the files hold.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_STORE_FILES_H
 #define BRELLOG_STORE_FILES_H
@@ -12,30 +14,45 @@
 #include <string_view>
 #include <vector>
 
+#include "resolve.h"
+
 namespace brellog::files {
 
-// What identifies one version of a file: a replaced file has a new inode.
+// What identifies one version of a file: its inode, and its size and times, since a file
+// removed and another made may get the same inode number (no user can set the time of a
+// status change); and the owner and mode it had, which a replacement takes over.
 struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified = {0, 0};
+    struct timespec changed = {0, 0};
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
     bool operator==(const Stamp &other) const;
 };
 
-// Who may own a file that is read: the store's own files belong to root or this user and
-// are never reached through a link; a product's file may belong to anyone (its product's
-// user, say, and its group may write it) and its registered path may be a link, but it
-// may not be writable by every user, and every folder on the way to it must be safe, so
-// that no one else could have put it there.
+// Whose rule a file is read by. The store's own files are found by name in the store's
+// folder, never through a link, and belong to root or the running user, writable by no one
+// else. A product's file is found by a walk of its registered path that may follow links
+// and may pass into the things of one other user (its product's user, say); the file may
+// then belong to that user and its group may write it, but no file that every user may
+// write counts.
 enum class Owner { Store, Product };
 
-// The stamp of the file at path now; false when there is none.
-bool stampOf(const std::string &path, Stamp &stamp);
+// Every path is walked once, at its first use, and its folder held until forget: a later
+// call acts on what the first walk found, whatever has since been renamed on the way.
+void forget();
 
-// Reads a whole regular file of less than 4 GiB, and the stamp of what it read.
-// BRELLOG_OK with exists false when there is no file; BRELLOG_UNSAFE_PATH when the trust
-// rule refuses it.
+// The stamp of the file at path now; false when there is none (or its way is refused).
+bool stampOf(const std::string &path, Owner owner, Stamp &stamp);
+
+// Reads a whole regular file of less than 4 GiB, and the stamp of what it read: no more
+// than fstat's size, so that a file that grows while it is read (or a /proc file, which
+// claims none) is refused with BRELLOG_FILE_CHANGED. BRELLOG_OK with exists false when
+// there is no file; BRELLOG_UNSAFE_PATH when the rule refuses it; BRELLOG_READ_FAILED for
+// anything but a regular file.
 int readFile(const std::string &path, Owner owner, std::string &content, bool &exists, Stamp &stamp);
 
 // A file's text mapped into memory read-only, unmapped when its last owner lets it go. A
@@ -68,26 +85,40 @@ private:
 int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedText> &mapped, bool &exists,
             Stamp &stamp);
 
-// Replaces path (or creates it, mode 0644) with the pieces of text, one after the other,
-// through a synced temporary file in the same folder that is renamed over it; an existing
-// file keeps its mode and owner, and a symbolic link keeps pointing at the file it names.
-int replaceFile(const std::string &path, const std::vector<std::string_view> &pieces);
+// Replaces path (or creates it, mode 0644) with the pieces of text, one after the other:
+// a temporary file made beside it, given the owner and mode of the version read, synced,
+// and renamed over it; then the folder is synced. read is the version that the new text
+// was made from (none: there was no file): when the file is another one by then, nothing
+// is written and the status is BRELLOG_FILE_CHANGED. BRELLOG_NOT_DURABLE when the file was
+// replaced but the folder could not be synced.
+int replaceFile(const std::string &path, Owner owner, const std::vector<std::string_view> &pieces,
+                const Stamp *read);
 
-// Deletes a file and syncs its folder.
-int removeFile(const std::string &path);
+// Deletes a file, when it is still the version read (or, with none, any file the rule
+// allows), and syncs its folder; a file that is not there is no failure.
+int removeFile(const std::string &path, Owner owner, const Stamp *read);
 
-// Creates the folder and any missing parents with mode 0755, each made in a folder held open
-// and given its mode through its own descriptor, so that nothing swapped in is followed.
-int makeDirs(const std::string &dir);
+// The store's folder at dir, walked with the store's rule: BRELLOG_OK, BRELLOG_FILE_MISSING
+// when it does not exist (with make, the missing folders are made and synced instead),
+// BRELLOG_NOT_REGULAR_FILE when dir is no folder, BRELLOG_UNSAFE_PATH.
+int storeFolder(const std::string &dir, bool make);
 
+// Opens the file at path in its held folder, never through a link; the descriptor, or -1
+// with errno set (ELOOP for a link).
+int openAt(const std::string &path, Owner owner, int flags, mode_t mode);
+
+// True when the store's rule reaches a folder at path.
 bool isDirectory(const std::string &path);
-bool exists(const std::string &path);
+bool exists(const std::string &path, Owner owner = Owner::Product);
 
-// The absolute, lexically normal form of path (a relative one is taken from the
-// current folder). False for an empty path or one that names a folder.
+// The absolute, normal form of path (a relative one is taken from the current folder):
+// no "." and no empty components; a ".." is taken where the walk takes it, after the links
+// before it, when that folder can be walked, and by the text otherwise. False for an
+// empty path or one that names a folder.
 bool normalise(const std::string &path, std::string &normal);
 
-// True when both paths name one existing file.
+// True when both paths name one existing file (one device and inode, each walked as a
+// product's path).
 bool sameFile(const std::string &first, const std::string &second);
 
 }  // namespace brellog::files

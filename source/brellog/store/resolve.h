@@ -40,6 +40,12 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
+    // Gives the descriptor up to the caller, who closes it.
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     explicit operator bool() const { return fd_ >= 0; }
 
 private:
@@ -52,13 +58,17 @@ enum class Reach {
     Product,  // may pass once into the things of one other user, never back
 };
 
-// A folder reached by a walk: held open (O_PATH), what fstat said of it, and whose things
-// the way has passed into (none while it has kept to root's and the running user's).
+// A folder reached by a walk: held open (O_PATH), what fstat said of it, whom the way
+// that reached it may lead through, whose things it has passed into (none while it has
+// kept to root's and the running user's), and its name from "/" as the walk took it
+// (links replaced by their targets, ".." taken), for messages and names, never to open.
 struct Folder {
     std::shared_ptr<const Fd> fd;
     struct stat info = {};
+    Reach reach = Reach::Own;
     bool foreign = false;
     uid_t foreignUser = 0;
+    std::string path;
     int get() const { return fd ? fd->get() : -1; }
 };
 
@@ -71,6 +81,10 @@ struct Place {
 
 // True for root and the running user.
 bool isRootOrMe(uid_t owner);
+
+// True when both places are one name in one folder (the same device and inode), however
+// differently their paths were written.
+bool samePlace(const Place &first, const Place &second);
 
 // Walks the absolute path to the place of its last component, following links on the way
 // and the last component's own link, if it is one. BRELLOG_OK and the place; BRELLOG_FILE_MISSING

@@ -29,8 +29,11 @@ const char kLockFile[] = "store.lock";
 
 namespace {
 
+// A parsed file: the version it was parsed from (none, for a file that did not exist) and
+// the rule it was read by, which a save of it goes by too.
 struct Parsed {
-    files::Stamp stamp;
+    std::optional<files::Stamp> stamp;
+    files::Owner owner;
     const text::Rules *rules;
     DocumentPtr doc;
     CheckerPtr checker;
@@ -38,6 +41,7 @@ struct Parsed {
 
 struct Read {
     files::Stamp stamp;
+    files::Owner owner;
     TextPtr text;
 };
 
@@ -52,6 +56,7 @@ struct State {
     std::string location;
     bool located = false;
     std::optional<int> folderStatus;  // the trust rule's verdict on the store's folder
+    bool folderMissing = false;
     int lockFd = -1;
     pid_t lockOwner = 0;
     bool lockedOut = false;
@@ -99,17 +104,14 @@ bool waitForLock(int fd) {
 
 bool deniedByPermissions(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// The store's folder as the trust rule sees it: BRELLOG_OK for a folder that belongs to
-// root or this user, writable by no one else, on a safe way (or for none yet, below a safe
-// way); BRELLOG_CORRUPT_FILE for a path that is no folder; else BRELLOG_UNSAFE_PATH.
-int checkFolder(const std::string &dir) {
-    struct stat info;
-    if (stat(dir.c_str(), &info) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) return BRELLOG_READ_FAILED;
-        return errno == ENOTDIR ? BRELLOG_CORRUPT_FILE : trust::safeWay(dir) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
-    }
-    if (!S_ISDIR(info.st_mode)) return BRELLOG_CORRUPT_FILE;
-    return trust::ownedSafely(info) && trust::safeWay(dir + "/x") ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+// The store's folder as the rule sees it: BRELLOG_OK for a folder that belongs to root or
+// this user, writable by no one else, on a way of such folders (or for none yet, below
+// such a way); BRELLOG_CORRUPT_FILE for a path that is no folder; else the walk's refusal.
+int checkFolder(const std::string &dir, bool &missing) {
+    int status = files::storeFolder(dir, false);
+    missing = status == BRELLOG_FILE_MISSING;
+    if (missing) return BRELLOG_OK;
+    return status == BRELLOG_NOT_REGULAR_FILE ? BRELLOG_CORRUPT_FILE : status;
 }
 
 bool dryRun() { return state().mode == ChangeMode::DryRun; }
@@ -120,7 +122,7 @@ int takeLock(Access access) {
     State &s = state();
     bool forChange = access != Access::Read;
     int create = dryRun() ? 0 : O_CREAT;
-    int fd = open(storeFile(kLockFile).c_str(), O_RDWR | create | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = files::openAt(storeFile(kLockFile), files::Owner::Store, O_RDWR | create, 0600);
     if (fd < 0) {
         if (errno == ENOENT && dryRun()) return BRELLOG_OK;
         if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;
@@ -142,16 +144,18 @@ int takeLock(Access access) {
     return BRELLOG_OK;
 }
 
-bool isCurrent(const std::string &path, const files::Stamp &stamp) {
+// True when the file still is the version given (or, for none, still does not exist).
+bool isCurrent(const std::string &path, files::Owner owner, const std::optional<files::Stamp> &stamp) {
     files::Stamp now;
-    return files::stampOf(path, now) && now == stamp;
+    bool exists = files::stampOf(path, owner, now);
+    return stamp ? exists && now == *stamp : !exists;
 }
 
 // The file as parsed by these rules, when it is still the version on disk.
 const Parsed *stillCurrent(const std::string &path, const text::Rules &rules) {
     auto found = state().parsed.find(path);
     if (found == state().parsed.end() || found->second.rules != &rules) return nullptr;
-    return isCurrent(path, found->second.stamp) ? &found->second : nullptr;
+    return isCurrent(path, found->second.owner, found->second.stamp) ? &found->second : nullptr;
 }
 
 // What a dry run would have written to path; null when it has not changed the file.
@@ -176,7 +180,7 @@ int loadPlanned(const std::string &path, const std::optional<std::string> &plann
     if (found == state().planned.end() || found->second.rules != &rules) {
         int status = parseText(planned.value_or(std::string()), rules, checker, doc);
         if (status != BRELLOG_OK) return status;
-        found = state().planned.insert_or_assign(path, Parsed{{}, &rules, doc, checker}).first;
+        found = state().planned.insert_or_assign(path, Parsed{{}, files::Owner::Product, &rules, doc, checker}).first;
     }
     doc = found->second.doc;
     if (kept) *kept = found->second.checker;
@@ -197,10 +201,25 @@ void forget(const std::string &path) {
     state().parsed.erase(path);  // a caller's document may be the one held there: it goes last
 }
 
-// The text of a file before a change, for the record: none when there is no file.
-std::optional<std::string> textBefore(const std::string &path, std::string_view current) {
+// The text of a file before a change, for the record: none when there was no file.
+std::optional<std::string> textBefore(const std::string &path, std::string_view current, const Parsed *source) {
     if (const std::optional<std::string> *planned = plannedText(path)) return *planned;
-    return files::exists(path) ? std::optional<std::string>(std::string(current)) : std::nullopt;
+    bool existed = source ? source->stamp.has_value() : files::exists(path);
+    return existed ? std::optional<std::string>(std::string(current)) : std::nullopt;
+}
+
+// The load that doc came from, when it is the one kept for path.
+const Parsed *sourceOf(const std::string &path, const text::Document &doc) {
+    auto found = state().parsed.find(path);
+    return found != state().parsed.end() && found->second.doc.get() == &doc ? &found->second : nullptr;
+}
+
+// The rule a file is written by, for a document not kept from its load.
+files::Owner ownerOf(const std::string &path) {
+    for (const char *name : {kRegistryFile, kHostFile}) {
+        if (path == storeFile(name)) return files::Owner::Store;
+    }
+    return files::Owner::Product;
 }
 
 }  // namespace
@@ -222,13 +241,14 @@ int enter(Access access) {
     State &s = state();
     forgetInheritedLock();
     if (s.lockFd >= 0) return BRELLOG_OK;
-    if (!s.folderStatus) s.folderStatus = checkFolder(location());
+    if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
     if (*s.folderStatus != BRELLOG_OK || access == Access::Lookup) return *s.folderStatus;
     if (s.lockedOut) return BRELLOG_STORE_LOCKED;
-    if (!files::isDirectory(location())) {
+    if (s.folderMissing) {
         if (access != Access::Create || dryRun()) return BRELLOG_OK;
-        int status = files::makeDirs(location());
+        int status = files::storeFolder(location(), true);
         if (status != BRELLOG_OK) return status;
+        s.folderMissing = false;
     }
     return takeLock(access);
 }
@@ -251,7 +271,7 @@ int load(const std::string &path, files::Owner owner, const text::Rules &rules,
     if (status == BRELLOG_OK) status = parseText(std::move(content), rules, checker, doc);
     if (status != BRELLOG_OK) return status;
     if (kept) *kept = checker;
-    if (exists) state().parsed[path] = {stamp, &rules, doc, checker};
+    state().parsed[path] = {exists ? std::optional<files::Stamp>(stamp) : std::nullopt, owner, &rules, doc, checker};
     return BRELLOG_OK;
 }
 
@@ -261,7 +281,7 @@ int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
         return BRELLOG_OK;
     }
     auto found = state().read.find(path);
-    if (found != state().read.end() && isCurrent(path, found->second.stamp)) {
+    if (found != state().read.end() && isCurrent(path, found->second.owner, found->second.stamp)) {
         text = found->second.text;
         return BRELLOG_OK;
     }
@@ -269,7 +289,7 @@ int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
     files::Stamp stamp;
     int status = files::mapFile(path, owner, text, exists, stamp);
     if (status != BRELLOG_OK) return status;
-    if (exists) state().read[path] = {stamp, text};
+    if (exists) state().read[path] = {stamp, owner, text};
     return BRELLOG_OK;
 }
 
@@ -278,16 +298,28 @@ int save(const std::string &path, const text::Document &doc, const text::Splice 
     if (text::changesNothing(content, splice)) return BRELLOG_OK;
     std::vector<std::string_view> pieces = {content.substr(0, splice.offset), splice.text,
                                             content.substr(splice.offset + splice.length)};
+    const Parsed *source = sourceOf(path, doc);
     // Only a run that keeps its changes pays for a copy of the texts.
     std::optional<std::string> before;
     std::string after;
     if (state().mode != ChangeMode::Write) {
-        before = textBefore(path, content);
+        before = textBefore(path, content, source);
         for (std::string_view piece : pieces) after += piece;
     }
-    int status = dryRun() ? BRELLOG_OK : files::replaceFile(path, pieces);
+    int status = BRELLOG_OK;
+    if (!dryRun()) {
+        // The version the text was made from; a document not kept from its load is made
+        // from whatever the file is now.
+        files::Owner owner = source ? source->owner : ownerOf(path);
+        files::Stamp now;
+        std::optional<files::Stamp> read = source ? source->stamp : std::nullopt;
+        if (!source && files::stampOf(path, owner, now)) read = now;
+        status = files::replaceFile(path, owner, pieces, read ? &*read : nullptr);
+    }
     forget(path);
-    if (status == BRELLOG_OK && state().mode != ChangeMode::Write) record(path, std::move(before), std::move(after));
+    // A replacement whose sync failed has happened all the same.
+    bool replaced = status == BRELLOG_OK || status == BRELLOG_NOT_DURABLE;
+    if (replaced && state().mode != ChangeMode::Write) record(path, std::move(before), std::move(after));
     return status;
 }
 
@@ -304,9 +336,13 @@ int remove(const std::string &path) {
             before = std::move(content);
         }
     }
-    int status = dryRun() ? BRELLOG_OK : files::removeFile(path);
+    auto source = state().parsed.find(path);
+    const files::Stamp *read = nullptr;
+    if (source != state().parsed.end() && source->second.stamp) read = &*source->second.stamp;
+    int status = dryRun() ? BRELLOG_OK : files::removeFile(path, files::Owner::Product, read);
     forget(path);
-    if (status == BRELLOG_OK && before) record(path, std::move(before), std::nullopt);
+    bool removed = status == BRELLOG_OK || status == BRELLOG_NOT_DURABLE;
+    if (removed && before) record(path, std::move(before), std::nullopt);
     return status;
 }
 
@@ -346,6 +382,7 @@ void release() {
         close(s.lockFd);
     }
     s = State();
+    files::forget();
 }
 
 }  // namespace brellog::session

@@ -1,7 +1,7 @@
-/* The trust rule for everything the library reads as configuration or code, as ssh's
- * StrictModes and systemd's unsafe-path checks have it: a file counts only when no user
- * but root and the running user could have written it, or when no one else could have
- * swapped it in. Only looks; never changes a file or a mode.
+/* The trust rule for what a file itself may be, as ssh's StrictModes has it: a file of
+ * the store or a catalogue counts only when it belongs to root or the running user and no
+ * one else may write it; and, for callers that hold a path, the same rule for the way to
+ * it, as the walk of resolve.h applies it. Only looks; never changes a file or a mode.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_STORE_TRUST_H
 #define BRELLOG_STORE_TRUST_H
@@ -13,14 +13,13 @@
 
 namespace brellog::trust {
 
-// True when the file (as fstat or lstat describe it) is writable by no group and no other
-// user, and belongs to root or to this user.
+// True when the file (as fstat describes it) is writable by no group and no other user,
+// and belongs to root or to this user.
 bool ownedSafely(const struct stat &info);
 
-// True when no folder on the way to path (each folder that leads to it, as the path is
-// written and with its links resolved) can be written by anyone but its owner and root.
-// A sticky folder such as /tmp counts only where the entry below it on the way belongs to
-// root or this user. Parts of the way that do not exist yet are not looked at.
+// True when the walk of the absolute path, with the store's reach (root's and this user's
+// things alone), finds no step that the rule refuses; parts of the way that do not exist
+// yet are not looked at.
 bool safeWay(const std::string &path);
 
 }  // namespace brellog::trust

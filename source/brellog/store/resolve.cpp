@@ -1,0 +1,273 @@
+/* The walk of a path on descriptors and the ownership rule it applies at every step: the
+ * held folders, links read and followed by hand, ".." taken back along the way, and the
+ * folders that a store's creation makes, each synced into its parent.
+ * SPDX-License-Identifier: MIT */
+#include "resolve.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string_view>
+#include <vector>
+
+#include "brellog.h"
+#include "trust.h"
+
+namespace brellog::resolve {
+
+Fd::~Fd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+Fd &Fd::operator=(Fd &&other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool isRootOrMe(uid_t owner) { return owner == 0 || owner == geteuid(); }
+
+bool samePlace(const Place &first, const Place &second) {
+    return first.folder.info.st_dev == second.folder.info.st_dev &&
+           first.folder.info.st_ino == second.folder.info.st_ino && first.name == second.name;
+}
+
+namespace {
+
+// The most links one way may follow, as the kernel allows.
+constexpr int kMostLinks = 40;
+
+bool writableByOthers(const struct stat &info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// The rule for one entry below folder, whatever kind it is: the folder's writers, then the
+// entry's owner against the way's. BRELLOG_OK with the way's owner after the entry in
+// foreign and user, else BRELLOG_UNSAFE_PATH.
+int admit(const Folder &folder, const struct stat &entry, bool &foreign, uid_t &user) {
+    foreign = folder.foreign;
+    user = folder.foreignUser;
+    // In a folder that others may write, only the sticky bit keeps them from renaming an
+    // entry, and it protects only the entries of root and of the running user.
+    if (writableByOthers(folder.info) && !((folder.info.st_mode & S_ISVTX) && isRootOrMe(entry.st_uid)))
+        return BRELLOG_UNSAFE_PATH;
+    if (foreign) return entry.st_uid == user ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+    if (isRootOrMe(entry.st_uid)) return BRELLOG_OK;
+    if (folder.reach == Reach::Own) return BRELLOG_UNSAFE_PATH;
+    foreign = true;
+    user = entry.st_uid;
+    return BRELLOG_OK;
+}
+
+int openStatus(int error) {
+    if (error == ENOENT) return BRELLOG_FILE_MISSING;
+    if (error == ENOTDIR) return BRELLOG_NOT_REGULAR_FILE;
+    return BRELLOG_READ_FAILED;
+}
+
+int makeStatus(int error) {
+    return error == EACCES || error == EPERM || error == EROFS ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
+}
+
+// Puts a path's components on the stack of what is still to be taken, so that the first
+// comes off first; empty components (of "//" or a trailing slash) are left out.
+void pushComponents(std::string_view path, std::vector<std::string> &pending) {
+    std::vector<std::string> components;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) components.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    pending.insert(pending.end(), components.rbegin(), components.rend());
+}
+
+// One walk: the folders held from "/" down, what is still to be taken, and the links
+// followed so far.
+struct Walk {
+    std::vector<Folder> held;
+    std::vector<std::string> pending;
+    int links = 0;
+    bool make = false;
+};
+
+// The folder "/", which must belong to root or the running user.
+int startAtRoot(Reach reach, bool foreign, uid_t user, Folder &root) {
+    int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return BRELLOG_READ_FAILED;
+    root.fd = std::make_shared<const Fd>(fd);
+    root.reach = reach;
+    root.foreign = foreign;
+    root.foreignUser = user;
+    root.path = "/";
+    if (fstat(fd, &root.info) != 0) return BRELLOG_READ_FAILED;
+    if (foreign) return root.info.st_uid == user ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+    return isRootOrMe(root.info.st_uid) && !writableByOthers(root.info) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+}
+
+// Follows the link held open in fd: its target's components come next, and an absolute
+// target starts again at "/", still under the way's owner.
+int followLink(Walk &walk, int fd, const struct stat &info, bool foreign, uid_t user) {
+    if (++walk.links > kMostLinks) return BRELLOG_UNSAFE_PATH;
+    char target[PATH_MAX];
+    ssize_t length = readlinkat(fd, "", target, sizeof target);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof target ||
+        (info.st_size > 0 && length != info.st_size))
+        return BRELLOG_READ_FAILED;
+    if (length == 0) return BRELLOG_FILE_MISSING;
+    std::string_view text(target, static_cast<size_t>(length));
+    pushComponents(text, walk.pending);
+    if (text[0] != '/') {
+        // The way's owner as the link left it: a link of the way's user keeps the way there.
+        walk.held.back().foreign = foreign;
+        walk.held.back().foreignUser = user;
+        return BRELLOG_OK;
+    }
+    Folder root;
+    int status = startAtRoot(walk.held.back().reach, foreign, user, root);
+    walk.held.assign(1, root);
+    return status;
+}
+
+// Steps back to the folder the way came from (never above "/"); once the way has passed
+// into another user's things, that folder too must be that user's.
+int stepBack(Walk &walk) {
+    if (walk.held.size() < 2) return BRELLOG_OK;
+    Folder left = walk.held.back();
+    walk.held.pop_back();
+    Folder &back = walk.held.back();
+    back.foreign = left.foreign;
+    back.foreignUser = left.foreignUser;
+    return !left.foreign || back.info.st_uid == left.foreignUser ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+}
+
+// Makes the missing folder name in the held folder: only in a folder of root or the running
+// user where the rule admits an entry of the running user (no one else may rename it), mode
+// 0755 whatever the umask, and synced into its parent so that it survives a crash.
+int makeFolder(const Folder &parent, const std::string &name) {
+    struct stat mine = {};
+    mine.st_uid = geteuid();
+    bool foreign = false;
+    uid_t user = 0;
+    if (parent.foreign || !isRootOrMe(parent.info.st_uid) || admit(parent, mine, foreign, user) != BRELLOG_OK)
+        return BRELLOG_UNSAFE_PATH;
+    if (mkdirat(parent.get(), name.c_str(), 0700) != 0) return errno == EEXIST ? BRELLOG_OK : makeStatus(errno);
+    Fd made(openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    if (!made || fstat(made.get(), &info) != 0) return BRELLOG_WRITE_FAILED;
+    // Whatever was swapped in under the name since the mkdir is not ours to change.
+    if (info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) return BRELLOG_UNSAFE_PATH;
+    if (fchmod(made.get(), 0755) != 0) return BRELLOG_WRITE_FAILED;
+    Fd listing(openForListing(parent));
+    return listing && fsync(listing.get()) == 0 ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+}
+
+// Takes one component that is not the place's own name: a folder to enter, a link to
+// follow, or (with make) a missing folder to make first.
+int stepInto(Walk &walk, const std::string &name) {
+    const Folder &folder = walk.held.back();
+    Fd fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd && errno == ENOENT && walk.make) {
+        int status = makeFolder(folder, name);
+        if (status != BRELLOG_OK) return status;
+        fd = Fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    }
+    struct stat info;
+    if (!fd) return openStatus(errno);
+    if (fstat(fd.get(), &info) != 0) return BRELLOG_READ_FAILED;
+    bool foreign = false;
+    uid_t user = 0;
+    if (admit(folder, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
+    if (S_ISLNK(info.st_mode)) return followLink(walk, fd.get(), info, foreign, user);
+    if (!S_ISDIR(info.st_mode)) return BRELLOG_NOT_REGULAR_FILE;
+    std::string path = (folder.path == "/" ? "" : folder.path) + "/" + name;
+    walk.held.push_back({std::make_shared<const Fd>(std::move(fd)), info, folder.reach, foreign, user, path});
+    return BRELLOG_OK;
+}
+
+// Takes the place's own name: BRELLOG_OK with the place when it is no link (or names
+// nothing yet); a link is followed and the walk goes on.
+int stepToName(Walk &walk, const std::string &name, Place &place, bool &reached) {
+    const Folder &folder = walk.held.back();
+    Fd fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    if (!fd) {
+        if (errno != ENOENT) return openStatus(errno);
+        // Nothing there yet: what is made there later must be safe from others' renames.
+        info = {};
+        info.st_uid = geteuid();
+    } else if (fstat(fd.get(), &info) != 0) {
+        return BRELLOG_READ_FAILED;
+    }
+    bool foreign = false;
+    uid_t user = 0;
+    if (admit(folder, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
+    if (fd && S_ISLNK(info.st_mode)) return followLink(walk, fd.get(), info, foreign, user);
+    if (fd && S_ISDIR(info.st_mode)) return BRELLOG_NOT_REGULAR_FILE;
+    place = {folder, name};
+    reached = true;
+    return BRELLOG_OK;
+}
+
+int startWalk(const std::string &path, Reach reach, Walk &walk) {
+    if (path.empty() || path[0] != '/') return BRELLOG_INVALID_ARGUMENT;
+    Folder root;
+    int status = startAtRoot(reach, false, 0, root);
+    walk.held.assign(1, root);
+    pushComponents(path, walk.pending);
+    return status;
+}
+
+// Takes the next component; withName, the last one is the place's own name.
+int takeNext(Walk &walk, bool withName, Place &place, bool &reached) {
+    std::string name = std::move(walk.pending.back());
+    walk.pending.pop_back();
+    if (name == ".") return BRELLOG_OK;
+    if (name == "..") return stepBack(walk);
+    if (withName && walk.pending.empty()) return stepToName(walk, name, place, reached);
+    return stepInto(walk, name);
+}
+
+}  // namespace
+
+int locate(const std::string &path, Reach reach, Place &place) {
+    Walk walk;
+    int status = startWalk(path, reach, walk);
+    bool reached = false;
+    while (status == BRELLOG_OK && !reached && !walk.pending.empty()) status = takeNext(walk, true, place, reached);
+    if (status == BRELLOG_OK && !reached) return BRELLOG_NOT_REGULAR_FILE;  // the path ends in a folder
+    return status;
+}
+
+int openFolder(const std::string &path, Reach reach, bool make, Folder &folder) {
+    Walk walk;
+    walk.make = make;
+    int status = startWalk(path, reach, walk);
+    Place unused;
+    bool reached = false;
+    while (status == BRELLOG_OK && !walk.pending.empty()) status = takeNext(walk, false, unused, reached);
+    if (status != BRELLOG_OK) return status;
+    folder = walk.held.back();
+    // The folder's own files are named by others at will where they may write it.
+    return writableByOthers(folder.info) ? BRELLOG_UNSAFE_PATH : BRELLOG_OK;
+}
+
+int allowedEntry(const Folder &folder, const struct stat &info, bool ownOnly) {
+    bool foreign = false;
+    uid_t user = 0;
+    if (admit(folder, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
+    if (info.st_mode & S_IWOTH) return BRELLOG_UNSAFE_PATH;
+    if (ownOnly && !trust::ownedSafely(info)) return BRELLOG_UNSAFE_PATH;
+    // Another user may have made a hard link to a file they could never write.
+    bool othersFolder = !isRootOrMe(folder.info.st_uid) || writableByOthers(folder.info);
+    if (S_ISREG(info.st_mode) && info.st_nlink > 1 && othersFolder) return BRELLOG_UNSAFE_PATH;
+    return BRELLOG_OK;
+}
+
+int openForListing(const Folder &folder) { return openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+}  // namespace brellog::resolve

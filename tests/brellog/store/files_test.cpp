@@ -1,0 +1,352 @@
+/* Reads, replacements and removals of the files layer: what a read refuses, what a
+ * replacement takes over from the version it read, that a name swapped or a folder moved
+ * after the walk is never written through, that a failed write leaves nothing behind, and
+ * (traced with strace) that the new file and then its folder are synced, and what a
+ * failed folder sync reports.
+ * SPDX-License-Identifier: MIT */
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "brellog.h"
+#include "files.h"
+#include "folder_fixture.h"
+
+using brellog::files::Owner;
+using brellog::files::Stamp;
+
+namespace {
+
+class FilesTest : public FolderTest {
+protected:
+    void TearDown() override {
+        brellog::files::forget();
+        FolderTest::TearDown();
+    }
+
+    int read(const std::string &path, Owner owner, std::string &content, Stamp &stamp) {
+        bool exists = false;
+        int status = brellog::files::readFile(path, owner, content, exists, stamp);
+        if (status == BRELLOG_OK && !exists) return BRELLOG_FILE_MISSING;
+        return status;
+    }
+    int replace(const std::string &path, const std::string &text, const Stamp *read,
+                Owner owner = Owner::Product) {
+        return brellog::files::replaceFile(path, owner, {text}, read);
+    }
+    // The names in a folder, but "." and "..".
+    static std::vector<std::string> namesIn(const std::string &folder) {
+        std::vector<std::string> names;
+        DIR *dir = opendir(folder.c_str());
+        for (struct dirent *entry; dir && (entry = readdir(dir));) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        if (dir) closedir(dir);
+        return names;
+    }
+};
+
+TEST_F(FilesTest, AReadAppliesTheRuleToTheFile) {
+    dir("s");
+    struct Case {
+        const char *what;
+        std::function<void(FolderTest &)> make;  // makes s/f
+        Owner owner;
+        int status;
+    } cases[] = {
+        {"a store file", [](FolderTest &t) { t.file("s/f", "a\n", 0600); }, Owner::Store, BRELLOG_OK},
+        {"a group-writable store file", [](FolderTest &t) { t.file("s/f", "a\n", 0660); }, Owner::Store,
+         BRELLOG_UNSAFE_PATH},
+        {"another user's store file", [](FolderTest &t) { t.file("s/f", "a\n", 0644, kUserA); }, Owner::Store,
+         BRELLOG_UNSAFE_PATH},
+        {"a link where a store file belongs", [](FolderTest &t) { t.file("g", "a\n"); t.link("s/f", "../g"); },
+         Owner::Store, BRELLOG_UNSAFE_PATH},
+        {"a group-writable product file", [](FolderTest &t) { t.file("s/f", "a\n", 0664); }, Owner::Product,
+         BRELLOG_OK},
+        {"a product file every user may write", [](FolderTest &t) { t.file("s/f", "a\n", 0666); }, Owner::Product,
+         BRELLOG_UNSAFE_PATH},
+        {"a FIFO", [](FolderTest &t) { ASSERT_EQ(mkfifo(t.at("s/f").c_str(), 0644), 0); }, Owner::Product,
+         BRELLOG_READ_FAILED},
+        {"a link to a file in /proc, whose size says nothing",
+         [](FolderTest &t) { t.link("s/f", "/proc/self/status"); }, Owner::Product, BRELLOG_FILE_CHANGED},
+        {"no file", [](FolderTest &) {}, Owner::Product, BRELLOG_FILE_MISSING},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(at("s/f").c_str());
+        unlink(at("g").c_str());
+        brellog::files::forget();
+        c.make(*this);
+        std::string content;
+        Stamp stamp;
+        EXPECT_EQ(read(at("s/f"), c.owner, content, stamp), c.status);
+        if (c.status == BRELLOG_OK) {
+            EXPECT_EQ(content, "a\n");
+        }
+        // A mapping reads by the same rule.
+        std::shared_ptr<const brellog::files::MappedText> mapped;
+        bool exists = false;
+        int mapStatus = brellog::files::mapFile(at("s/f"), c.owner, mapped, exists, stamp);
+        EXPECT_EQ(mapStatus == BRELLOG_OK && !exists ? BRELLOG_FILE_MISSING : mapStatus, c.status);
+    }
+}
+
+TEST_F(FilesTest, AReplacementTakesOverTheOwnerAndModeOfTheVersionRead) {
+    dir("u", 0755, kUserA);
+    std::string path = file("u/p.cfg", "old\n", 0640, kUserA);
+    std::string content;
+    Stamp stamp;
+    ASSERT_EQ(read(path, Owner::Product, content, stamp), BRELLOG_OK);
+    ASSERT_EQ(replace(path, "new\n", &stamp), BRELLOG_OK);
+    struct stat info = statOf(path);
+    EXPECT_EQ(slurp(path), "new\n");
+    EXPECT_EQ(info.st_uid, kUserA);
+    EXPECT_EQ(info.st_gid, kUserA);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_NE(info.st_ino, stamp.inode);  // a new file, renamed into place
+    EXPECT_EQ(namesIn(at("u")), std::vector<std::string>{"p.cfg"});
+}
+
+TEST_F(FilesTest, ANewFileIsRootsAnd0644WhateverTheUmask) {
+    dir("a");
+    mode_t old = umask(077);
+    int status = replace(at("a/new.cfg"), "text\n", nullptr);
+    umask(old);
+    ASSERT_EQ(status, BRELLOG_OK);
+    EXPECT_EQ(statOf(at("a/new.cfg")).st_mode & 07777, 0644u);
+    EXPECT_EQ(slurp(at("a/new.cfg")), "text\n");
+}
+
+TEST_F(FilesTest, ANameThatIsNoLongerTheVersionReadIsNotWritten) {
+    dir("a");
+    std::string victim = file("victim", "root's own\n", 0600);
+    struct Case {
+        const char *what;
+        std::function<void(FilesTest &)> swap;  // what happens to a/p.cfg after the read
+        const char *expected;                   // what a/p.cfg then holds, untouched
+    } cases[] = {
+        {"replaced by another file",
+         [](FilesTest &t) {
+             t.file("a/other", "other\n");
+             ASSERT_EQ(rename(t.at("a/other").c_str(), t.at("a/p.cfg").c_str()), 0);
+         },
+         "other\n"},
+        {"replaced by a link to root's file",
+         [](FilesTest &t) {
+             ASSERT_EQ(unlink(t.at("a/p.cfg").c_str()), 0);
+             t.link("a/p.cfg", "../victim");
+         },
+         "root's own\n"},
+        {"removed", [](FilesTest &t) { ASSERT_EQ(unlink(t.at("a/p.cfg").c_str()), 0); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(at("a/p.cfg").c_str());
+        std::string path = file("a/p.cfg", "mine\n");
+        std::string content;
+        Stamp stamp;
+        ASSERT_EQ(read(path, Owner::Product, content, stamp), BRELLOG_OK);
+        c.swap(*this);
+        EXPECT_EQ(replace(path, "written\n", &stamp), BRELLOG_FILE_CHANGED);
+        if (c.expected) EXPECT_EQ(slurp(path), c.expected);
+        else EXPECT_NE(access(path.c_str(), F_OK), 0);
+        EXPECT_EQ(slurp(victim), "root's own\n");
+        EXPECT_EQ(statOf(victim).st_mode & 07777, 0600u);
+        // Nothing of the write is left: no temporary file beside it.
+        for (const std::string &name : namesIn(at("a"))) EXPECT_EQ(name, "p.cfg");
+    }
+}
+
+TEST_F(FilesTest, ANewFileIsNotWrittenOverOneThatAppearedMeanwhile) {
+    dir("a");
+    std::string content;
+    Stamp stamp;
+    ASSERT_EQ(read(at("a/p.cfg"), Owner::Product, content, stamp), BRELLOG_FILE_MISSING);
+    file("a/p.cfg", "someone's\n");
+    EXPECT_EQ(replace(at("a/p.cfg"), "written\n", nullptr), BRELLOG_FILE_CHANGED);
+    EXPECT_EQ(slurp(at("a/p.cfg")), "someone's\n");
+    EXPECT_EQ(namesIn(at("a")), std::vector<std::string>{"p.cfg"});
+}
+
+TEST_F(FilesTest, AFolderMovedAfterTheWalkIsStillTheOneWrittenIn) {
+    dir("a");
+    dir("secret", 0700);
+    std::string victim = file("secret/p.cfg", "root's own\n", 0600);
+    std::string path = file("a/p.cfg", "mine\n");
+    std::string content;
+    Stamp stamp;
+    ASSERT_EQ(read(path, Owner::Product, content, stamp), BRELLOG_OK);
+    // The way is changed after the walk: a/ moves away and a link to secret/ takes its name.
+    ASSERT_EQ(rename(at("a").c_str(), at("moved").c_str()), 0);
+    link("a", "secret");
+    EXPECT_EQ(replace(path, "written\n", &stamp), BRELLOG_OK);
+    EXPECT_EQ(slurp(at("moved/p.cfg")), "written\n");
+    EXPECT_EQ(slurp(victim), "root's own\n");
+    EXPECT_EQ(namesIn(at("secret")), std::vector<std::string>{"p.cfg"});
+    EXPECT_EQ(brellog::files::removeFile(path, Owner::Product, nullptr), BRELLOG_OK);
+    EXPECT_EQ(slurp(victim), "root's own\n");
+    EXPECT_NE(access(at("moved/p.cfg").c_str(), F_OK), 0);
+}
+
+TEST_F(FilesTest, ARemovalOfAFileThatChangedRemovesNothing) {
+    dir("a");
+    std::string path = file("a/p.cfg", "mine\n");
+    std::string content;
+    Stamp stamp;
+    ASSERT_EQ(read(path, Owner::Product, content, stamp), BRELLOG_OK);
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    file("a/p.cfg", "another\n");
+    EXPECT_EQ(brellog::files::removeFile(path, Owner::Product, &stamp), BRELLOG_FILE_CHANGED);
+    EXPECT_EQ(slurp(path), "another\n");
+    // Without a version read, what the rule allows goes.
+    EXPECT_EQ(brellog::files::removeFile(path, Owner::Product, nullptr), BRELLOG_OK);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(brellog::files::removeFile(path, Owner::Product, nullptr), BRELLOG_OK);  // already gone
+}
+
+TEST_F(FilesTest, AWriteThatFailsLeavesTheFileAndNoTemporaryFile) {
+    dir("a");
+    std::string path = file("a/p.cfg", "old\n");
+    std::string big(64 * 1024, 'x');
+    // In a child limited to files of 4 KiB: its writes fail with EFBIG, as on a full disk.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string content;
+        Stamp stamp;
+        bool exists = false;
+        if (brellog::files::readFile(path, Owner::Product, content, exists, stamp) != BRELLOG_OK) _exit(100);
+        _exit(brellog::files::replaceFile(path, Owner::Product, {big}, &stamp));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), BRELLOG_WRITE_FAILED);
+    EXPECT_EQ(slurp(path), "old\n");
+    EXPECT_EQ(namesIn(at("a")), std::vector<std::string>{"p.cfg"});
+}
+
+// The driver's calls as strace saw them, and the status it printed.
+struct Traced {
+    std::string status;
+    std::vector<std::string> calls;
+};
+
+Traced traced(const std::string &options, const std::string &args) {
+    char log[] = "/tmp/brellog-trace-XXXXXX";
+    int fd = mkstemp(log);
+    close(fd);
+    std::string command = "strace -f -qq -y -o " + std::string(log) + " " + options + " " FILES_DRIVER " " + args;
+    Traced result;
+    FILE *out = popen(command.c_str(), "r");
+    char line[256];
+    while (out && fgets(line, sizeof line, out)) result.status += line;
+    if (out) pclose(out);
+    std::ifstream in(log);
+    for (std::string call; std::getline(in, call);) result.calls.push_back(call);
+    unlink(log);
+    return result;
+}
+
+bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+// The index of the first call that matches, from start on; calls.size() when none does.
+size_t firstMatch(const std::vector<std::string> &calls, const std::regex &pattern, size_t start = 0) {
+    for (size_t i = start; i < calls.size(); ++i) {
+        if (std::regex_search(calls[i], pattern)) return i;
+    }
+    return calls.size();
+}
+
+TEST_F(FilesTest, TheNewFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
+    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    dir("a");
+    std::string path = file("a/p.cfg", "old\n");
+    for (const char *kind : {"an existing file", "a new file"}) {
+        SCOPED_TRACE(kind);
+        std::string target = std::string(kind) == "a new file" ? at("a/q.cfg") : path;
+        Traced run = traced("-e trace=openat,fsync,fdatasync,rename,renameat,renameat2",
+                            "replace " + target + " 'new text'");
+        ASSERT_EQ(run.status, "0\n");
+        EXPECT_EQ(slurp(target), "new text");
+        std::string folder = at("a");
+        // Made where nothing was, and never through a link that someone put at its name.
+        std::regex made("openat\\(\\d+<" + folder + ">, \"\\.[^\"]*\\.brellog-[^\"]*\", O_WRONLY\\|O_CREAT\\|O_EXCL\\|O_NOFOLLOW");
+        EXPECT_LT(firstMatch(run.calls, made), run.calls.size()) << "no temporary file made with O_EXCL|O_NOFOLLOW";
+        std::regex tempSync("f(data)?sync\\(\\d+<" + folder + "/\\.[^/>]*\\.brellog-[^/>]*>\\) = 0");
+        std::regex rename("rename.*\\.brellog-.*= 0");
+        std::regex folderSync("fsync\\(\\d+<" + folder + ">\\) = 0");
+        size_t synced = firstMatch(run.calls, tempSync);
+        size_t renamed = firstMatch(run.calls, rename, synced);
+        size_t folderSynced = firstMatch(run.calls, folderSync, renamed);
+        EXPECT_LT(synced, run.calls.size()) << "no sync of the temporary file";
+        EXPECT_LT(renamed, run.calls.size()) << "no rename after the sync of the temporary file";
+        EXPECT_LT(folderSynced, run.calls.size()) << "no sync of the folder after the rename";
+    }
+}
+
+TEST_F(FilesTest, ARemovalSyncsItsFolder) {
+    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    dir("a");
+    std::string path = file("a/p.cfg", "old\n");
+    Traced run = traced("-e trace=fsync,unlink,unlinkat", "remove " + path);
+    ASSERT_EQ(run.status, "0\n");
+    size_t removed = firstMatch(run.calls, std::regex("unlinkat\\(\\d+<" + at("a") + ">, \"p.cfg\", 0\\) = 0"));
+    EXPECT_LT(firstMatch(run.calls, std::regex("fsync\\(\\d+<" + at("a") + ">\\) = 0"), removed), run.calls.size());
+}
+
+TEST_F(FilesTest, AFailedFolderSyncSaysTheFileWasReplacedButMayNotSurvive) {
+    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    dir("a");
+    std::string path = file("a/p.cfg", "old\n");
+    // Only the calls on the folder itself are traced, so only its sync fails.
+    Traced run = traced("-P " + at("a") + " -e trace=fsync -e inject=fsync:error=EIO", "replace " + path + " new");
+    EXPECT_EQ(run.status, std::to_string(BRELLOG_NOT_DURABLE) + "\n");
+    EXPECT_EQ(slurp(path), "new");
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    file("a/p.cfg", "old\n");
+    run = traced("-P " + at("a") + " -e trace=fsync -e inject=fsync:error=EIO", "remove " + path);
+    EXPECT_EQ(run.status, std::to_string(BRELLOG_NOT_DURABLE) + "\n");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(FilesTest, TheStoresFoldersAreMadeInTheirHeldParentsNeverThroughALink) {
+    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    dir("a");
+    Traced run = traced("-e trace=mkdir,mkdirat,openat,fsync", "store " + at("a/b/store"));
+    ASSERT_EQ(run.status, "0\n");
+    for (const char *made : {"a/b", "a/b/store"}) {
+        SCOPED_TRACE(made);
+        std::string parent = at(made).substr(0, at(made).rfind('/'));
+        std::string name = at(made).substr(parent.size() + 1);
+        std::regex mkdir("mkdirat\\(\\d+<" + parent + ">, \"" + name + "\", 0700\\) = 0");
+        std::regex opened("openat\\(\\d+<" + parent + ">, \"" + name + "\", ");
+        std::regex synced("fsync\\(\\d+<" + parent + ">\\) = 0");
+        size_t madeAt = firstMatch(run.calls, mkdir);
+        EXPECT_LT(madeAt, run.calls.size()) << "not made by mkdirat in its held parent";
+        // Each open of the name after it was made, and the first above all, refuses a link.
+        size_t openedAt = firstMatch(run.calls, opened, madeAt);
+        ASSERT_LT(openedAt, run.calls.size());
+        for (; openedAt < run.calls.size(); openedAt = firstMatch(run.calls, opened, openedAt + 1))
+            EXPECT_NE(run.calls[openedAt].find("O_NOFOLLOW"), std::string::npos) << run.calls[openedAt];
+        EXPECT_LT(firstMatch(run.calls, synced, madeAt), run.calls.size()) << "its parent is not synced";
+        EXPECT_EQ(statOf(at(made)).st_mode & 07777, 0755u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+/* The walk of a path and its ownership rule: which ways pass for the store (root's and the
+ * running user's things alone) and for a product (one other user's, never back), where a
+ * way through links ends, and the folders that a store's creation makes.
+ * SPDX-License-Identifier: MIT */
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "brellog.h"
+#include "folder_fixture.h"
+#include "resolve.h"
+
+using brellog::resolve::Folder;
+using brellog::resolve::Place;
+using brellog::resolve::Reach;
+
+namespace {
+
+struct WayCase {
+    const char *what;
+    std::function<void(FolderTest &)> build;  // the tree below the test's root
+    const char *path;                         // walked from the tree's root
+    int own;                                  // locate's status for the store
+    int product;                              // and for a product
+    const char *endsIn = nullptr;             // for BRELLOG_OK: the folder that holds the place
+    const char *name = nullptr;               // and its name there
+};
+
+class WayTest : public FolderTest, public ::testing::WithParamInterface<WayCase> {};
+
+// Ways of one folder, "a", each kind of hand in it.
+const WayCase kWays[] = {
+    {"a way of root's folders", [](FolderTest &t) { t.dir("a"); t.file("a/f"); },
+     "a/f", BRELLOG_OK, BRELLOG_OK, "a", "f"},
+    {"a file not made yet", [](FolderTest &t) { t.dir("a"); },
+     "a/new", BRELLOG_OK, BRELLOG_OK, "a", "new"},
+    {"a group-writable folder", [](FolderTest &t) { t.dir("a", 0775); t.file("a/f"); },
+     "a/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"a folder every user may write", [](FolderTest &t) { t.dir("a", 0777); t.file("a/f"); },
+     "a/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"a group-writable folder further up", [](FolderTest &t) { t.dir("a", 0775); t.dir("a/b"); t.file("a/b/f"); },
+     "a/b/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"a sticky folder, root's entry", [](FolderTest &t) { t.dir("a", 01777); t.file("a/f"); },
+     "a/f", BRELLOG_OK, BRELLOG_OK, "a", "f"},
+    {"a sticky folder, root's folder on the way", [](FolderTest &t) { t.dir("a", 01777); t.dir("a/b"); t.file("a/b/f"); },
+     "a/b/f", BRELLOG_OK, BRELLOG_OK, "a/b", "f"},
+    {"a sticky folder, another user's entry",
+     [](FolderTest &t) { t.dir("a", 01777); t.file("a/f", "x\n", 0644, kUserA); },
+     "a/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"a sticky folder, another user's folder on the way",
+     [](FolderTest &t) { t.dir("a", 01777); t.dir("a/b", 0755, kUserA); t.file("a/b/f", "x\n", 0644, kUserA); },
+     "a/b/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"a sticky folder, another user's link",
+     [](FolderTest &t) { t.dir("a", 01777); t.file("f"); t.link("a/l", "../f", kUserA); },
+     "a/l", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"a sticky group-writable folder, root's entry", [](FolderTest &t) { t.dir("a", 01775); t.file("a/f"); },
+     "a/f", BRELLOG_OK, BRELLOG_OK, "a", "f"},
+    {"another user's folder", [](FolderTest &t) { t.dir("a", 0755, kUserA); t.file("a/f", "x\n", 0644, kUserA); },
+     "a/f", BRELLOG_UNSAFE_PATH, BRELLOG_OK, "a", "f"},
+    {"another user's file in root's folder", [](FolderTest &t) { t.dir("a"); t.file("a/f", "x\n", 0644, kUserA); },
+     "a/f", BRELLOG_UNSAFE_PATH, BRELLOG_OK, "a", "f"},
+    {"another user's group-writable folder",
+     [](FolderTest &t) { t.dir("a", 0775, kUserA); t.file("a/f", "x\n", 0644, kUserA); },
+     "a/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"back into root's things", [](FolderTest &t) { t.dir("a", 0755, kUserA); t.dir("a/b"); t.file("a/b/f"); },
+     "a/b/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"root's file in another user's folder", [](FolderTest &t) { t.dir("a", 0755, kUserA); t.file("a/f"); },
+     "a/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"on into a third user's things",
+     [](FolderTest &t) { t.dir("a", 0755, kUserA); t.dir("a/b", 0755, kUserB); t.file("a/b/f", "x\n", 0644, kUserB); },
+     "a/b/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"a new file in another user's folder", [](FolderTest &t) { t.dir("a", 0755, kUserA); },
+     "a/new", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+};
+
+// Ways through links: where they lead, and whose they are.
+const WayCase kLinks[] = {
+    {"root's relative link to root's file", [](FolderTest &t) { t.dir("a"); t.dir("b"); t.file("b/f"); t.link("a/l", "../b/f"); },
+     "a/l", BRELLOG_OK, BRELLOG_OK, "b", "f"},
+    {"root's absolute link to root's file",
+     [](FolderTest &t) { t.dir("a"); t.dir("b"); t.file("b/f"); t.link("a/l", t.at("b/f")); },
+     "a/l", BRELLOG_OK, BRELLOG_OK, "b", "f"},
+    {"a link to a folder on the way", [](FolderTest &t) { t.dir("b"); t.file("b/f"); t.link("l", "b"); },
+     "l/f", BRELLOG_OK, BRELLOG_OK, "b", "f"},
+    {"a link to a name not made yet", [](FolderTest &t) { t.dir("a"); t.dir("b"); t.link("a/l", "../b/new"); },
+     "a/l", BRELLOG_OK, BRELLOG_OK, "b", "new"},
+    {"\"..\" after a link leaves its target", [](FolderTest &t) { t.dir("a"); t.dir("b"); t.dir("b/c"); t.file("b/f"); t.link("a/l", "../b/c"); },
+     "a/l/../f", BRELLOG_OK, BRELLOG_OK, "b", "f"},
+    {"a link into a group-writable folder",
+     [](FolderTest &t) { t.dir("a"); t.dir("g", 0775); t.dir("g/b"); t.file("g/b/f"); t.link("a/l", "../g/b"); },
+     "a/l/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"a link to a file in a folder every user may write",
+     [](FolderTest &t) { t.dir("a"); t.dir("o", 0777); t.file("o/f"); t.link("a/l", "../o/f"); },
+     "a/l", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"another user's link in root's folder, to their file",
+     [](FolderTest &t) { t.dir("a"); t.dir("u", 0755, kUserA); t.file("u/f", "x\n", 0644, kUserA); t.link("a/l", "../u/f", kUserA); },
+     "a/l", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},  // "..": back into root's folder
+    {"another user's link, to root's file",
+     [](FolderTest &t) { t.dir("u", 0755, kUserA); t.file("f"); t.link("u/l", "../f", kUserA); },
+     "u/l", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"another user's absolute link, to root's file",
+     [](FolderTest &t) { t.dir("u", 0755, kUserA); t.file("f"); t.link("u/l", t.at("f"), kUserA); },
+     "u/l", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"another user's link, to their own file beside it",
+     [](FolderTest &t) { t.dir("u", 0755, kUserA); t.dir("u/c", 0755, kUserA); t.file("u/c/f", "x\n", 0644, kUserA); t.link("u/l", "c/f", kUserA); },
+     "u/l", BRELLOG_UNSAFE_PATH, BRELLOG_OK, "u/c", "f"},
+    {"root's link in another user's folder",
+     [](FolderTest &t) { t.dir("u", 0755, kUserA); t.file("u/f", "x\n", 0644, kUserA); t.link("u/l", "f"); },
+     "u/l", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"root's link into another user's folder",
+     [](FolderTest &t) { t.dir("a"); t.dir("u", 0755, kUserA); t.file("u/f", "x\n", 0644, kUserA); t.link("a/l", "../u/f"); },
+     "a/l", BRELLOG_UNSAFE_PATH, BRELLOG_OK, "u", "f"},
+    {"a link to itself", [](FolderTest &t) { t.link("l", "l"); },
+     "l", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+};
+
+// Ways that end before their place.
+const WayCase kEnds[] = {
+    {"a missing folder", [](FolderTest &t) { t.dir("a"); }, "a/b/f", BRELLOG_FILE_MISSING, BRELLOG_FILE_MISSING},
+    {"a file where a folder belongs", [](FolderTest &t) { t.file("f"); }, "f/g", BRELLOG_NOT_REGULAR_FILE, BRELLOG_NOT_REGULAR_FILE},
+    {"a folder at the end", [](FolderTest &t) { t.dir("a"); }, "a", BRELLOG_NOT_REGULAR_FILE, BRELLOG_NOT_REGULAR_FILE},
+    {"\"..\" at the end", [](FolderTest &t) { t.dir("a"); }, "a/..", BRELLOG_NOT_REGULAR_FILE, BRELLOG_NOT_REGULAR_FILE},
+    {"a link to a folder at the end", [](FolderTest &t) { t.dir("a"); t.link("l", "a"); }, "l", BRELLOG_NOT_REGULAR_FILE, BRELLOG_NOT_REGULAR_FILE},
+};
+
+TEST_P(WayTest, LocateAppliesTheRule) {
+    const WayCase &c = GetParam();
+    c.build(*this);
+    for (auto [reach, expected] : {std::pair{Reach::Own, c.own}, std::pair{Reach::Product, c.product}}) {
+        SCOPED_TRACE(reach == Reach::Own ? "the store's reach" : "a product's reach");
+        Place place;
+        ASSERT_EQ(brellog::resolve::locate(at(c.path), reach, place), expected);
+        if (expected != BRELLOG_OK) continue;
+        struct stat held = {};
+        ASSERT_EQ(fstat(place.folder.get(), &held), 0);
+        struct stat want = statOf(at(c.endsIn));
+        EXPECT_EQ(held.st_ino, want.st_ino);
+        EXPECT_EQ(place.folder.info.st_ino, want.st_ino);
+        EXPECT_EQ(place.name, c.name);
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<WayCase> &info) {
+    std::string name;
+    for (const char *p = info.param.what; *p; ++p) name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WayTest, ::testing::ValuesIn(kWays), caseName);
+INSTANTIATE_TEST_SUITE_P(Links, WayTest, ::testing::ValuesIn(kLinks), caseName);
+INSTANTIATE_TEST_SUITE_P(Ends, WayTest, ::testing::ValuesIn(kEnds), caseName);
+
+TEST_F(FolderTest, AWayInAnotherUsersThingsSaysWhose) {
+    dir("u", 0755, kUserA);
+    file("u/f", "x\n", 0600, kUserA);
+    Place place;
+    ASSERT_EQ(brellog::resolve::locate(at("u/f"), Reach::Product, place), BRELLOG_OK);
+    EXPECT_TRUE(place.folder.foreign);
+    EXPECT_EQ(place.folder.foreignUser, kUserA);
+    dir("r");
+    ASSERT_EQ(brellog::resolve::locate(at("r/f"), Reach::Product, place), BRELLOG_OK);
+    EXPECT_FALSE(place.folder.foreign);
+}
+
+TEST_F(FolderTest, FortyLinksAreFollowedAndNoMore) {
+    file("f");
+    // l0 -> f, l1 -> l0, ...: the way to l(n) follows n + 1 links.
+    for (int i = 0; i < 41; ++i) link("l" + std::to_string(i), i == 0 ? "f" : "l" + std::to_string(i - 1));
+    Place place;
+    EXPECT_EQ(brellog::resolve::locate(at("l39"), Reach::Own, place), BRELLOG_OK);
+    EXPECT_EQ(place.name, "f");
+    EXPECT_EQ(brellog::resolve::locate(at("l40"), Reach::Own, place), BRELLOG_UNSAFE_PATH);
+}
+
+TEST_F(FolderTest, OnlyAnAbsolutePathIsWalked) {
+    Place place;
+    EXPECT_EQ(brellog::resolve::locate("relative/f", Reach::Own, place), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(brellog::resolve::locate("", Reach::Own, place), BRELLOG_INVALID_ARGUMENT);
+}
+
+TEST_F(FolderTest, SamePlaceComparesFolderAndName) {
+    dir("a");
+    link("l", "a");
+    Place viaLink, direct, other;
+    ASSERT_EQ(brellog::resolve::locate(at("l/f"), Reach::Own, viaLink), BRELLOG_OK);
+    ASSERT_EQ(brellog::resolve::locate(at("a/./f"), Reach::Own, direct), BRELLOG_OK);
+    ASSERT_EQ(brellog::resolve::locate(at("a/g"), Reach::Own, other), BRELLOG_OK);
+    EXPECT_TRUE(brellog::resolve::samePlace(viaLink, direct));
+    EXPECT_FALSE(brellog::resolve::samePlace(direct, other));
+}
+
+// The rule for the entry a place names, once it is opened.
+struct EntryCase {
+    const char *what;
+    uid_t folderOwner;
+    mode_t folderMode;
+    uid_t fileOwner;
+    mode_t fileMode;
+    bool hardLinked;
+    int product;  // allowedEntry for a product's file
+    int own;      // and for the store's own files
+};
+
+const EntryCase kEntries[] = {
+    {"root's file", 0, 0755, 0, 0644, false, BRELLOG_OK, BRELLOG_OK},
+    {"a group-writable file", 0, 0755, 0, 0664, false, BRELLOG_OK, BRELLOG_UNSAFE_PATH},
+    {"a file every user may write", 0, 0755, 0, 0646, false, BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    {"another user's file", 0, 0755, kUserA, 0644, false, BRELLOG_OK, BRELLOG_UNSAFE_PATH},
+    {"a hard-linked file in root's folder", 0, 0755, 0, 0644, true, BRELLOG_OK, BRELLOG_OK},
+    {"a hard-linked file in another user's folder", kUserA, 0755, kUserA, 0644, true, BRELLOG_UNSAFE_PATH,
+     BRELLOG_UNSAFE_PATH},
+    {"a hard-linked file of root in a sticky folder", 0, 01777, 0, 0644, true, BRELLOG_UNSAFE_PATH,
+     BRELLOG_UNSAFE_PATH},
+    {"another user's file in a sticky folder", 0, 01777, kUserA, 0644, false, BRELLOG_UNSAFE_PATH,
+     BRELLOG_UNSAFE_PATH},
+};
+
+class EntryTest : public FolderTest, public ::testing::WithParamInterface<EntryCase> {};
+
+// As the files layer applies it: the walk to the file, then the rule for what it opened.
+int verdict(const std::string &path, bool ownOnly) {
+    Place place;
+    int status = brellog::resolve::locate(path, ownOnly ? Reach::Own : Reach::Product, place);
+    if (status != BRELLOG_OK) return status;
+    struct stat info = {};
+    if (fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return BRELLOG_READ_FAILED;
+    return brellog::resolve::allowedEntry(place.folder, info, ownOnly);
+}
+
+TEST_P(EntryTest, AllowedEntryAppliesTheRule) {
+    const EntryCase &c = GetParam();
+    dir("a", c.folderMode, c.folderOwner);
+    std::string path = file("a/f", "x\n", c.fileMode, c.fileOwner);
+    if (c.hardLinked) {
+        ASSERT_EQ(::link(path.c_str(), at("a/g").c_str()), 0);
+    }
+    EXPECT_EQ(verdict(path, false), c.product);
+    EXPECT_EQ(verdict(path, true), c.own);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, EntryTest, ::testing::ValuesIn(kEntries),
+                         [](const ::testing::TestParamInfo<EntryCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.what; *p; ++p)
+                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST_F(FolderTest, MakingAFolderMakesEachMissingOneSyncedAndOpen) {
+    dir("a");
+    mode_t old = umask(077);
+    Folder folder;
+    int status = brellog::resolve::openFolder(at("a/b/c"), Reach::Own, true, folder);
+    umask(old);
+    ASSERT_EQ(status, BRELLOG_OK);
+    for (const char *made : {"a/b", "a/b/c"}) {
+        struct stat info = statOf(at(made));
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << made;
+        EXPECT_EQ(info.st_mode & 07777, 0755u) << made;
+    }
+    EXPECT_EQ(folder.info.st_ino, statOf(at("a/b/c")).st_ino);
+}
+
+TEST_F(FolderTest, NoFolderIsMadeWhereTheRuleRefusesTheWay) {
+    struct Refused {
+        const char *what;
+        std::function<void(FolderTest &)> build;
+        const char *path;
+        Reach reach;
+        const char *mustNotExist;
+    } cases[] = {
+        {"inside another user's folder", [](FolderTest &t) { t.dir("u", 0755, kUserA); }, "u/store", Reach::Product,
+         "u/store"},
+        {"below another user's folder", [](FolderTest &t) { t.dir("u", 0755, kUserA); }, "u/s/store", Reach::Product,
+         "u/s"},
+        {"through another user's folder", [](FolderTest &t) { t.dir("u", 0755, kUserA); }, "u/store", Reach::Own,
+         "u/store"},
+        {"inside a group-writable folder", [](FolderTest &t) { t.dir("g", 0775); }, "g/store", Reach::Own, "g/store"},
+        {"through a link into a group-writable folder",
+         [](FolderTest &t) { t.dir("g", 0775); t.dir("g/b"); t.link("l", "g/b"); }, "l/store", Reach::Own, "g/b/store"},
+        {"through a link of another user",
+         [](FolderTest &t) { t.dir("b"); t.link("l", "b", kUserA); }, "l/store", Reach::Own, "b/store"},
+    };
+    for (const Refused &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.build(*this);
+        Folder folder;
+        EXPECT_EQ(brellog::resolve::openFolder(at(c.path), c.reach, true, folder), BRELLOG_UNSAFE_PATH);
+        EXPECT_NE(access(at(c.mustNotExist).c_str(), F_OK), 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(FolderTest, AFolderThatOthersMayWriteIsNoPlaceForTheStore) {
+    dir("o", 01777);
+    Folder folder;
+    EXPECT_EQ(brellog::resolve::openFolder(at("o"), Reach::Own, false, folder), BRELLOG_UNSAFE_PATH);
+    dir("m");
+    EXPECT_EQ(brellog::resolve::openFolder(at("m"), Reach::Own, false, folder), BRELLOG_OK);
+    EXPECT_EQ(brellog::resolve::openFolder(at("missing"), Reach::Own, false, folder), BRELLOG_FILE_MISSING);
+}
+
+}  // namespace
