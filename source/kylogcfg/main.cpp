@@ -3,9 +3,12 @@
  * logic so that the unit tests can link that logic without an entry of its own.
  * SPDX-License-Identifier: MIT */
 #include <locale.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <unicode/putil.h>
 #include <unicode/ucnv.h>
+#include <unicode/udata.h>
 
 #include "frontend.h"
 #include "operations.h"
@@ -22,7 +25,19 @@ static void ChooseConverter(void) {
     }
 }
 
+/* ICU would take its data, and files named like the catalogues' bundles, from folders that
+ * the environment names (ICU_DATA, ICU_TIMEZONE_FILES_DIR), which a caller of a root run may
+ * have set. Before ICU's first call it is kept to the data linked into it and to the
+ * packages that the library hands it from memory. */
+static void KeepIcuToItsOwnData(void) {
+    UErrorCode status = U_ZERO_ERROR;
+    unsetenv("ICU_TIMEZONE_FILES_DIR");
+    u_setDataDirectory("");
+    udata_setFileAccess(UDATA_PACKAGES_FIRST, &status);
+}
+
 int main(int argc, char **argv) {
+    KeepIcuToItsOwnData();
     ChooseConverter();
     memset(&gArgData, 0, sizeof gArgData);
     hresource.out = u_finit(stdout, NULL, userCodepage);

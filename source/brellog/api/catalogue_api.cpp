@@ -7,10 +7,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
 
+#include "boundary.h"
 #include "brellog.h"
 
 namespace {
@@ -19,24 +21,96 @@ using brellog::catalogue::ArgKind;
 using brellog::catalogue::Chain;
 using brellog::catalogue::Kinds;
 
-std::unique_ptr<BrelLogResBundle> openIn(const std::string &dir, const char *locale) {
-    auto handle = std::make_unique<BrelLogResBundle>();
-    bool opened = brellog::catalogue::openChain(dir, "kylogcfg", locale, handle->kylogcfg) &&
-                  brellog::catalogue::openChain(dir, "brellog", locale, handle->brellog);
-    return opened ? std::move(handle) : nullptr;
+using brellog::catalogue::Package;
+using brellog::catalogue::Shelf;
+using brellog::catalogue::Source;
+
+// The same catalogue folder, however its path was written or linked.
+bool sameFolder(const Shelf &first, const Shelf &second) {
+    return first.folder.info.st_dev == second.folder.info.st_dev && first.folder.info.st_ino == second.folder.info.st_ino;
 }
 
-// The English roots of the first usable built-in folder: what each message takes.
-void openReference(BrelLogResBundle &handle, const char *programPath) {
-    for (const std::string &dir : brellog::catalogue::builtInDirs(programPath)) {
-        if (!brellog::catalogue::usableFolder(dir)) continue;
-        Chain kylogcfg, brellog;
-        if (!brellog::catalogue::openRoot(dir, "kylogcfg", kylogcfg) || !brellog::catalogue::openRoot(dir, "brellog", brellog))
-            continue;
-        handle.referenceKylogcfg = std::move(kylogcfg);
-        handle.referenceBrellog = std::move(brellog);
-        return;
+// The folders that hold both catalogues, best first, each once: the host-wide one, then
+// the built-in ones.
+std::vector<Source> findSources(const char *programPath) {
+    std::vector<Source> sources;
+    auto add = [&sources](const std::string &dir, bool builtIn) {
+        Source source;
+        if (!brellog::catalogue::findSource(dir, source)) return;
+        auto known = std::find_if(sources.begin(), sources.end(),
+                                  [&source](const Source &other) { return sameFolder(other.kylogcfg, source.kylogcfg); });
+        if (known != sources.end()) {
+            known->builtIn = known->builtIn || builtIn;
+            return;
+        }
+        source.builtIn = builtIn;
+        sources.push_back(std::move(source));
+    };
+    std::string hostWide = brellog::catalogue::hostWideDir();
+    if (!hostWide.empty()) add(hostWide, false);
+    for (const std::string &dir : brellog::catalogue::builtInDirs(programPath)) add(dir, true);
+    return sources;
+}
+
+// One catalogue of a folder in these locales: its package, then the chain ICU reads from it.
+bool readCatalogue(const Shelf &shelf, const std::vector<std::string> &locales, std::unique_ptr<Package> &package,
+                   Chain &chain) {
+    return brellog::catalogue::loadPackage(shelf, locales, package) &&
+           brellog::catalogue::openChain(*package, locales, chain);
+}
+
+// The handle's catalogues from this folder, in the handle's locale; the English roots too
+// when the folder is a built-in one.
+bool openIn(BrelLogResBundle &handle, const Source &source) {
+    const char *locale = handle.defaultLocale ? nullptr : handle.locale.c_str();
+    std::unique_ptr<Package> kylogcfgPackage, brellogPackage;
+    Chain kylogcfg, brellog, referenceKylogcfg, referenceBrellog;
+    const std::vector<std::string> root{"root"};
+    if (!readCatalogue(source.kylogcfg, brellog::catalogue::chainLocales(source.kylogcfg, locale), kylogcfgPackage,
+                       kylogcfg) ||
+        !readCatalogue(source.brellog, brellog::catalogue::chainLocales(source.brellog, locale), brellogPackage,
+                       brellog) ||
+        (source.builtIn && !(brellog::catalogue::openChain(*kylogcfgPackage, root, referenceKylogcfg) &&
+                             brellog::catalogue::openChain(*brellogPackage, root, referenceBrellog)))) {
+        return false;
     }
+    handle.packages.push_back(std::move(kylogcfgPackage));
+    handle.packages.push_back(std::move(brellogPackage));
+    handle.kylogcfg = std::move(kylogcfg);
+    handle.brellog = std::move(brellog);
+    handle.referenceKylogcfg = std::move(referenceKylogcfg);
+    handle.referenceBrellog = std::move(referenceBrellog);
+    return true;
+}
+
+// The English roots of a built-in folder: what each message takes.
+bool openReference(BrelLogResBundle &handle, const Source &source) {
+    const std::vector<std::string> root{"root"};
+    std::unique_ptr<Package> kylogcfgPackage, brellogPackage;
+    Chain kylogcfg, brellog;
+    if (!readCatalogue(source.kylogcfg, root, kylogcfgPackage, kylogcfg) ||
+        !readCatalogue(source.brellog, root, brellogPackage, brellog)) {
+        return false;
+    }
+    handle.packages.push_back(std::move(kylogcfgPackage));
+    handle.packages.push_back(std::move(brellogPackage));
+    handle.referenceKylogcfg = std::move(kylogcfg);
+    handle.referenceBrellog = std::move(brellog);
+    return true;
+}
+
+// Reads the bundles at the first message: those of the first folder whose bundles all pass,
+// and the English roots of the first built-in folder whose roots pass.
+void load(BrelLogResBundle &handle) {
+    std::call_once(handle.loading, [&handle] {
+        for (const Source &source : handle.sources) {
+            if (openIn(handle, source)) break;
+        }
+        if (!handle.referenceKylogcfg.empty()) return;
+        for (const Source &source : handle.sources) {
+            if (source.builtIn && openReference(handle, source)) return;
+        }
+    });
 }
 
 const Chain *chainNamed(const BrelLogResBundle &handle, const char *bundleName, bool reference) {
@@ -132,20 +206,21 @@ int format(BrelLogResHandle bundle, const char *bundleName, const char *tableNam
            const Kinds *caller, int hasArgs, char **text, va_list args) {
     if (text == nullptr || bundleName == nullptr || tableName == nullptr) return BRELLOG_INVALID_ARGUMENT;
     *text = nullptr;
-    try {
+    return brellog::boundary::guarded([&] {
         if (bundle == nullptr) {
             // No catalogue is open: the caller's own sentence stands in the bundle's place.
             *text = strdup(bundleName);
             return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
         }
+        load(*bundle);
+        if (bundle->kylogcfg.empty())
+            return substituted(bundleName, tableName, code, "no catalogue could be read", text);
         Found found;
         if (!find(*bundle, bundleName, tableName, code, found))
             return substituted(bundleName, tableName, code, "message not in catalogue", text);
         return formatFound(found, caller ? *caller : referenceKinds(found, hasArgs), bundleName, tableName, code, text,
                            args);
-    } catch (const std::bad_alloc &) {
-        return BRELLOG_NO_MEMORY;
-    }
+    });
 }
 
 }  // namespace
@@ -155,19 +230,15 @@ extern "C" {
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle) {
     if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
-    try {
-        for (const std::string &dir : brellog::catalogue::candidateDirs(programPath)) {
-            if (!brellog::catalogue::usableFolder(dir)) continue;
-            std::unique_ptr<BrelLogResBundle> handle = openIn(dir, locale);
-            if (handle == nullptr) continue;
-            openReference(*handle, programPath);
-            *bundle = handle.release();
-            return BRELLOG_OK;
-        }
-        return BRELLOG_NO_CATALOGUE;
-    } catch (const std::bad_alloc &) {
-        return BRELLOG_NO_MEMORY;
-    }
+    return brellog::boundary::guarded([&] {
+        auto handle = std::make_unique<BrelLogResBundle>();
+        handle->defaultLocale = locale == nullptr;
+        if (locale != nullptr) handle->locale = locale;
+        handle->sources = findSources(programPath);
+        if (handle->sources.empty()) return BRELLOG_NO_CATALOGUE;
+        *bundle = handle.release();
+        return BRELLOG_OK;
+    });
 }
 
 int brelLogResFormatMessage2(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code,

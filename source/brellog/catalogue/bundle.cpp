@@ -1,37 +1,57 @@
-/* Opening one catalogue (an ICU bundle in one folder) in one locale as a chain of
- * bundles down to root, or its English root alone, and looking a message up along a chain.
- * Only folders that usableFolder accepted are opened.
+/* One catalogue in one locale as a chain of bundles down to root, read from its package:
+ * which of the locales a folder has the chain takes, as ICU's fallback would choose them,
+ * the opening of each, and a message looked up along the chain.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <unicode/uloc.h>
 
 namespace brellog::catalogue {
+namespace {
 
-bool openChain(const std::string &dir, const char *name, const char *locale, Chain &chain) {
-    const std::string path = dir + "/" + name + "/";
-    UErrorCode status = U_ZERO_ERROR;
-    icu::LocalUResourceBundlePointer best(ures_open(path.c_str(), locale, &status));
-    if (U_FAILURE(status)) return false;
-    std::string current = ures_getLocaleByType(best.getAlias(), ULOC_ACTUAL_LOCALE, &status);
-    chain.push_back(std::move(best));
-    while (U_SUCCESS(status) && !current.empty() && current != "root") {
-        char parent[ULOC_FULLNAME_CAPACITY];
-        uloc_getParent(current.c_str(), parent, sizeof parent, &status);
-        current = parent[0] != '\0' ? parent : "root";
-        UErrorCode opened = U_ZERO_ERROR;
-        icu::LocalUResourceBundlePointer bundle(ures_openDirect(path.c_str(), current.c_str(), &opened));
-        if (U_SUCCESS(opened)) chain.push_back(std::move(bundle));
-    }
-    return true;
+constexpr const char *kRoot = "root";
+
+bool has(const Shelf &shelf, const std::string &locale) {
+    return std::binary_search(shelf.locales.begin(), shelf.locales.end(), locale);
 }
 
-bool openRoot(const std::string &dir, const char *name, Chain &chain) {
-    const std::string path = dir + "/" + name + "/";
+// The shelf's locales among locale and its parents (de_AT, de), best first.
+std::vector<std::string> presentAncestors(const Shelf &shelf, const char *locale) {
+    std::vector<std::string> found;
+    char current[ULOC_FULLNAME_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;
-    icu::LocalUResourceBundlePointer root(ures_openDirect(path.c_str(), "root", &status));
-    if (U_FAILURE(status)) return false;
-    chain.push_back(std::move(root));
+    uloc_getBaseName(locale, current, sizeof current, &status);
+    while (U_SUCCESS(status) && status != U_STRING_NOT_TERMINATED_WARNING && current[0] != '\0' &&
+           strcmp(current, kRoot) != 0) {
+        if (has(shelf, current)) found.emplace_back(current);
+        char parent[ULOC_FULLNAME_CAPACITY];
+        uloc_getParent(current, parent, sizeof parent, &status);
+        memcpy(current, parent, sizeof current);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> chainLocales(const Shelf &shelf, const char *locale) {
+    const char *asked = locale != nullptr ? locale : uloc_getDefault();
+    std::vector<std::string> chain = presentAncestors(shelf, asked);
+    bool askedRoot = asked[0] == '\0' || strcmp(asked, kRoot) == 0;
+    if (chain.empty() && !askedRoot && locale != nullptr) chain = presentAncestors(shelf, uloc_getDefault());
+    chain.emplace_back(kRoot);
+    return chain;
+}
+
+bool openChain(const Package &package, const std::vector<std::string> &locales, Chain &chain) {
+    for (const std::string &locale : locales) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::LocalUResourceBundlePointer bundle(ures_openDirect(package.name.c_str(), locale.c_str(), &status));
+        if (U_FAILURE(status)) return false;
+        chain.push_back(std::move(bundle));
+    }
     return true;
 }
 

@@ -2,13 +2,16 @@
  * checked in full before ICU may read it: the header, the areas the indexes name, and
  * every resource reachable from the root, each offset and length inside its area. A
  * catalogue holds tables of strings only, so anything else is refused. ICU's own swapper
- * is no guard here: it trusts offsets that a crafted file chooses.
+ * is no guard here: it trusts offsets that a crafted file chooses. The check takes time in
+ * proportion to the bundle's size, whatever its references: each table is walked once, and
+ * each unit of a string or key is scanned at most once, since where a scan found a
+ * terminator is remembered for every later string that starts inside it.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
 #include <cstdint>
 #include <cstring>
-#include <set>
+#include <vector>
 
 #include <unicode/platform.h>
 
@@ -42,6 +45,11 @@ public:
             return false;
         }
         if ((index(kAttributes) & ~kNoFallback) != 0) return false;  // pool bundles are not catalogues
+        keyEnds_.assign(keysEnd_ - keysStart_, false);
+        unitEnds_.assign((units16End_ - keysEnd_) / 2, false);
+        tables16_.assign(unitEnds_.size(), false);
+        tables_.assign(resourcesEnd_ / 4, false);
+        tables32_.assign(resourcesEnd_ / 4, false);
         uint32_t root = word(0);
         Type type = static_cast<Type>(root >> 28);
         return (type == Table || type == Table16 || type == Table32) && resource(root, 0);
@@ -69,24 +77,33 @@ private:
         return from >= start && from <= end && length <= end - from;
     }
 
+    // True when the element at byte `at` of the area [start, end), or one after it in steps
+    // of `step` bytes, is zero. Every element up to that terminator is remembered in `known`
+    // (by its index in the area), and a scan that meets a remembered one stops there.
+    bool terminated(size_t at, size_t start, size_t end, size_t step, std::vector<bool> &known) const {
+        size_t p = at;
+        while (p + step <= end && !known[(p - start) / step] &&
+               (step == 1 ? bundle_[p] != 0 : unit(p) != 0)) {
+            p += step;
+        }
+        if (p + step > end) return false;
+        for (size_t q = at; q <= p; q += step) known[(q - start) / step] = true;
+        return true;
+    }
+
     // A key: a byte offset into the key area, of a text that ends there.
-    bool key(uint32_t offset) const {
+    bool key(uint32_t offset) {
         if (offset < keysStart_ || offset >= keysEnd_) return false;
-        return memchr(bundle_ + offset, '\0', keysEnd_ - offset) != nullptr;
+        return terminated(offset, keysStart_, keysEnd_, 1, keyEnds_);
     }
 
     // A string of 16-bit units: its length is told by its first units or by its end.
-    bool string16(uint32_t offset) const {
+    bool string16(uint32_t offset) {
         size_t at = keysEnd_ + static_cast<size_t>(offset) * 2;
         if (!inside(at, 2, keysEnd_, units16End_)) return false;
         uint16_t first = unit(at);
         size_t length = 0;
-        if (first < 0xdc00 || first > 0xdfff) {
-            for (size_t p = at; unit(p) != 0; p += 2) {
-                if (!inside(p + 2, 2, keysEnd_, units16End_)) return false;
-            }
-            return true;
-        }
+        if (first < 0xdc00 || first > 0xdfff) return terminated(at, keysEnd_, units16End_, 2, unitEnds_);
         if (first < 0xdfef) {
             length = first & 0x3ff;
             at += 2;
@@ -116,6 +133,7 @@ private:
     bool table16(uint32_t offset, int depth) {
         size_t at = keysEnd_ + static_cast<size_t>(offset) * 2;
         if (!inside(at, 2, keysEnd_, units16End_)) return false;
+        if (!firstVisit(tables16_, offset)) return true;
         size_t count = unit(at);
         if (!inside(at + 2, count * 4, keysEnd_, units16End_)) return false;
         for (size_t i = 0; i < count; ++i) {
@@ -131,6 +149,7 @@ private:
         if (offset == 0) return true;  // the empty table
         size_t at = static_cast<size_t>(offset) * 4;
         if (!inside(at, 2, units16End_, resourcesEnd_)) return false;
+        if (!firstVisit(tables_, offset)) return true;
         size_t count = unit(at);
         size_t items = at + ((1 + count + 1) & ~static_cast<size_t>(1)) * 2;
         if (!inside(at, (items - at) + count * 4, units16End_, resourcesEnd_)) return false;
@@ -144,6 +163,7 @@ private:
     bool table32(uint32_t offset, int depth) {
         size_t at = static_cast<size_t>(offset) * 4;
         if (!inside(at, 4, units16End_, resourcesEnd_)) return false;
+        if (!firstVisit(tables32_, offset)) return true;
         int32_t count = static_cast<int32_t>(word(offset));
         if (count < 0 || !inside(at + 4, static_cast<size_t>(count) * 8, units16End_, resourcesEnd_)) return false;
         for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
@@ -156,7 +176,15 @@ private:
         return true;
     }
 
-    // One resource; each table is walked once, however often it is shared.
+    // True the first time a table at this offset is met; a table that is shared, or that
+    // holds itself, is walked once.
+    static bool firstVisit(std::vector<bool> &seen, size_t offset) {
+        if (seen[offset]) return false;
+        seen[offset] = true;
+        return true;
+    }
+
+    // One resource.
     bool resource(uint32_t value, int depth) {
         uint32_t offset = value & 0x0fffffff;
         Type type = static_cast<Type>(value >> 28);
@@ -164,7 +192,6 @@ private:
         if (type == StringV2) return string16(offset);
         if (type != Table && type != Table16 && type != Table32) return false;
         if (depth >= kDeepest) return false;
-        if (!walked_.insert(value).second) return true;
         if (type == Table16) return table16(offset, depth + 1);
         return type == Table ? table(offset, depth + 1) : table32(offset, depth + 1);
     }
@@ -175,7 +202,8 @@ private:
     size_t keysEnd_ = 0;
     size_t units16End_ = 0;
     size_t resourcesEnd_ = 0;
-    std::set<uint32_t> walked_;
+    // What has been checked, by position in its area (see terminated and firstVisit).
+    std::vector<bool> keyEnds_, unitEnds_, tables16_, tables_, tables32_;
 };
 
 // The data header: its size, ICU's magic bytes, and a bundle for this machine's byte order

@@ -1,12 +1,23 @@
-/* The library's message catalogues: where they are looked for, the open handle (one
- * chain of ICU bundles per catalogue) and the formatter of one message pattern with
+/* The library's message catalogues: where they are looked for, the folders that hold them
+ * (walked once under the ownership rule and listed once), the compiled bundles that ICU
+ * reads from memory after their check, the open handle (one chain of ICU bundles per
+ * catalogue, opened at the first message) and the formatter of one message pattern with
  * text and 64-bit number arguments.
+ *
+ * What ICU reads is exactly what was checked: each bundle is mapped from the descriptor
+ * that its trust was checked on, its whole structure is checked in the mapping, and ICU is
+ * handed the mapping as a data package of its own (udata_setAppData), under a name that no
+ * file and no other package has. Nothing is opened by path again, so a rename after the
+ * check changes nothing that ICU sees.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_CATALOGUE_CATALOGUE_H
 #define BRELLOG_CATALOGUE_CATALOGUE_H
 
 #include <stdarg.h>
+#include <stdint.h>
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,32 +25,79 @@
 #include <unicode/unistr.h>
 #include <unicode/ures.h>
 
+#include "resolve.h"
+
 namespace brellog::catalogue {
 
-// The folders that may hold the catalogues, best first: the host-wide
-// "LoggingTools.L10nResourceDir" when it is set, then the built-in ones.
-std::vector<std::string> candidateDirs(const char *programPath);
+// The host-wide "LoggingTools.L10nResourceDir", the best folder for the catalogues when it
+// is set; "" when it is not set or cannot be read.
+std::string hostWideDir();
 // The folders shipped with the program: beside it (<program dir>/../share/brellog/resources,
 // for the program as found and as called) and the installed data folder.
 std::vector<std::string> builtInDirs(const char *programPath);
 
-// True when dir holds both catalogues and every compiled file of them can be trusted: the
-// trust rule holds for the folders and the files, and each file passes the check of its
-// structure that ICU's own swapper makes, before ICU ever opens it.
-bool usableFolder(const std::string &dir);
+// One catalogue ("kylogcfg" or "brellog") in one folder: that folder, held open after the
+// walk that trusted it, and the locales whose compiled files (<locale>.res) one listing of
+// it found, sorted.
+struct Shelf {
+    resolve::Folder folder;
+    std::vector<std::string> locales;
+};
+
+// A folder that holds both catalogues, each with its root.
+struct Source {
+    Shelf kylogcfg;
+    Shelf brellog;
+    bool builtIn = false;
+};
+
+// Walks to dir and into its two catalogue folders under the ownership rule (every folder
+// of root or the running user, writable by no one else) and lists each once. False when a
+// step is refused, a folder is missing, or a catalogue has no root.res.
+bool findSource(const std::string &dir, Source &source);
+
 // True when data is a compiled catalogue whose every offset and length holds: tables of
-// strings, nothing else, so that ICU never reads outside it.
+// strings, nothing else, so that ICU never reads outside it. Each string, key and table is
+// checked once, however often it is referred to.
 bool wellFormedBundle(std::string_view data);
 
-// One catalogue opened in one locale: the bundle of the best locale ICU found first,
-// then each of its parents up to root, so that a message missing from a partial
-// translation still comes from the parent.
+// The bundles of one catalogue that ICU reads from memory: the checked mappings, the table
+// of contents that points ICU at them, and the fresh package name ICU knows them by. The
+// mappings live as long as the package; ICU is never asked for that name again after it.
+struct Package {
+    Package() = default;
+    ~Package();
+    Package(const Package &) = delete;
+    Package &operator=(const Package &) = delete;
+
+    struct Mapping {
+        void *address;
+        size_t size;
+    };
+    std::string name;
+    std::vector<std::string> entryNames;  // "<name>/<locale>.res", as ICU looks them up
+    std::vector<Mapping> mappings;
+    std::unique_ptr<uint64_t[]> contents;  // ICU's data header, then the entries
+};
+
+// Maps the compiled files of `locales` from the shelf's folder, each one a regular file
+// that the ownership rule allows, of a bounded size and well formed, and registers them
+// with ICU as one package. False when any of them is refused.
+bool loadPackage(const Shelf &shelf, const std::vector<std::string> &locales, std::unique_ptr<Package> &package);
+
+// The shelf's locales that a catalogue in `locale` (ICU's default locale when null) reads,
+// best first: the locale and each of its parents that the shelf has, then root. As ICU's
+// own fallback has it, a locale of which the shelf has nothing falls back to the default
+// locale before root.
+std::vector<std::string> chainLocales(const Shelf &shelf, const char *locale);
+
+// One catalogue opened in one locale: the bundle of the best locale, then each of its
+// parents up to root, so that a message missing from a partial translation still comes
+// from the parent.
 using Chain = std::vector<icu::LocalUResourceBundlePointer>;
 
-// Opens the catalogue `name` under dir; false when dir does not hold it.
-bool openChain(const std::string &dir, const char *name, const char *locale, Chain &chain);
-// Opens the English root of the catalogue `name` under dir alone.
-bool openRoot(const std::string &dir, const char *name, Chain &chain);
+// Opens the package's bundles of `locales`, in that order; false when ICU refuses one.
+bool openChain(const Package &package, const std::vector<std::string> &locales, Chain &chain);
 
 // The text of message `key` of `table`, from the first bundle of the chain that has it.
 bool lookUp(const Chain &chain, const char *table, const char *key, icu::UnicodeString &pattern);
@@ -64,9 +122,17 @@ bool formatPattern(const icu::UnicodeString &pattern, const Kinds &caller, va_li
 
 }  // namespace brellog::catalogue
 
-// The handle behind BrelLogResHandle: the two catalogues, opened from one folder, and the
-// English roots of the built-in catalogues, which say what every message takes.
+// The handle behind BrelLogResHandle. Opening it finds the folders that hold both
+// catalogues; the bundles themselves are read at the first message, from the first of
+// those folders whose bundles all pass, with the English roots of the first built-in one
+// beside them, which say what every message takes. The packages outlive the chains that
+// ICU reads from them (members are released in reverse order).
 struct BrelLogResBundle {
+    std::string locale;  // as the caller asked; empty for ICU's default
+    bool defaultLocale = true;
+    std::vector<brellog::catalogue::Source> sources;
+    std::once_flag loading;
+    std::vector<std::unique_ptr<brellog::catalogue::Package>> packages;
     brellog::catalogue::Chain kylogcfg;
     brellog::catalogue::Chain brellog;
     brellog::catalogue::Chain referenceKylogcfg;

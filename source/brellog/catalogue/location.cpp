@@ -4,21 +4,18 @@
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
+#include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "brellog.h"
 #include "host_file.h"
 
 namespace brellog::catalogue {
 namespace {
-
-// The host-wide "LoggingTools.L10nResourceDir", or "" when it is not set or unreadable.
-std::string hostWideDir() {
-    std::string dir;
-    host_file::get(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, dir);
-    return dir;
-}
 
 // The canonical path (symbolic links resolved), or "" when it does not exist.
 std::string resolved(const std::string &path) {
@@ -27,6 +24,14 @@ std::string resolved(const std::string &path) {
     std::string result = real;
     free(real);
     return result;
+}
+
+// The running executable's path, which the kernel keeps canonical.
+std::string runningExecutable() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    return length > 0 && static_cast<size_t>(length) < sizeof path ? std::string(path, static_cast<size_t>(length))
+                                                                     : std::string();
 }
 
 // The folder part of a path that holds a "/".
@@ -40,7 +45,7 @@ std::string folderOf(const std::string &path) {
 // inside a tree of its own).
 std::vector<std::string> programDirs(const char *programPath) {
     bool hasFolder = programPath != nullptr && strchr(programPath, '/') != nullptr;
-    std::string real = resolved(hasFolder ? programPath : "/proc/self/exe");
+    std::string real = hasFolder ? resolved(programPath) : runningExecutable();
     std::vector<std::string> dirs;
     if (!real.empty()) dirs.push_back(folderOf(real));
     if (hasFolder && (dirs.empty() || dirs[0] != folderOf(programPath))) {
@@ -53,25 +58,19 @@ std::vector<std::string> programDirs(const char *programPath) {
 
 std::vector<std::string> builtInDirs(const char *programPath) {
     std::vector<std::string> dirs;
+    // The same folder reached twice is found out by the walk that opens it.
     auto add = [&dirs](const std::string &dir) {
-        std::string real = resolved(dir);
-        std::string folder = real.empty() ? dir : real;
-        for (const std::string &known : dirs) {
-            if (known == folder) return;
-        }
-        dirs.push_back(folder);
+        if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
     };
     for (const std::string &programDir : programDirs(programPath)) add(programDir + "/../" BRELLOG_RESOURCE_SUBDIR);
     add(BRELLOG_INSTALLED_RESOURCE_DIR);
     return dirs;
 }
 
-std::vector<std::string> candidateDirs(const char *programPath) {
-    std::vector<std::string> dirs;
-    std::string hostWide = hostWideDir();
-    if (!hostWide.empty()) dirs.push_back(hostWide);
-    for (const std::string &dir : builtInDirs(programPath)) dirs.push_back(dir);
-    return dirs;
+std::string hostWideDir() {
+    std::string dir;
+    host_file::get(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, dir);
+    return dir;
 }
 
 }  // namespace brellog::catalogue

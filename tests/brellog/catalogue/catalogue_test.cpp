@@ -24,6 +24,21 @@ const std::string notOpened = "<not opened>";
 
 class CatalogueTest : public catalogue_test::StoreTest {
 protected:
+    // The tests that expect the fixture's root texts read them in English, whatever the
+    // locale the suite runs in.
+    void SetUp() override {
+        StoreTest::SetUp();
+        saved_ = uloc_getDefault();
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault("en_US", &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+    }
+    void TearDown() override {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(saved_.c_str(), &status);
+        StoreTest::TearDown();
+    }
+
     // Opens the catalogue for programPath and tells which one it found.
     std::string openedFor(const char *programPath, const char *locale = nullptr) {
         BrelLogResHandle bundle = nullptr;
@@ -44,6 +59,7 @@ protected:
     }
 
     int status_ = -1;
+    std::string saved_;
 };
 
 TEST_F(CatalogueTest, HostWideSettingThatHoldsBothBundlesWins) {
@@ -117,7 +133,6 @@ TEST_F(CatalogueTest, FallsBackFromLocaleToRootMessageByMessage) {
         {"fr_FR", "de", "fixture/de/messages/0", "fixture/root/messages/1"},
         {"de_DE", "root", "fixture/root/messages/0", "fixture/root/messages/1"},
     };
-    const std::string saved = uloc_getDefault();
     for (const LocaleCase &c : cases) {
         UErrorCode status = U_ZERO_ERROR;
         uloc_setDefault(c.defaultLocale, &status);
@@ -128,8 +143,6 @@ TEST_F(CatalogueTest, FallsBackFromLocaleToRootMessageByMessage) {
         EXPECT_EQ(format(bundle, "kylogcfg", "messages", 1, "").text, c.message1) << c.defaultLocale;
         brelLogResCloseResourceBundle(bundle);
     }
-    UErrorCode status = U_ZERO_ERROR;
-    uloc_setDefault(saved.c_str(), &status);
 }
 
 using catalogue_test::OpenCatalogueTest;
