@@ -1,5 +1,6 @@
 /* The catalogue calls of the C interface: opening the "kylogcfg" and "brellog" ICU
- * bundles from the first folder that holds both, looking a message up by bundle,
+ * bundles from the first folder that holds both (or, for a product without the tool,
+ * the library's alone), looking a message up by bundle,
  * table and number, and handing it out formatted in ICU's default codepage.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
@@ -30,15 +31,16 @@ bool sameFolder(const Shelf &first, const Shelf &second) {
     return first.folder.info.st_dev == second.folder.info.st_dev && first.folder.info.st_ino == second.folder.info.st_ino;
 }
 
-// The folders that hold both catalogues, best first, each once: the host-wide one, then
-// the built-in ones.
+// The folders that hold the catalogues, best first, each once: those that hold both before
+// those with the library's alone (so the tool has its texts wherever they are), each kind
+// in the order host-wide, then built-in.
 std::vector<Source> findSources(const char *programPath) {
     std::vector<Source> sources;
     auto add = [&sources](const std::string &dir, bool builtIn) {
         Source source;
         if (!brellog::catalogue::findSource(dir, source)) return;
         auto known = std::find_if(sources.begin(), sources.end(),
-                                  [&source](const Source &other) { return sameFolder(other.kylogcfg, source.kylogcfg); });
+                                  [&source](const Source &other) { return sameFolder(other.brellog, source.brellog); });
         if (known != sources.end()) {
             known->builtIn = known->builtIn || builtIn;
             return;
@@ -49,6 +51,7 @@ std::vector<Source> findSources(const char *programPath) {
     std::string hostWide = brellog::catalogue::hostWideDir();
     if (!hostWide.empty()) add(hostWide, false);
     for (const std::string &dir : brellog::catalogue::builtInDirs(programPath)) add(dir, true);
+    std::stable_partition(sources.begin(), sources.end(), [](const Source &source) { return source.hasKylogcfg; });
     return sources;
 }
 
@@ -59,6 +62,19 @@ bool readCatalogue(const Shelf &shelf, const std::vector<std::string> &locales, 
            brellog::catalogue::openChain(*package, locales, chain);
 }
 
+// The tool's catalogue of a folder in these locales, when the folder holds it: true as well
+// when it does not, with nothing read.
+bool readToolCatalogue(const Source &source, const std::vector<std::string> &locales,
+                       std::unique_ptr<Package> &package, Chain &chain) {
+    return !source.hasKylogcfg || readCatalogue(source.kylogcfg, locales, package, chain);
+}
+
+// Keeps the packages that were read for as long as the handle's chains point into them.
+void keep(BrelLogResBundle &handle, std::unique_ptr<Package> kylogcfg, std::unique_ptr<Package> brellog) {
+    if (kylogcfg) handle.packages.push_back(std::move(kylogcfg));
+    handle.packages.push_back(std::move(brellog));
+}
+
 // The handle's catalogues from this folder, in the handle's locale; the English roots too
 // when the folder is a built-in one.
 bool openIn(BrelLogResBundle &handle, const Source &source) {
@@ -66,16 +82,16 @@ bool openIn(BrelLogResBundle &handle, const Source &source) {
     std::unique_ptr<Package> kylogcfgPackage, brellogPackage;
     Chain kylogcfg, brellog, referenceKylogcfg, referenceBrellog;
     const std::vector<std::string> root{"root"};
-    if (!readCatalogue(source.kylogcfg, brellog::catalogue::chainLocales(source.kylogcfg, locale), kylogcfgPackage,
-                       kylogcfg) ||
+    if (!readToolCatalogue(source, brellog::catalogue::chainLocales(source.kylogcfg, locale), kylogcfgPackage,
+                           kylogcfg) ||
         !readCatalogue(source.brellog, brellog::catalogue::chainLocales(source.brellog, locale), brellogPackage,
                        brellog) ||
-        (source.builtIn && !(brellog::catalogue::openChain(*kylogcfgPackage, root, referenceKylogcfg) &&
-                             brellog::catalogue::openChain(*brellogPackage, root, referenceBrellog)))) {
+        (source.builtIn &&
+         !((!kylogcfgPackage || brellog::catalogue::openChain(*kylogcfgPackage, root, referenceKylogcfg)) &&
+           brellog::catalogue::openChain(*brellogPackage, root, referenceBrellog)))) {
         return false;
     }
-    handle.packages.push_back(std::move(kylogcfgPackage));
-    handle.packages.push_back(std::move(brellogPackage));
+    keep(handle, std::move(kylogcfgPackage), std::move(brellogPackage));
     handle.kylogcfg = std::move(kylogcfg);
     handle.brellog = std::move(brellog);
     handle.referenceKylogcfg = std::move(referenceKylogcfg);
@@ -88,12 +104,11 @@ bool openReference(BrelLogResBundle &handle, const Source &source) {
     const std::vector<std::string> root{"root"};
     std::unique_ptr<Package> kylogcfgPackage, brellogPackage;
     Chain kylogcfg, brellog;
-    if (!readCatalogue(source.kylogcfg, root, kylogcfgPackage, kylogcfg) ||
+    if (!readToolCatalogue(source, root, kylogcfgPackage, kylogcfg) ||
         !readCatalogue(source.brellog, root, brellogPackage, brellog)) {
         return false;
     }
-    handle.packages.push_back(std::move(kylogcfgPackage));
-    handle.packages.push_back(std::move(brellogPackage));
+    keep(handle, std::move(kylogcfgPackage), std::move(brellogPackage));
     handle.referenceKylogcfg = std::move(kylogcfg);
     handle.referenceBrellog = std::move(brellog);
     return true;
@@ -106,7 +121,7 @@ void load(BrelLogResBundle &handle) {
         for (const Source &source : handle.sources) {
             if (openIn(handle, source)) break;
         }
-        if (!handle.referenceKylogcfg.empty()) return;
+        if (!handle.referenceBrellog.empty()) return;
         for (const Source &source : handle.sources) {
             if (source.builtIn && openReference(handle, source)) return;
         }
@@ -213,7 +228,7 @@ int format(BrelLogResHandle bundle, const char *bundleName, const char *tableNam
             return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
         }
         load(*bundle);
-        if (bundle->kylogcfg.empty())
+        if (bundle->brellog.empty())
             return substituted(bundleName, tableName, code, "no catalogue could be read", text);
         Found found;
         if (!find(*bundle, bundleName, tableName, code, found))

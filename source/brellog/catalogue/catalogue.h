@@ -44,16 +44,19 @@ struct Shelf {
     std::vector<std::string> locales;
 };
 
-// A folder that holds both catalogues, each with its root.
+// A folder that holds the library's catalogue with its root, and the tool's when it is
+// there too: a product with only the library installed needs its own texts alone.
 struct Source {
-    Shelf kylogcfg;
+    Shelf kylogcfg;  // nothing held when hasKylogcfg is false
     Shelf brellog;
+    bool hasKylogcfg = false;
     bool builtIn = false;
 };
 
-// Walks to dir and into its two catalogue folders under the ownership rule (every folder
-// of root or the running user, writable by no one else) and lists each once. False when a
-// step is refused, a folder is missing, or a catalogue has no root.res.
+// Walks to dir and into its catalogue folders under the ownership rule (every folder of
+// root or the running user, writable by no one else) and lists each once. False when a
+// step is refused, or the library's catalogue is missing or has no root.res; the tool's
+// counts as absent for any of these.
 bool findSource(const std::string &dir, Source &source);
 
 // True when data is a compiled catalogue whose every offset and length holds: tables of

@@ -65,7 +65,10 @@ bool findSource(const std::string &dir, Source &source) {
     resolve::Folder folder;
     if (dir.empty() || dir[0] != '/' || resolve::openFolder(dir, resolve::Reach::Own, false, folder) != BRELLOG_OK)
         return false;
-    return openShelf(folder, "kylogcfg", source.kylogcfg) && openShelf(folder, "brellog", source.brellog);
+    if (!openShelf(folder, "brellog", source.brellog)) return false;
+    source.hasKylogcfg = openShelf(folder, "kylogcfg", source.kylogcfg);
+    if (!source.hasKylogcfg) source.kylogcfg = Shelf{};
+    return true;
 }
 
 }  // namespace brellog::catalogue
