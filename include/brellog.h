@@ -105,6 +105,8 @@ int brelLog_cleanup(int flags);
 #define BRELLOG_CHANGES_RECORD 1  /* write them, and keep each file's text before and after */
 #define BRELLOG_CHANGES_DRY_RUN 2 /* keep the texts and write, create and remove nothing; later
                                      calls read a changed file as it would have been written */
+#define BRELLOG_CHANGES_REFUSED 3 /* refuse every change with BRELLOG_READ_ONLY; reads take no lock
+                                     and see the files as they are on disk, as the check does */
 /* Holds until brelLog_cleanup; BRELLOG_INVALID_ARGUMENT for any other mode. */
 int brelLogSetChangeMode(int mode);
 /* One file that the run changed (or, in a dry run, would change). */
@@ -222,6 +224,10 @@ int brelLogAddProductCfg(uint64_t productId, const char *names, const char *conf
 int brelLogRemoveProductCfg(uint64_t productId);
 int brelLogRemoveCfg(uint64_t productId, uint64_t originatorId);
 int brelLogRemoveLogSetCfg(uint64_t productId, const char *logSetName);
+/* The store's folder for this process, ahead of BRELLOG_CONFIG_DIR and under the same trust
+ * rule; it holds until brelLog_cleanup. Call it before any call that uses the store or the
+ * catalogues: BRELLOG_INVALID_ARGUMENT for a null or empty folder, and once the location is fixed. */
+int brelLogSetStoreFolder(const char *folder);
 /* The store's directory; owned by the library until brelLog_cleanup. */
 char *GetBrelLogCfgLoc(void);
 /* Sets *path to a brelLogMalloc copy of the product's configuration path. */

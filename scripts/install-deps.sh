@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need and that this machine
 # lacks; installs nothing when everything is there already. With --ci, also what .ci/run
 # needs beyond the tests: clang with libFuzzer, Ansible, the packaging tools with lintian
-# and hardening-check (devscripts), and strace for the benchmark's system-call counts.
+# and hardening-check (devscripts).
 # Without root and without sudo it says what to install instead of trying.
 # Usage: scripts/install-deps.sh [--ci]
 # SPDX-License-Identifier: MIT
@@ -10,22 +10,28 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config libicu-dev icu-devtools nlohmann-json3-dev libdtl-dev scdoc strace
   libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 util-linux)
 if [ "${1:-}" = --ci ]; then
-  packages+=(clang libclang-rt-dev ansible-core dpkg-dev file lintian devscripts strace)
+  packages+=(clang libclang-rt-dev ansible-core dpkg-dev file lintian devscripts)
 fi
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  # The status is read whole: grep -q ending the pipe early would fail it under pipefail.
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null; then
-    echo "These packages are missing: ${missing[*]}" >&2
-    echo "Install them as root (apt-get install ${missing[*]}), or run this script as root." >&2
-    exit 1
-  fi
-  sudo="sudo"
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+  echo "These packages are missing: ${missing[*]}" >&2
+  echo "Install them as root (apt-get install ${missing[*]}), or run this script as root." >&2
+  exit 1
 fi
+# sudo's env_reset drops the caller's environment, so the variable is given to sudo itself.
+as_root_apt_get() {
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get "$@"
+  else
+    sudo DEBIAN_FRONTEND=noninteractive apt-get "$@"
+  fi
+}
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+as_root_apt_get update -q
+as_root_apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -26,8 +26,8 @@ int EditOriginatorSettings(LogCfg *record, bool stored) {
     return StoreRecord(record, gArgData.logSetName != nullptr) ? status : KYLOG_STATUS_FAILED;
 }
 
-int readAllConfigurations(LogCfg **records, uint64_t *count) {
-    int status = brelLogReadAllCfg(nullptr, ALL_RECORDS_CAPACITY, records, count);
+int readAllConfigurations(std::vector<LogCfg *> &records) {
+    int status = ReadAllRecords(records);
     if (status != 0) PrintLibraryStatus(hresource.err, status);
     return status;
 }
@@ -35,30 +35,28 @@ int readAllConfigurations(LogCfg **records, uint64_t *count) {
 /* The walk over every record finds nothing to change for a product that is not
  * registered or whose file cannot be read; that is said, not taken for success. */
 int checkProductReadable(void) {
-    uint64_t ids[ORIGINATOR_CAPACITY];
-    uint64_t count = 0;
-    int status = brelLogGetAllOriginators(gArgData.productId, ids, ORIGINATOR_CAPACITY, &count);
+    std::vector<uint64_t> ids;
+    int status = ReadOriginatorIds(gArgData.productId, ids);
     if (status != 0) PrintLibraryStatus(hresource.err, status);
     return status;
 }
 
 int addSettingsToAll(void) {
-    LogCfg *records[ALL_RECORDS_CAPACITY];
-    uint64_t count = 0;
+    std::vector<LogCfg *> records;
     int status = checkProductReadable();
     if (status != 0) return status;
-    status = readAllConfigurations(records, &count);
+    status = readAllConfigurations(records);
     if (status != 0) return status;
-    for (uint64_t i = 0; i < count; i++) {
-        if (records[i]->productId != gArgData.productId) continue;
-        status = EditOriginatorSettings(records[i], true);
+    for (LogCfg *record : records) {
+        if (record->productId != gArgData.productId) continue;
+        status = EditOriginatorSettings(record, true);
         if (status == KYLOG_ERR_SOME_SETTINGS) break;
         if (status != 0) {
             status = KYLOG_STATUS_FAILED;
             break;
         }
     }
-    for (uint64_t i = 0; i < count; i++) brelLogFreeCfg(records[i]);
+    for (LogCfg *record : records) brelLogFreeCfg(record);
     return status;
 }
 

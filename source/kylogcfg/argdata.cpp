@@ -16,4 +16,5 @@ void FreeArgumentList(void) {
     free(gArgData.configPath);
     free(gArgData.names);
     free(gArgData.settings);
+    free(gArgData.getKeys);
 }

@@ -10,7 +10,7 @@
 
 #include "brellog.h"
 
-/* Operation codes: the parser records 5, 6, 7 and 14; the validation selects the rest. */
+/* Operation codes: the parser records 5, 6, 7, 14, 15 and 16; the validation selects the rest. */
 #define OP_ADD_PRODUCT 1
 #define OP_ADD_SETTINGS 2
 #define OP_REMOVE_PRODUCT 3
@@ -25,6 +25,7 @@
 #define OP_REMOVE_GLOBAL_SETTINGS 12
 #define OP_DELETE 14
 #define OP_CHECK 15
+#define OP_COMPLETE 16 /* the words that the shell's completion offers, read without the lock */
 
 /* Statuses of the tool's functions besides 0, a library status and the errors below. */
 #define KYLOG_STATUS_FAILED 1        /* refused or failed, and already reported */
@@ -48,6 +49,8 @@
 #define KYLOG_ERR_UNKNOWN_ORIGINATOR 0x80010
 #define KYLOG_ERR_PREVIEW_NEEDS_CHANGE 0x80011 /* --dry-run or --diff without a change */
 #define KYLOG_ERR_JSON_NEEDS_LIST 0x80012      /* --json without --list */
+#define KYLOG_ERR_GET_NEEDS_RECORD 0x80013     /* --get without a listing of one record or the host */
+#define KYLOG_ERR_OUTPUT_FAILED 0x80014        /* standard output or standard error could not be written */
 
 /* Most UTF-16 code units of a user's text that a message shows. */
 #define MESSAGE_TEXT_UNITS 100
@@ -74,6 +77,9 @@ typedef struct ArgData {
     unsigned char dryRun;   /* --dry-run: decide and report, change nothing */
     unsigned char showDiff; /* --diff: the unified diff of the files changed */
     unsigned char json;     /* --json: the listing as one JSON document */
+    char **getKeys;         /* --get: the keys whose values alone are listed, in order */
+    int getCount;
+    const char *completing; /* --complete: "products", "originators" or "logsets" */
 } ArgData;
 
 typedef struct ResourceHandles {

@@ -25,10 +25,9 @@ int DeleteConfig(void) {
 }  // namespace
 
 int DeleteProduct(void) {
-    uint64_t ids[ORIGINATOR_CAPACITY];
-    uint64_t count = 0;
-    int status = brelLogGetAllOriginators(gArgData.productId, ids, ORIGINATOR_CAPACITY, &count);
-    if (status == 0 && count > 0) {
+    std::vector<uint64_t> ids;
+    int status = ReadOriginatorIds(gArgData.productId, ids);
+    if (status == 0 && !ids.empty()) {
         PrintHeading(MESSAGE_DELETE_REFUSED);
         return KYLOG_STATUS_FAILED; /* refused: a script must not take the product for deleted */
     }

@@ -2,6 +2,7 @@
  * unified diff with three lines of context (the form patch reads), printed after the
  * run's messages. The edit script comes from the dtl library.
  * SPDX-License-Identifier: MIT */
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include <dtl/dtl.hpp>
 
+#include "messages.h"
 #include "operations.h"
 
 namespace {
@@ -112,6 +114,7 @@ void PrintChanges(void) {
     uint64_t count = 0;
     if (brelLogGetChanges(&changes, &count) != 0) return;
     u_fflush(hresource.out);
+    errno = 0;
     for (uint64_t i = 0; i < count; i++) {
         const BrelLogFileChange &change = changes[i];
         std::string diff =
@@ -119,4 +122,5 @@ void PrintChanges(void) {
         fwrite(diff.data(), 1, diff.size(), stdout);
     }
     fflush(stdout);
+    NoteOutputFailure(stdout);
 }

@@ -1,6 +1,6 @@
 /* The dispatcher: runs the one operation that the validation selected, prints the
- * closing success message of additions and removals and the diff of what changed, and
- * turns a run's status into the exit status.
+ * closing success message of additions and removals (in a dry run, what would happen) and
+ * the diff of what changed, and turns a run's status into the exit status.
  * SPDX-License-Identifier: MIT */
 #include "messages.h"
 #include "operations.h"
@@ -18,6 +18,7 @@ static int RunOperation(void) {
     case OP_ADD_GLOBAL_SETTINGS: return HostWideRequest(true);
     case OP_REMOVE_GLOBAL_SETTINGS: return HostWideRequest(false);
     case OP_CHECK: return CheckStore();
+    case OP_COMPLETE: return CompleteWords();
     default: return 0; /* OP_LIST left standing: its message is already printed */
     }
 }
@@ -29,8 +30,17 @@ int ConfigureSettings(void) {
     return status;
 }
 
+/* A dry run's closing message says what would happen, or that no file would change. */
+static int PreviewMessageOf(int message) {
+    const BrelLogFileChange *changes = nullptr;
+    uint64_t count = 0;
+    if (brelLogGetChanges(&changes, &count) == 0 && count == 0) return MESSAGE_NOTHING_WOULD_CHANGE;
+    if (message == MESSAGE_ADDED) return MESSAGE_WOULD_ADD;
+    return gArgData.operation == OP_DELETE ? MESSAGE_WOULD_DELETE : MESSAGE_WOULD_REMOVE;
+}
+
 int SucceedsWith(int status, int message) {
-    if (status == 0) PrintHeading(message);
+    if (status == 0) PrintHeading(gArgData.dryRun ? PreviewMessageOf(message) : message);
     return status;
 }
 

@@ -3,6 +3,7 @@
  * record's settings, each telling whether it is stored or the default. The document is
  * printed whole or not at all; failures are told on standard error as in the text form.
  * SPDX-License-Identifier: MIT */
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,27 +24,16 @@ const int JSON_SCHEMA_VERSION = 1;
 void printDocument(const Json &document) {
     std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
     text += '\n';
+    errno = 0;
     fwrite(text.data(), 1, text.size(), stdout);
     fflush(stdout);
+    NoteOutputFailure(stdout);
 }
 
 Json documentStart() { return Json{{"version", JSON_SCHEMA_VERSION}}; }
 
-/* The names as a lookup sees them: split at commas, blanks around each trimmed. */
-Json namesOf(const char *names) {
-    Json list = Json::array();
-    std::string all = names ? names : "";
-    for (size_t start = 0; names && start <= all.size();) {
-        size_t comma = all.find(',', start);
-        if (comma == std::string::npos) comma = all.size();
-        std::string name = all.substr(start, comma - start);
-        size_t first = name.find_first_not_of(" \t\r");
-        size_t last = name.find_last_not_of(" \t\r");
-        if (first != std::string::npos) list.push_back(name.substr(first, last - first + 1));
-        start = comma + 1;
-    }
-    return list;
-}
+/* The names as a lookup sees them. */
+Json namesOf(const char *names) { return Json(NamesOf(names)); }
 
 Json pathOf(uint64_t productId) {
     char *path = nullptr;
@@ -60,13 +50,12 @@ Json hostWideSetting(char *value) {
 }
 
 int listProducts(void) {
-    uint64_t ids[PRODUCT_CAPACITY];
-    char *names[PRODUCT_CAPACITY] = {};
-    uint64_t count = 0;
-    int status = brelLogGetAllProductsEx(ids, PRODUCT_CAPACITY, &count, names);
+    std::vector<uint64_t> ids;
+    std::vector<char *> names;
+    int status = ReadProducts(ids, names);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     Json products = Json::array();
-    for (uint64_t i = 0; i < count; i++) {
+    for (size_t i = 0; i < ids.size(); i++) {
         products.push_back({{"id", ids[i]}, {"names", namesOf(names[i])}, {"path", pathOf(ids[i])}});
     }
     char *jvmPath = nullptr;
@@ -124,6 +113,23 @@ int listRecord(void) {
 }
 
 }  // namespace
+
+/* The record's identity as the record listing gives it, or the host, with the values asked for. */
+void PrintValuesJson(const std::vector<ReportLine> &lines) {
+    Json document = documentStart();
+    if (gArgData.operation == OP_LIST_PRODUCTS) {
+        document["hostWide"] = settingsOf(lines);
+    } else {
+        document["product"] = gArgData.productId;
+        if (gArgData.logSetName) {
+            document["logSet"] = gArgData.logSetName;
+        } else {
+            document["originator"] = gArgData.originatorId;
+        }
+        document["settings"] = settingsOf(lines);
+    }
+    printDocument(document);
+}
 
 int ListConfigurationJson(void) {
     switch (gArgData.operation) {

@@ -20,16 +20,12 @@ void printHostWide(int settingId, char *value) {
 }
 
 int ListAllProducts(void) {
-    uint64_t ids[PRODUCT_CAPACITY];
-    char *names[PRODUCT_CAPACITY] = {};
-    uint64_t count = 0;
-    int status = brelLogGetAllProductsEx(ids, PRODUCT_CAPACITY, &count, names);
-    if (status != 0) {
-        PrintLibraryStatus(hresource.err, status);
-        return status;
-    }
+    std::vector<uint64_t> ids;
+    std::vector<char *> names;
+    int status = ReadProducts(ids, names);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
     PrintHeading(MESSAGE_PRODUCTS);
-    for (uint64_t i = 0; i < count; i++) {
+    for (size_t i = 0; i < ids.size(); i++) {
         if (names[i]) printf("%lu\t\t %s\n", ids[i], ListedText(names[i]).c_str());
     }
     char *jvmPath = nullptr;
@@ -66,6 +62,7 @@ int ListAllOriginators(uint64_t productId) {
 /* A host-wide setting read into a zeroed malloc buffer; null when it is not set. */
 static int ReadHostWide(int (*get)(char **), char **value) {
     char *buffer = static_cast<char *>(calloc(HOST_WIDE_BUFFER_SIZE, 1));
+    if (!buffer) return BRELLOG_NO_MEMORY;
     int status = get(&buffer);
     *value = status == 0 ? buffer : nullptr;
     if (status != 0) free(buffer);
@@ -82,15 +79,14 @@ int ReadHostWideSettings(char **jvmPath, char **toolsResDir) {
 }
 
 int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<std::string> &logSets) {
-    LogCfg *records[RECORD_CAPACITY];
-    uint64_t count = 0;
-    int status = brelLogReadProdIDCfg(nullptr, productId, RECORD_CAPACITY, records, &count);
+    std::vector<LogCfg *> records;
+    int status = ReadProductRecords(productId, records);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
-    for (uint64_t i = 0; i < count; i++) {
-        if (records[i]->originatorId != 0) {
-            originators.push_back(records[i]->originatorId);
-        } else if (records[i]->logSetName) {
-            logSets.push_back(records[i]->logSetName);
+    for (const LogCfg *record : records) {
+        if (record->originatorId != 0) {
+            originators.push_back(record->originatorId);
+        } else if (record->logSetName) {
+            logSets.push_back(record->logSetName);
         }
     }
     return 0;
@@ -102,6 +98,7 @@ int ListConfiguration(void) {
         PrintToolCode(hresource.err, KYLOG_ERR_LIST_ALL);
         return KYLOG_STATUS_FAILED;
     }
+    if (gArgData.getCount > 0) return ListValues();
     if (gArgData.json) return ListConfigurationJson();
     switch (gArgData.operation) {
     case OP_LIST_PRODUCTS: return ListAllProducts();

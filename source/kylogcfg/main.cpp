@@ -11,6 +11,7 @@
 #include <unicode/udata.h>
 
 #include "frontend.h"
+#include "messages.h"
 #include "operations.h"
 
 /* EUC-encoded Simplified Chinese is named differently by the C library and by ICU. An ICU
@@ -43,6 +44,7 @@ int main(int argc, char **argv) {
     hresource.out = u_finit(stdout, NULL, userCodepage);
     hresource.err = u_finit(stderr, NULL, userCodepage);
     int status = ParseArgs(argc, argv) == 0 ? ConfigureSettings() : KYLOG_STATUS_FAILED;
+    status = FinishOutput(status);
     FreeArgumentList();
     if (hresource.bundle != NULL) brelLogResCloseResourceBundle(hresource.bundle);
     brelLog_cleanup(1);

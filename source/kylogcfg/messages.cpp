@@ -3,7 +3,9 @@
  * SPDX-License-Identifier: MIT */
 #include "messages.h"
 
+#include <errno.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -21,10 +23,12 @@ int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *ta
     char *text = NULL;
     brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, (int64_t)code, kinds, &text, args);
     va_end(args);
+    errno = 0; /* so that a failure below is told with its own reason */
     u_fprintf(stream, "%s\n", text != NULL ? text : "");
     /* The UFILE buffers, while the listings write their lines with printf on stdout:
      * flushing after every message keeps the two in the order they were printed. */
     u_fflush(stream);
+    NoteOutputFailure(u_fgetfile(stream));
     if (text != NULL) brelLogResFreeErrorMessage(text);
     return code;
 }
@@ -122,4 +126,49 @@ void PrintUnknownOriginator(void) {
     UChar *name = WholeMessageText(oName);
     PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_UNKNOWN_ORIGINATOR, ERRORS, TEXT_ARG, (const UChar *)name);
     free(name);
+}
+
+/* The reason of the first failed write of each standard stream, as errno told it then. */
+static int outputFailure = 0;
+static int errorOutputFailure = 0;
+
+void NoteOutputFailure(FILE *stream) {
+    int *reason = stream == stderr ? &errorOutputFailure : stream == stdout ? &outputFailure : NULL;
+    if (reason != NULL && *reason == 0 && ferror(stream)) *reason = errno != 0 ? errno : EIO;
+}
+
+/* The reason a standard stream could not be written, 0 when it could: the first failure
+ * noted, or the failure of its last flush or of its close. */
+static int CloseStream(FILE *stream) {
+    errno = 0;
+    bool failed = fflush(stream) != 0 || ferror(stream);
+    NoteOutputFailure(stream);
+    int reason = stream == stderr ? errorOutputFailure : outputFailure;
+    if (fclose(stream) != 0 && !failed) {
+        failed = true;
+        reason = errno;
+    }
+    return failed ? reason : 0;
+}
+
+/* The Unicode streams write into the C streams and flush them when closed, so each goes
+ * before its C stream; the message about standard output needs standard error still open. */
+int FinishOutput(int status) {
+    errno = 0;
+    if (hresource.out != hresource.err) u_fclose(hresource.out);
+    NoteOutputFailure(stdout);
+    hresource.out = hresource.err;
+    int outFailed = CloseStream(stdout);
+    if (outFailed != 0) {
+        UChar *reason = WholeMessageText(strerror(outFailed));
+        PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_OUTPUT_FAILED, ERRORS, TEXT_ARG,
+                     (const UChar *)(reason != NULL ? reason : u""));
+        free(reason);
+    }
+    errno = 0;
+    u_fclose(hresource.err);
+    NoteOutputFailure(stderr);
+    hresource.out = hresource.err = NULL;
+    int errFailed = CloseStream(stderr);
+    return (outFailed != 0 || errFailed != 0) && status == 0 ? KYLOG_ERR_OUTPUT_FAILED : status;
 }

@@ -21,6 +21,10 @@
 #define MESSAGE_PROBLEMS_FOUND 10
 #define MESSAGE_PROBLEM_AT_LINE 11
 #define MESSAGE_PROBLEM 12
+#define MESSAGE_WOULD_ADD 13    /* the closing messages of a dry run */
+#define MESSAGE_WOULD_REMOVE 14
+#define MESSAGE_WOULD_DELETE 15
+#define MESSAGE_NOTHING_WOULD_CHANGE 16
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
@@ -55,6 +59,13 @@ int PrintToolCode(UFILE *stream, int code);
 void PrintKeyMessage(int code, const char *key);
 /* A message of the "messages" table without arguments, on standard output. */
 void PrintHeading(int number);
+/* Keeps the reason when the last write of standard output or standard error failed; the
+ * first reason of each is the one FinishOutput tells. */
+void NoteOutputFailure(FILE *stream);
+/* The end of the run's output, as GNU tools' close_stdout does it: both streams flushed
+ * and closed, and a failed write or close of either made the run's failure. The status
+ * stays as it is when it already is one, else becomes KYLOG_ERR_OUTPUT_FAILED. */
+int FinishOutput(int status);
 /* 0x80010 with the whole originator name that followed --orgid (oName). */
 void PrintUnknownOriginator(void);
 

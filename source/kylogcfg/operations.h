@@ -12,7 +12,8 @@
 
 #include "argdata.h"
 
-/* How many entries the library is asked to fill. */
+/* How many entries the library is asked to fill at first; an enumeration that does not
+ * fit is asked again with more room (enumerating.cpp). */
 #define ORIGINATOR_CAPACITY 200  /* originator ids of one product */
 #define RECORD_CAPACITY 200      /* records (originators and log sets) of one product */
 #define PRODUCT_CAPACITY 200     /* registered products */
@@ -54,8 +55,24 @@ int ReadHostWideSettings(char **jvmPath, char **toolsResDir);
 /* A product's originator ids and log set names, in the order stored; a failure is printed. */
 int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<std::string> &logSets);
 
+/* enumerating.cpp: the library's enumerations, whole; each returns the library's status
+ * and prints nothing. Records and names belong to the library until brelLog_cleanup. */
+int ReadOriginatorIds(uint64_t productId, std::vector<uint64_t> &ids);
+int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names);
+int ReadProductRecords(uint64_t productId, std::vector<LogCfg *> &records);
+int ReadAllRecords(std::vector<LogCfg *> &records);
+
 /* json_listing.cpp: the listings as one JSON document on stdout, for --json. */
 int ListConfigurationJson(void);
+
+/* getting.cpp: the values of the keys of --get alone, one line each, or as JSON. */
+int ListValues(void);
+
+/* completing.cpp: OP_COMPLETE, the words of one kind that the completion offers, one a line. */
+int CompleteWords(void);
+/* The names of a list such as --names or OIDNames: split at commas, blanks around each
+ * trimmed, empty ones left out. */
+std::vector<std::string> NamesOf(const char *names);
 
 /* check.cpp: OP_CHECK, every problem of the store reported; 1 when there is one. */
 int CheckStore(void);
@@ -78,9 +95,11 @@ typedef struct ReportLine {
 int ReadOriginatorReport(uint64_t productId, uint64_t originatorId, std::vector<ReportLine> &lines);
 int ReadLogSetReport(uint64_t productId, const char *logSetName, std::vector<ReportLine> &lines);
 int ListCfg(uint64_t productId, uint64_t originatorId);
-/* A stored text as a listing shows it: each control byte, tab included, as \xHH, so that
+/* A stored text as a listing shows it: each control byte (C0, tab included, and C1) as \xHH, so that
  * whoever may write a product's file cannot steer the administrator's terminal. */
 std::string ListedText(const char *text);
 int ListLogSetCfg(uint64_t productId, const char *logSetName);
+/* json_listing.cpp: the lines that --get selected as one JSON document on stdout. */
+void PrintValuesJson(const std::vector<ReportLine> &lines);
 
 #endif

@@ -132,6 +132,29 @@ static int ParseSetting(char ***cursor) {
     return PARSE_GO_ON;
 }
 
+static int ParseGet(char ***cursor) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    gArgData.getKeys[gArgData.getCount++] = **cursor;
+    return PARSE_GO_ON;
+}
+
+/* The store was chosen before the first library call (ChooseStore); an empty folder name
+ * would silently mean the default store, so it is refused as a missing one. */
+static int ParseStore(char ***cursor) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    if (***cursor != '\0') return PARSE_GO_ON;
+    PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_MISSING_VALUE, "errorcodes", TEXT_ARG, u"--store");
+    return PARSE_STOP;
+}
+
+/* The shell's completion asks for the words it offers (not shown in the help). */
+static int ParseComplete(char ***cursor) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    gArgData.operation = OP_COMPLETE;
+    gArgData.completing = **cursor;
+    return PARSE_GO_ON;
+}
+
 static int ParseUnknownOption(const char *word) {
     UChar option[MESSAGE_TEXT_UNITS + 1];
     CutToMessageText(word, option);
@@ -163,9 +186,39 @@ static void KeepOutputForJson(char **argv) {
     }
 }
 
-/* What the library does with the files that the run changes. */
+/* The options whose value is the next word, so that the look-ahead for --store passes
+ * over a value that reads like an option. */
+static bool TakesValue(const char *word) {
+    static const char *const options[] = {"--config", "-c", "--names",   "-n", "--prodid", "-p",    "--orgid",
+                                          "-o",       "--logset", "-g", "--setting", "-s", "--get", "--store",
+                                          "--complete"};
+    for (const char *option : options) {
+        if (strcmp(word, option) == 0) return true;
+    }
+    return false;
+}
+
+/* --store names the store for this run ahead of BRELLOG_CONFIG_DIR. The library fixes the
+ * store's location at its first call, and the catalogue is opened (through the host-wide
+ * folder of the store) before the parse, so the folder is looked for first; the library's
+ * trust rule then applies to it as to any other. The last --store counts. */
+static void ChooseStore(char **argv) {
+    const char *store = NULL;
+    for (char **word = argv + 1; *word != NULL; ++word) {
+        if (!TakesValue(*word) || word[1] == NULL) continue;
+        ++word;
+        if (strcmp(word[-1], "--store") == 0) store = *word;
+    }
+    /* Nothing has used the store yet, so the library takes any folder that is not empty. */
+    if (store != NULL && *store != '\0') brelLogSetStoreFolder(store);
+}
+
+/* What the library does with the files that the run changes. A completion changes none
+ * and must not wait for the lock while the user waits for it. */
 static void ChooseChangeMode(void) {
-    if (gArgData.dryRun) {
+    if (gArgData.operation == OP_COMPLETE) {
+        brelLogSetChangeMode(BRELLOG_CHANGES_REFUSED);
+    } else if (gArgData.dryRun) {
         brelLogSetChangeMode(BRELLOG_CHANGES_DRY_RUN);
     } else if (gArgData.showDiff) {
         brelLogSetChangeMode(BRELLOG_CHANGES_RECORD);
@@ -194,6 +247,9 @@ static int ParseOption(char ***cursor) {
     if (IsWord(word, "--dry-run", "-N")) return ParseFlag(&gArgData.dryRun);
     if (strcmp(word, "--diff") == 0) return ParseFlag(&gArgData.showDiff);
     if (strcmp(word, "--json") == 0) return ParseFlag(&gArgData.json);
+    if (strcmp(word, "--get") == 0) return ParseGet(cursor);
+    if (strcmp(word, "--store") == 0) return ParseStore(cursor);
+    if (strcmp(word, "--complete") == 0) return ParseComplete(cursor);
     if (IsWord(word, "--version", "-v")) {
         DisplayVersion();
         return PARSE_STOP;
@@ -204,13 +260,19 @@ static int ParseOption(char ***cursor) {
 int ParseArgs(int argc, char **argv) {
     exeName = argv[0];
     KeepOutputForJson(argv);
+    ChooseStore(argv);
     if (LoadResourceBundle(exeName) != 0) return KYLOG_STATUS_FAILED;
     if (argc <= 1) {
         DisplayArgs(1, 1);
         return KYLOG_STATUS_FAILED;
     }
-    /* Every setting takes two words, so one record per word is always room enough. */
+    /* Every setting and every --get takes two words, so one entry per word is always room enough. */
     gArgData.settings = (SettingData *)calloc((size_t)argc, sizeof(SettingData));
+    gArgData.getKeys = (char **)calloc((size_t)argc, sizeof(char *));
+    if (gArgData.settings == NULL || gArgData.getKeys == NULL) {
+        PrintLibraryStatus(hresource.err, BRELLOG_NO_MEMORY);
+        return KYLOG_STATUS_FAILED;
+    }
     for (char **cursor = argv + 1; *cursor != NULL; ++cursor) {
         if (ParseOption(&cursor) == PARSE_STOP) return KYLOG_STATUS_FAILED;
     }

@@ -74,12 +74,10 @@ int removeFromTarget(uint64_t originatorId, const char *logSetName, bool single)
 
 /* Every originator record of the product, or every log set record. */
 int removeFromEvery(bool logSets) {
-    LogCfg *records[RECORD_CAPACITY];
-    uint64_t count = 0;
-    int status = brelLogReadProdIDCfg(nullptr, gArgData.productId, RECORD_CAPACITY, records, &count);
+    std::vector<LogCfg *> records;
+    int status = ReadProductRecords(gArgData.productId, records);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
-    for (uint64_t i = 0; i < count; i++) {
-        const LogCfg *record = records[i];
+    for (const LogCfg *record : records) {
         if (logSets ? record->logSetName == nullptr : record->originatorId == 0) continue;
         status = removeFromTarget(record->originatorId, logSets ? record->logSetName : nullptr, false);
     }

@@ -75,17 +75,49 @@ void printLines(const std::vector<ReportLine> &lines) {
 
 }  // namespace
 
+namespace {
+
+void appendEscaped(std::string &shown, unsigned char byte) {
+    char escaped[5];
+    snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+    shown += escaped;
+}
+
+bool isContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
+/* The length of the UTF-8 sequence that begins at text, 0 where none begins there. Only
+ * the lead byte and the count of continuation bytes are checked: that is enough to tell
+ * a C1 control from a byte inside another character. */
+size_t sequenceLength(const unsigned char *text) {
+    size_t length = text[0] >= 0xf0 && text[0] <= 0xf4 ? 4 : text[0] >= 0xe0 ? 3 : text[0] >= 0xc2 ? 2 : 0;
+    if (text[0] >= 0xf5) length = 0;
+    for (size_t i = 1; i < length; ++i) {
+        if (!isContinuation(text[i])) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+/* A C1 control (U+0080 to U+009F) is escaped like a C0 one: as the two bytes of its UTF-8
+ * form, or as the lone byte where the text is not UTF-8 there, since a terminal in an
+ * 8-bit codepage takes the byte itself for the control. Other bytes that are not UTF-8
+ * stay as they are: they are the characters of codepages such as EUC-CN. */
 std::string ListedText(const char *text) {
     std::string shown;
-    for (const char *at = text; *at != '\0'; ++at) {
-        unsigned char byte = static_cast<unsigned char>(*at);
-        if (byte >= 0x20 && byte != 0x7f) {
-            shown += *at;
-            continue;
+    const unsigned char *at = reinterpret_cast<const unsigned char *>(text);
+    while (*at != '\0') {
+        size_t length = *at >= 0x80 ? sequenceLength(at) : 1;
+        bool c1 = length == 2 && at[0] == 0xc2 && at[1] < 0xa0;
+        if (*at < 0x20 || *at == 0x7f || (length == 0 && *at < 0xa0)) {
+            appendEscaped(shown, *at);
+        } else if (c1) {
+            appendEscaped(shown, at[0]);
+            appendEscaped(shown, at[1]);
+        } else {
+            shown.append(reinterpret_cast<const char *>(at), length == 0 ? 1 : length);
         }
-        char escaped[5];
-        snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-        shown += escaped;
+        at += length == 0 ? 1 : length;
     }
     return shown;
 }

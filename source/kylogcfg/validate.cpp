@@ -2,18 +2,18 @@
  * the request turned into one operation code, or refused with its message. It asks the
  * library, at most once, for the product's originators.
  * SPDX-License-Identifier: MIT */
+#include <string.h>
+
 #include "frontend.h"
 #include "messages.h"
 #include "operations.h"
 
 /* False only when the library lists the product's originators and the one given is not among them. */
 static bool OriginatorBelongsToProduct(void) {
-    uint64_t ids[ORIGINATOR_CAPACITY];
-    uint64_t count = 0;
-    if (brelLogGetAllOriginators(gArgData.productId, ids, ORIGINATOR_CAPACITY, &count) != 0) return true;
-    if (count > ORIGINATOR_CAPACITY) count = ORIGINATOR_CAPACITY;
-    for (uint64_t i = 0; i < count; ++i) {
-        if (ids[i] == gArgData.originatorId) return true;
+    std::vector<uint64_t> ids;
+    if (ReadOriginatorIds(gArgData.productId, ids) != 0) return true;
+    for (uint64_t id : ids) {
+        if (id == gArgData.originatorId) return true;
     }
     return false;
 }
@@ -77,7 +77,27 @@ static int ValidateOutputOptions(int request) {
         return PrintToolCode(hresource.err, KYLOG_ERR_PREVIEW_NEEDS_CHANGE);
     }
     if (gArgData.json && request != OP_LIST) return PrintToolCode(hresource.err, KYLOG_ERR_JSON_NEEDS_LIST);
+    if (gArgData.getCount > 0 && request != OP_LIST) return PrintToolCode(hresource.err, KYLOG_ERR_GET_NEEDS_RECORD);
     return 0;
+}
+
+/* --get reads values of one record or of the host; a product's list of originators has none. */
+static int ValidateValueRequest(void) {
+    if (gArgData.getCount == 0 || gArgData.operation != OP_LIST_ORIGINATORS) return 0;
+    return PrintToolCode(hresource.err, KYLOG_ERR_GET_NEEDS_RECORD);
+}
+
+/* A product's words need the product; an unknown kind of word is refused as an unknown option. */
+static int ValidateCompletion(void) {
+    const char *kind = gArgData.completing;
+    if (strcmp(kind, "products") == 0) return 0;
+    if (strcmp(kind, "originators") != 0 && strcmp(kind, "logsets") != 0) {
+        UChar text[MESSAGE_TEXT_UNITS + 1];
+        CutToMessageText(kind, text);
+        PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_UNKNOWN_OPTION, "errorcodes", TEXT_ARG, text);
+        return KYLOG_STATUS_FAILED;
+    }
+    return gArgData.productId != 0 ? 0 : PrintToolCode(hresource.err, KYLOG_ERR_NO_PRODUCT);
 }
 
 int ValidateOptions(void) {
@@ -87,6 +107,7 @@ int ValidateOptions(void) {
     if (request == 0) return PrintToolCode(hresource.err, KYLOG_ERR_NO_OPERATION);
     if (ValidateOutputOptions(request) != 0) return KYLOG_STATUS_FAILED;
     if (request == OP_CHECK) return 0; /* the whole store, whatever else was named */
+    if (request == OP_COMPLETE) return ValidateCompletion();
     if (gArgData.productId == 0) {
         if ((request == OP_ADD || request == OP_REMOVE) && gArgData.settingCount > 0 && !hasOriginator) {
             gArgData.operation = request == OP_ADD ? OP_ADD_GLOBAL_SETTINGS : OP_REMOVE_GLOBAL_SETTINGS;
@@ -98,7 +119,10 @@ int ValidateOptions(void) {
     switch (request) {
     case OP_ADD: return ValidateAddition(hasTarget);
     case OP_REMOVE: return ValidateRemoval(hasTarget);
-    case OP_LIST: return ValidateListing(hasTarget);
+    case OP_LIST: {
+        int result = ValidateListing(hasTarget);
+        return result != 0 ? result : ValidateValueRequest();
+    }
     default: return 0; /* OP_DELETE stands as it is */
     }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Test of the bash completion of kylogcfg (contrib/bash-completion/kylogcfg): partial
-# command lines from a table, each completed with "=" and ":" as word breaks and without.
+# command lines from a table, each completed with "=" and ":" as word breaks and without,
+# while another process holds the store's lock; the stores must be unchanged afterwards.
 # SPDX-License-Identifier: MIT
 #
 # Usage: completion_test.sh <path to the kylogcfg binary>
@@ -21,6 +22,10 @@ if [[ ! -r $completion ]]; then
     echo "no completion file: $completion" >&2
     exit 1
 fi
+
+# The set-up compares the tool's English messages.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -52,16 +57,24 @@ register --add --prodid 1001 --names billing,bill --config "$tmp/billing.cfg"
 register --add --prodid 1002 --names audit --config "$tmp/audit.cfg"
 register --add --prodid 1003 --names "$hostile" --config "$tmp/hostile.cfg"
 register --add --setting "JVMPath=$tmp/jvm"
+register --add --prodid billing --orgid 7 --setting OIDNames=scheduler,queue
+register --add --prodid billing --orgid 8 --setting DebugLevel=2
+register --add --prodid billing --orgid Default --setting DebugLevel=1
+register --add --prodid billing --logset audit --setting FileName=audit.log
+# shellcheck disable=SC2016 # shell code, unexpanded
+register --add --prodid 1003 --orgid 9 --setting 'OIDNames=$(touch pwned),tock`touch pwned`'
+register --store "$tmp/store2" --add --prodid 77 --names other --config "$tmp/other.cfg"
+register --store "$tmp/store2" --add --prodid 77 --orgid 5 --setting OIDNames=five
 
 # Decoys on PATH, each with a product of its own: the completion asks the program named
 # first on the command line, and the kylogcfg on PATH only when that is not found.
 mkdir -p "$tmp/bin"
-decoy() { # decoy <name> <listing>: prints the listing when asked for --quiet --list
-    printf '#!/bin/sh\n[ "$*" = "--quiet --list" ] || exit 1\ncat <<"LISTING"\n%s\nLISTING\n' "$2" >"$tmp/bin/$1"
+decoy() { # decoy <name> <words>: prints the words when asked for the products
+    printf '#!/bin/sh\n[ "$*" = "--complete products" ] || exit 1\ncat <<"WORDS"\n%s\nWORDS\n' "$2" >"$tmp/bin/$1"
     chmod +x "$tmp/bin/$1"
 }
-decoy kylogcfg $'4242\t\t decoy,lure\nJVMPath = /x'
-decoy kylogcfg-next $'77\t\t next'
+decoy kylogcfg $'4242\ndecoy\nlure'
+decoy kylogcfg-next $'77\nnext'
 PATH=$tmp/bin:$PATH
 printf -v quoted_tool %q "$tool"
 
@@ -76,6 +89,20 @@ fi
 
 # The cases run in the folder "work", where a product name run as shell code leaves "pwned".
 cd "$tmp/work" || exit 1
+
+# Another process holds the lock through every case, and a run that waited for it would
+# fail at once: the completion must read without it, and write nothing.
+stores() { (cd "$tmp" && find store store2 ./*.cfg -printf '%p %s %T@\n' | sort && cat store/* store2/* ./*.cfg); }
+stores_before=$(stores)
+exec 9<>"$BRELLOG_CONFIG_DIR/store.lock"
+if ! flock -n 9; then
+    fail "setup: cannot take the store's lock"
+    exit 1
+fi
+export BRELLOG_LOCK_TIMEOUT=0
+if "$tool" --list --prodid billing >/dev/null 2>&1; then
+    fail "setup: a listing ran although the lock is held"
+fi
 
 # compopt works only while readline completes; record what the completion asks of it.
 nospace=0
@@ -199,16 +226,35 @@ done <<'TABLE'
 -|kylogcfg --j|--json
 -|kylogcfg -N|-N
 -|kylogcfg -p billing -s DebugLevel=3 --q|--quiet
--|kylogcfg -|--add|-a|--remove|-r|--delete|-d|--list|-l|--prodid|-p|--orgid|-o|--logset|-g|--setting|-s|--config|-c|--names|-n|--quiet|-q|--version|-v|--help|-h|--dry-run|-N|--diff|--json|--check
+-|kylogcfg -|--add|-a|--remove|-r|--delete|-d|--list|-l|--prodid|-p|--orgid|-o|--logset|-g|--setting|-s|--config|-c|--names|-n|--quiet|-q|--version|-v|--help|-h|--dry-run|-N|--diff|--json|--check|--get|--store
+-|kylogcfg --st|--store
 -|kylogcfg --x|
-# setting keys after --setting
-nospace|kylogcfg -s Debug|DebugLevel=
-nospace|kylogcfg --add --setting Log|LogDirectory=|LogToStdout=|LogToStderr=|LogToOslog=|LogFilePermissions=|LogRecycle=|LoggingTools.L10nResourceDir=
-nospace|kylogcfg -s L10n|L10nLib=|L10nResource=|L10nResourceDir=
-nospace|kylogcfg -s Syslog|SyslogIdent=|SyslogOpt=|SyslogFacility=
-nospace|kylogcfg -s OID|OIDNames=|OIDAppMsgLogging=|OIDDebugLogging=|OIDDiagLogging=
--|kylogcfg -s Colour|
--|kylogcfg -s debug|
+# setting keys after --setting: those of the record on the line
+nospace|kylogcfg -p 1001 -s Debug|DebugLevel=
+nospace|kylogcfg --add -p 1001 -o 7 --setting Log|LogDirectory=|LogToStdout=|LogToStderr=|LogToOslog=|LogFilePermissions=|LogRecycle=
+nospace|kylogcfg --add --setting Log|LoggingTools.L10nResourceDir=
+nospace|kylogcfg -a -s |JVMPath=|LoggingTools.L10nResourceDir=
+-|kylogcfg -a -s Debug|
+nospace|kylogcfg -p 1001 -g audit -s L10n|L10nLib=|L10nResource=|L10nResourceDir=
+nospace|kylogcfg -p 1001 -o 7 -s Syslog|SyslogIdent=|SyslogOpt=|SyslogFacility=
+nospace|kylogcfg -a -p 1001 -o 7 -s OID|OIDNames=
+nospace|kylogcfg -a -p 1001 -g audit -s OID|OIDAppMsgLogging=|OIDDebugLogging=|OIDDiagLogging=
+nospace|kylogcfg -a -p 1001 -s OID|OIDNames=|OIDAppMsgLogging=|OIDDebugLogging=|OIDDiagLogging=
+nospace|kylogcfg -a -p 1001 -g audit -s F|FileName=
+-|kylogcfg -a -p 1001 -o 7 -s F|
+-|kylogcfg -a -p 1001 -o 7 -s J|
+-|kylogcfg -p 1001 -s Colour|
+-|kylogcfg -p 1001 -s debug|
+# a removal takes keys alone: no "=", a space after, no values
+-|kylogcfg --remove -p 1001 -o 7 --setting Debug|DebugLevel
+-|kylogcfg -r -p 1001 -g audit -s File|FileName
+-|kylogcfg -r -s J|JVMPath
+-|kylogcfg -r -p 1001 -o 7 -s DebugLevel=|
+# keys after --get, alone
+-|kylogcfg -l -p 1001 -o 7 --get Debug|DebugLevel
+-|kylogcfg -l -p 1001 -g audit --get File|FileName
+-|kylogcfg -l -p 1001 -o 7 --get File|
+-|kylogcfg -l --get |JVMPath|LoggingTools.L10nResourceDir
 # values after Key=
 -|kylogcfg -s LogToStdout=t|LogToStdout=true
 -|kylogcfg -s LogToStdout=|LogToStdout=true|LogToStdout=false|LogToStdout=True|LogToStdout=False
@@ -247,11 +293,25 @@ nospace|kylogcfg -s JVMPath={TMP}/files/od|JVMPath={TMP}/files/odd\ dir/
 -|kylogcfg -p |4242|decoy|lure
 -|no-such-kylogcfg --prodid l|lure
 -|kylogcfg-next -p |77|next
+-|{TOOL} --store {TMP}/store2 -p |77|other
+-|{TOOL} -p 7|
+# originators (with their names) and log sets of the product on the line; ALL where taken
+-|{TOOL} -l -p billing -o |Default|7|scheduler|queue|8
+-|{TOOL} -a -p billing -o |Default|ALL|7|scheduler|queue|8
+-|{TOOL} -r -p 1001 --orgid |Default|ALL|7|scheduler|queue|8
+-|{TOOL} -d -p 1001 -o |Default|7|scheduler|queue|8
+-|{TOOL} -l -p billing --orgid A|
+-|{TOOL} -a -p billing --orgid s|scheduler
+-|{TOOL} -l -o |Default
+-|{TOOL} -l -p billing -g |Default|audit
+-|{TOOL} -a -p billing -g |Default|audit
+-|{TOOL} -r -p billing --logset |Default|ALL|audit
+-|{TOOL} -l -p audit -o |Default
+-|{TOOL} -a -p 1003 -o |Default|ALL|9|\$\(touch\ pwned\)|tock\`touch\ pwned\`
+-|{TOOL} -a -p nosuch -o |Default|ALL
+-|{TOOL} --store {TMP}/store2 -l -p 77 -o |Default|5|five
 # the other options
--|kylogcfg -l -p billing -o |Default|ALL
--|kylogcfg -l -p billing --orgid A|ALL
--|kylogcfg -l -p billing -g D|Default
--|kylogcfg -r -p billing --logset |Default|ALL
+nospace|kylogcfg --store {TMP}/fi|{TMP}/files/
 -|kylogcfg -a -c {TMP}/files/b|{TMP}/files/billing.cfg
 nospace|kylogcfg -a --config {TMP}/files/l|{TMP}/files/logs/
 -|kylogcfg -a -n |
@@ -267,7 +327,10 @@ mapfile -t help_options < <(grep -oE '^ +-[a-z], --[a-z-]+' <<<"$help" | grep -o
 for option in "${help_options[@]}"; do
     [[ " ${got[*]} " == *" $option "* ]] || fail "help: the option $option is not completed after '-'"
 done
+complete_line split "kylogcfg -p 1001 -s "
+record_keys=("${got[@]}")
 complete_line split "kylogcfg -s "
+got+=("${record_keys[@]}")
 mapfile -t help_keys < <(grep -oE '(^|[ ,])[A-Z][A-Za-z0-9.]*=' <<<"$help" | grep -oE '[A-Z][A-Za-z0-9.]*=' | sort -u)
 ((${#help_keys[@]} >= 20)) || fail "help: found only ${#help_keys[@]} settings in: $help"
 for key in "${help_keys[@]}"; do
@@ -277,6 +340,8 @@ done
 # ---- no product name was run as shell code by any of the cases above
 
 [[ -e $tmp/work/pwned ]] && fail "a product name was run as shell code: $tmp/work/pwned exists"
+exec 9>&-
+[[ $(stores) == "$stores_before" ]] || fail "the completion changed a store"
 
 if ((failures)); then
     echo "$failures completion case(s) failed"

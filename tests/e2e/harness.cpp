@@ -59,7 +59,8 @@ std::vector<std::string> environmentFor(const std::string &dir, const std::vecto
     std::vector<std::string> env;
     for (char **entry = environ; *entry; ++entry) {
         std::string current = *entry;
-        bool replaced = current.rfind("LC_ALL=", 0) == 0;
+        // Every LC_ variable goes, so that the language is LANG's (or the caller's) alone.
+        bool replaced = current.rfind("LC_", 0) == 0;
         for (const std::string &assignment : wanted) replaced = replaced || sameName(current, assignment);
         if (!replaced) env.push_back(current);
     }
@@ -140,6 +141,20 @@ Result Store::runWith(const std::vector<std::string> &prefix, const std::vector<
     Result result;
     result.status = waitFor(pid);
     result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+Result Store::runWithOutputTo(const std::string &outPath, const std::vector<std::string> &args) const {
+    std::string errPath = root_ + "/stderr";
+    int outFd = open(outPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (outFd < 0) throw std::runtime_error("cannot open " + outPath);
+    int errFd = openScratch(errPath);
+    pid_t pid = spawn(dir_, {}, args, {}, outFd, errFd);
+    close(outFd);
+    close(errFd);
+    Result result;
+    result.status = waitFor(pid);
     result.err = readFile(errPath);
     return result;
 }

@@ -39,6 +39,9 @@ public:
                const std::vector<std::string> &env = {}) const;
     // The same, with standard output a pipe that the harness reads while the tool runs.
     Result runPiped(const std::vector<std::string> &args) const;
+    // The same, with standard output opened on the file outPath (such as /dev/full); out
+    // stays empty.
+    Result runWithOutputTo(const std::string &outPath, const std::vector<std::string> &args) const;
     // Runs the tool as the unprivileged user nobody (setpriv), who may only read the store.
     Result runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) const;
     // The scratch folder that holds the store and the files (mode 0700, this user's).

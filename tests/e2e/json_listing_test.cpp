@@ -1,6 +1,7 @@
 /* End to end, the JSON listings: what each document holds, stored values told from
  * defaults, and a standard output that holds one valid document or nothing at all.
  * SPDX-License-Identifier: MIT */
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,16 @@ TEST_F(JsonListing, ARecordsSettingsSayWhichAreStored) {
     EXPECT_EQ(settings["SyslogIdent"]["value"], "red\x1b[0m") << "JSON escapes control characters itself";
     EXPECT_EQ(settings["DiagnosticLevel"], Json::parse(R"({"value":"0","stored":false})"));
     EXPECT_EQ(settings["L10nLib"], Json::parse(R"({"value":null,"stored":false})"));
-    EXPECT_EQ(settings.size(), 22u) << settings.dump();
+    // A member for each line of the text report, and for the texts without a value that it
+    // leaves out.
+    e2e::Result text = store.run({"-l", "-q", "-p", "5", "-o", "7"});
+    std::vector<std::string> keys;
+    for (const auto &member : settings.items()) keys.push_back(member.key());
+    std::vector<std::string> textKeys = {"L10nLib", "L10nResource", "L10nResourceDir"};
+    for (const std::string &line : e2e::lines(text.out)) textKeys.push_back(line.substr(0, line.find(" = ")));
+    std::sort(keys.begin(), keys.end());
+    std::sort(textKeys.begin(), textKeys.end());
+    EXPECT_EQ(keys, textKeys) << settings.dump();
 
     Json logSet = listed({"-p", "5", "-g", "audit"});
     EXPECT_EQ(logSet["logSet"], "audit");

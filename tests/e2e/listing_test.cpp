@@ -136,13 +136,12 @@ TEST_F(Listing, OnlyLogSetsOrNeither)
 
 /* ---- the reports ---- */
 
-TEST_F(Listing, OriginatorReportOfDefaultsHas19Lines)
+TEST_F(Listing, OriginatorReportOfDefaults)
 {
     add({"-o", "7", "-s", "DebugLevel=0"});
     Lines expected = joined({{"kylogcfg/messages/4(7,5)"}, defaultHead, {"OIDNames = ", "AppMsgLogging = OFF"},
                              defaultTail});
     EXPECT_EQ(listed({"--list", "-p", "5", "-o", "7"}), expected);
-    EXPECT_EQ(expected.size(), 1u + 19u);
 }
 
 TEST_F(Listing, OriginatorReportOfEverySetting)
@@ -154,12 +153,11 @@ TEST_F(Listing, OriginatorReportOfEverySetting)
     EXPECT_EQ(e2e::lines(store.runPiped({"--list", "-p", "5", "-o", "7"}).out), expected);
 }
 
-TEST_F(Listing, LogSetReportOfDefaultsHas18Lines)
+TEST_F(Listing, LogSetReportOfDefaults)
 {
     add({"-g", "audit", "-s", "DebugLevel=0"});
     Lines expected = joined({{"kylogcfg/messages/7(audit,5)"}, defaultHead, {"AppMsgLogging = OFF"}, defaultTail});
     EXPECT_EQ(listed({"--list", "-p", "5", "-g", "audit"}), expected);
-    EXPECT_EQ(expected.size(), 1u + 18u);
 }
 
 TEST_F(Listing, LogSetReportOfEverySetting)
@@ -189,10 +187,11 @@ TEST_F(Listing, ALogSetNotStoredIsReportedWithTheReadsStatus)
 TEST_F(Listing, AllAsLogSetReportsTheDefaultLogSet)
 {
     add({"-g", "Default", "-s", "LogToStderr=true"});
-    Lines lines = listed({"--list", "-p", "5", "-g", "ALL"});
-    ASSERT_EQ(lines.size(), 19u);
-    EXPECT_EQ(lines[0], "kylogcfg/messages/7(Default,5)");
-    EXPECT_EQ(lines[6], "LogToStderr = True");
+    Lines expected = listed({"--list", "-p", "5", "-g", "Default"});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected[0], "kylogcfg/messages/7(Default,5)");
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "LogToStderr = True"), expected.end());
+    EXPECT_EQ(listed({"--list", "-p", "5", "-g", "ALL"}), expected);
 }
 
 // ALL is no listing, and is checked against the product as the default originator; an

@@ -53,8 +53,37 @@ protected:
     e2e::Store store;
 };
 
+// What a dry run says where the real run says out: its closing message in the conditional,
+// or that nothing would change when the real run changed no file. The steps remove the
+// host-wide catalogue folder on the way, so the shipped English texts count as well.
+std::string previewOf(const std::string &out, bool changed, bool deletion) {
+    struct Closing {
+        std::string real, wouldAdd, wouldRemove, wouldDelete, nothing;
+    };
+    const std::vector<Closing> closings = {
+        {added, "kylogcfg/messages/13\n", "", "", "kylogcfg/messages/16\n"},
+        {"kylogcfg/messages/0\n", "", "kylogcfg/messages/14\n", "kylogcfg/messages/15\n", "kylogcfg/messages/16\n"},
+        {"The configuration was added.\n", "The configuration would be added.\n", "", "",
+         "Nothing would change: the configuration is already as requested.\n"},
+        {"The configuration was removed.\n", "", "The configuration would be removed.\n",
+         "The configuration would be deleted.\n", "Nothing would change: the configuration is already as requested.\n"},
+    };
+    std::string preview = out;
+    for (const Closing &closing : closings) {
+        size_t at = preview.find(closing.real);
+        if (at == std::string::npos) continue;
+        const std::string &would = !changed                     ? closing.nothing
+                                   : !closing.wouldAdd.empty() ? closing.wouldAdd
+                                   : deletion                  ? closing.wouldDelete
+                                                               : closing.wouldRemove;
+        preview.replace(at, closing.real.size(), would);
+    }
+    return preview;
+}
+
 // Each step, run first as a dry run and then for real, both with --diff: the dry run
-// changes nothing and says, to the byte, what the real run then says and does.
+// changes nothing and says, to the byte, what the real run then says and does, with its
+// closing message in the conditional.
 TEST_F(Preview, ADryRunSaysExactlyWhatTheChangeThenDoesAndChangesNothing) {
     const std::vector<std::vector<std::string>> steps = {
         {"-a", "-p", "6", "-n", "audit", "-c", "AUDIT"},
@@ -87,11 +116,11 @@ TEST_F(Preview, ADryRunSaysExactlyWhatTheChangeThenDoesAndChangesNothing) {
         e2e::Result dry = store.run(with(step, {"--dry-run", "--diff"}));
         EXPECT_EQ(snapshot(root()), before) << "the dry run changed a file";
         e2e::Result real = store.run(with(step, {"--diff"}));
+        bool changed = snapshot(root()) != before;
         EXPECT_EQ(dry.status, real.status);
-        EXPECT_EQ(dry.out, real.out);
+        EXPECT_EQ(dry.out, previewOf(real.out, changed, step[0] == "--delete"));
         EXPECT_EQ(dry.err, real.err);
-        EXPECT_EQ(snapshot(root()) == before, real.out.find("\n--- ") == std::string::npos &&
-                                                  real.out.rfind("--- ", 0) != 0)
+        EXPECT_EQ(!changed, real.out.find("\n--- ") == std::string::npos && real.out.rfind("--- ", 0) != 0)
             << "files changed exactly when the diff shows a change:\n" << real.out;
     }
 }
@@ -101,7 +130,7 @@ TEST(PreviewWithoutStore, ADryRunCreatesNeitherTheStoreNorItsLock) {
     std::string folder = store.dir();
     e2e::Result dry = store.run({"-N", "-a", "-s", "JVMPath=/opt/java", "--diff"});
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(dry.out, "The configuration was added.\n--- /dev/null\n+++ " + folder +
+    EXPECT_EQ(dry.out, "The configuration would be added.\n--- /dev/null\n+++ " + folder +
                            "/host.cfg\n@@ -0,0 +1,3 @@\n+# Settings of the logging framework that hold for the "
                            "whole host.\n+[host]\n+JVMPath = \"/opt/java\"\n");
     EXPECT_FALSE(fs::exists(folder));

@@ -53,7 +53,10 @@ cmake --build "$work/by-cmake" >/dev/null
 for program in "$work/by-pkg-config" "$work/by-cmake/example"; do
   out=$(LD_LIBRARY_PATH=$stage/$libdir "$program" "$config") || fail "$program failed: $out"
   [ "$out" = "$expected" ] || fail "$program printed '$out'"
-  LD_LIBRARY_PATH=$stage/$libdir ldd "$program" | grep -q "$stage/$libdir/libbrellog.so.3" || fail "$program did not load the installed library"
+  # ldd's output is read whole: grep -q would end the pipe early, and under pipefail
+  # ldd's SIGPIPE would then fail the test.
+  loaded=$(LD_LIBRARY_PATH=$stage/$libdir ldd "$program")
+  [[ $loaded == *"$stage/$libdir/libbrellog.so.3"* ]] || fail "$program did not load the installed library"
 done
 
 # pkg-config finds the tree where it now lies, not where it was installed.

@@ -2,6 +2,8 @@
  * the dispatcher against the scriptable fake: the order of the library calls, the
  * statuses, the messages and their streams, including paths the real store never takes.
  * SPDX-License-Identifier: MIT */
+#include <algorithm>
+
 #include "operations.h"
 #include "tool_fixture.h"
 
@@ -94,58 +96,66 @@ INSTANTIATE_TEST_SUITE_P(Operations, ProductRefusalTest,
 
 /* ---- adding settings to one originator or log set ---- */
 
-TEST_F(EditingTest, ARecordNotStoredYetIsEditedWrittenAndReleased)
+// One originator or log set: read, changed, written only when something was accepted
+// into a record worth writing, and released after its last use; the run's status and
+// its messages follow what was refused.
+struct OneRecordCase {
+    const char *name;
+    const char *logSet;  // null: originator 7
+    std::vector<std::string> settings;
+    int readStatus;
+    int status;
+    Calls calls;
+    std::string out;
+};
+
+void PrintTo(const OneRecordCase &c, std::ostream *os) { *os << c.name; }
+
+class OneRecordTest : public EditingTest, public ::testing::WithParamInterface<OneRecordCase> {};
+
+TEST_P(OneRecordTest, IsReadChangedWrittenAndReleasedInThatOrder)
+{
+    const OneRecordCase &c = GetParam();
+    select(OP_ADD_SETTINGS);
+    if (c.logSet) {
+        useLogSet(c.logSet);
+    } else {
+        gArgData.originatorId = 7;
+    }
+    useSettings(c.settings);
+    if (c.readStatus != 0) fake::status[c.logSet ? "brelLogReadlogsetCfg" : "brelLogReadCfg"] = c.readStatus;
+    EXPECT_EQ(ConfigureSettings(), c.status);
+    EXPECT_EQ(recordCalls(), c.calls);
+    EXPECT_EQ(out(), c.out);
+    EXPECT_EQ(err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Additions, OneRecordTest,
+    ::testing::Values(
+        OneRecordCase{"a record not stored yet", nullptr, {"DebugLevel=3"}, BRELLOG_NO_RECORD, 0,
+                      {"brelLogReadCfg 5 7", "brelLogWriteCfg 5 7", "brelLogFreeCfg 5 7"}, heading(1)},
+        OneRecordCase{"a failed read, told on standard output", nullptr, {"DebugLevel=3"}, BRELLOG_CORRUPT_FILE,
+                      BRELLOG_CORRUPT_FILE, {"brelLogReadCfg 5 7"}, libraryMessage(BRELLOG_CORRUPT_FILE)},
+        OneRecordCase{"a rejected value beside an accepted one", nullptr, {"DebugLevel=9", "LogToStdout=true"}, 0, 1,
+                      {"brelLogReadCfg 5 7", "brelLogWriteCfg 5 7", "brelLogFreeCfg 5 7"},
+                      toolError(KYLOG_ERR_INVALID_VALUE)},
+        OneRecordCase{"a missing value", nullptr, {"LogToStdout=true", "DebugLevel"}, 0, 1,
+                      {"brelLogReadCfg 5 7", "brelLogFreeCfg 5 7"}, toolError(KYLOG_ERR_INVALID_VALUE)},
+        OneRecordCase{"a refused addition to a record not stored yet", nullptr, {"DebugLevel=9"}, BRELLOG_NO_RECORD, 1,
+                      {"brelLogReadCfg 5 7", "brelLogFreeCfg 5 7"}, toolError(KYLOG_ERR_INVALID_VALUE)},
+        OneRecordCase{"a log set, under its own name", "audit", {"FileName=audit.log"}, 0, 0,
+                      {"brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit", "brelLogFreeCfg 5 audit"},
+                      heading(1)}));
+
+TEST_F(EditingTest, ARecordNotStoredYetGetsTheSettingsGiven)
 {
     select(OP_ADD_SETTINGS);
     gArgData.originatorId = 7;
     useSettings({"DebugLevel=3"});
     fake::status["brelLogReadCfg"] = BRELLOG_NO_RECORD;
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadCfg 5 7", "brelLogWriteCfg 5 7", "brelLogFreeCfg 5 7"}));
     EXPECT_EQ(settingCalls(), Calls{"brelLogCfgSetDebugLevel 3"});
-    EXPECT_EQ(out(), heading(1));
-}
-
-TEST_F(EditingTest, AFailedReadIsReportedOnStandardOutputAndNothingIsWritten)
-{
-    select(OP_ADD_SETTINGS);
-    gArgData.originatorId = 7;
-    useSettings({"DebugLevel=3"});
-    fake::status["brelLogReadCfg"] = BRELLOG_CORRUPT_FILE;
-    EXPECT_EQ(ConfigureSettings(), BRELLOG_CORRUPT_FILE);
-    EXPECT_EQ(recordCalls(), Calls{"brelLogReadCfg 5 7"});
-    EXPECT_EQ(out(), libraryMessage(BRELLOG_CORRUPT_FILE));
-    EXPECT_EQ(err(), "");
-}
-
-TEST_F(EditingTest, ARejectedValueStillWritesTheRecordButFailsTheRun)
-{
-    select(OP_ADD_SETTINGS);
-    gArgData.originatorId = 7;
-    useSettings({"DebugLevel=9", "LogToStdout=true"});
-    EXPECT_EQ(ConfigureSettings(), 1);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadCfg 5 7", "brelLogWriteCfg 5 7", "brelLogFreeCfg 5 7"}));
-    EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE));
-}
-
-TEST_F(EditingTest, AMissingValueLeavesTheRecordUnwritten)
-{
-    select(OP_ADD_SETTINGS);
-    gArgData.originatorId = 7;
-    useSettings({"LogToStdout=true", "DebugLevel"});
-    EXPECT_EQ(ConfigureSettings(), 1);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadCfg 5 7", "brelLogFreeCfg 5 7"}));
-    EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE));
-}
-
-TEST_F(EditingTest, ALogSetIsWrittenUnderItsOwnName)
-{
-    select(OP_ADD_SETTINGS);
-    useLogSet("audit");
-    useSettings({"FileName=audit.log"});
-    EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(recordCalls(),
-              (Calls{"brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit", "brelLogFreeCfg 5 audit"}));
 }
 
 TEST_F(EditingTest, ALogSetWriteAnsweringZeroHasFailed)
@@ -162,6 +172,29 @@ TEST_F(EditingTest, ALogSetWriteAnsweringZeroHasFailed)
 
 class AllOriginatorsTest : public EditingTest {
 protected:
+    // The calls of the walk but the releases, in order.
+    static Calls walkCalls()
+    {
+        Calls found;
+        for (const std::string &call : recordCalls()) {
+            if (call.rfind("brelLogFreeCfg", 0) != 0) found.push_back(call);
+        }
+        return found;
+    }
+    // True when every record delivered was released once, each after the last write.
+    static bool everyRecordReleasedAfterItsUse()
+    {
+        Calls frees, calls = recordCalls();
+        size_t lastWrite = 0, firstFree = calls.size();
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i].rfind("brelLogWrite", 0) == 0) lastWrite = i;
+            if (calls[i].rfind("brelLogFreeCfg", 0) != 0) continue;
+            frees.push_back(calls[i]);
+            if (firstFree == calls.size()) firstFree = i;
+        }
+        std::sort(frees.begin(), frees.end());
+        return frees == Calls{"brelLogFreeCfg 4 1", "brelLogFreeCfg 5 7", "brelLogFreeCfg 5 8"} && firstFree > lastWrite;
+    }
     void SetUp() override
     {
         EditingTest::SetUp();
@@ -178,9 +211,9 @@ TEST_F(AllOriginatorsTest, EveryRecordOfTheProductIsWrittenAndEveryRecordRelease
 {
     useSettings({"DebugLevel=2"});
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5 200", "brelLogReadAllCfg 1024", "brelLogWriteCfg 5 7",
-                                    "brelLogWriteCfg 5 8", "brelLogFreeCfg 4 1", "brelLogFreeCfg 5 7",
-                                    "brelLogFreeCfg 5 8"}));
+    EXPECT_EQ(walkCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadAllCfg", "brelLogWriteCfg 5 7",
+                                  "brelLogWriteCfg 5 8"}));
+    EXPECT_TRUE(everyRecordReleasedAfterItsUse()) << ::testing::PrintToString(recordCalls());
     EXPECT_EQ(out(), heading(1));
 }
 
@@ -188,8 +221,8 @@ TEST_F(AllOriginatorsTest, ARejectedValueStopsAfterTheFirstRecordOfTheProduct)
 {
     useSettings({"DebugLevel=2", "LogToStdout=yes"});
     EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_SOME_SETTINGS);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5 200", "brelLogReadAllCfg 1024", "brelLogWriteCfg 5 7",
-                                    "brelLogFreeCfg 4 1", "brelLogFreeCfg 5 7", "brelLogFreeCfg 5 8"}));
+    EXPECT_EQ(walkCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadAllCfg", "brelLogWriteCfg 5 7"}));
+    EXPECT_TRUE(everyRecordReleasedAfterItsUse()) << ::testing::PrintToString(recordCalls());
     EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE));
 }
 
@@ -199,8 +232,22 @@ TEST_F(AllOriginatorsTest, AFailedWriteStopsWithStatusOne)
     fake::status["brelLogWriteCfg"] = BRELLOG_WRITE_FAILED;
     EXPECT_EQ(ConfigureSettings(), 1);
     EXPECT_EQ(fake::callsStartingWith("brelLogWriteCfg"), Calls{"brelLogWriteCfg 5 7"});
-    EXPECT_EQ(fake::callsStartingWith("brelLogFreeCfg").size(), 3u);
+    EXPECT_TRUE(everyRecordReleasedAfterItsUse()) << ::testing::PrintToString(recordCalls());
     EXPECT_EQ(err(), libraryMessage(BRELLOG_WRITE_FAILED));
+}
+
+// More records than the first capacity: the walk is asked again with more room and
+// reaches every one, never the part that fitted.
+TEST_F(AllOriginatorsTest, ReachesEveryRecordBeyondTheFirstCapacity)
+{
+    fake::records.clear();
+    const uint64_t count = 3000;
+    for (uint64_t id = 1; id <= count; ++id) fake::records.push_back(fake::originatorRecord(5, id));
+    useSettings({"DebugLevel=2"});
+    EXPECT_EQ(ConfigureSettings(), 0);
+    EXPECT_EQ(fake::callsStartingWith("brelLogWriteCfg").size(), count);
+    EXPECT_EQ(fake::callsStartingWith("brelLogWriteCfg").back(), "brelLogWriteCfg 5 3000");
+    EXPECT_EQ(fake::callsStartingWith("brelLogFreeCfg").size(), count);
 }
 
 TEST_F(AllOriginatorsTest, AProductWithoutRecordsWritesNothingAndSucceeds)
@@ -217,7 +264,7 @@ TEST_F(AllOriginatorsTest, AFailedEnumerationIsReportedOnStandardError)
     useSettings({"DebugLevel=2"});
     fake::status["brelLogReadAllCfg"] = BRELLOG_STORE_LOCKED;
     EXPECT_EQ(ConfigureSettings(), BRELLOG_STORE_LOCKED);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5 200", "brelLogReadAllCfg 1024"}));
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadAllCfg"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_STORE_LOCKED));
 }
 
@@ -229,7 +276,7 @@ TEST_F(AllOriginatorsTest, AProductThatIsNotRegisteredOrCannotBeReadIsSaidToBe)
         fake::calls.clear();
         fake::status["brelLogGetAllOriginators"] = status;
         EXPECT_EQ(ConfigureSettings(), status);
-        EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "message brellog/errorcodes/" + std::to_string(status)}));
+        EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5", "message brellog/errorcodes/" + std::to_string(status)}));
     }
     EXPECT_EQ(out(), "");
     EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT) + libraryMessage(BRELLOG_CORRUPT_FILE));
@@ -321,7 +368,7 @@ TEST_F(RemoveFromEveryTest, EveryOriginatorOnlyAndALogSetNameDoesNotCount)
     gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
     useLogSet("audit");
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadProdIDCfg 5 200", "brelLogRemoveCfg 5 7", "brelLogRemoveCfg 5 112"}));
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadProdIDCfg 5", "brelLogRemoveCfg 5 7", "brelLogRemoveCfg 5 112"}));
 }
 
 TEST_F(RemoveFromEveryTest, EveryLogSetOnly)
@@ -331,7 +378,7 @@ TEST_F(RemoveFromEveryTest, EveryLogSetOnly)
     useSettings({"LogToStdout"});
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(recordCalls(),
-              (Calls{"brelLogReadProdIDCfg 5 200", "brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit",
+              (Calls{"brelLogReadProdIDCfg 5", "brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit",
                      "brelLogFreeCfg 5 audit", "brelLogReadlogsetCfg 5 trace", "brelLogWritelogSetCfg 5 trace",
                      "brelLogFreeCfg 5 trace"}));
 }
@@ -343,7 +390,7 @@ TEST_F(RemoveFromEveryTest, TheWalkGoesOnAfterAFailureAndKeepsTheLastStatus)
     fake::callStatus["brelLogReadCfg 5 7"] = BRELLOG_CORRUPT_FILE;
     fake::callStatus["brelLogReadCfg 5 112"] = BRELLOG_READ_FAILED;
     EXPECT_EQ(ConfigureSettings(), BRELLOG_READ_FAILED);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadProdIDCfg 5 200", "brelLogReadCfg 5 7", "brelLogReadCfg 5 112"}));
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogReadProdIDCfg 5", "brelLogReadCfg 5 7", "brelLogReadCfg 5 112"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE) + libraryMessage(BRELLOG_READ_FAILED));
 
     fake::callStatus.erase("brelLogReadCfg 5 112");
@@ -375,7 +422,7 @@ TEST_F(EditingTest, DeletionIsRefusedWhileTheProductHasOriginators)
     select(OP_DELETE);
     fake::originators = {7, 8, 112};
     EXPECT_EQ(ConfigureSettings(), 1);
-    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "message kylogcfg/messages/6"}));
+    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5", "message kylogcfg/messages/6"}));
 }
 
 TEST_F(EditingTest, DeletionRemovesTheFileAndTheRegistration)
@@ -383,7 +430,7 @@ TEST_F(EditingTest, DeletionRemovesTheFileAndTheRegistration)
     select(OP_DELETE);
     fake::productPath = "/etc/billing.cfg";
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "GetBrelLogCfgLoc", "GetProductCfgPath /fake/store 5",
+    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5", "GetBrelLogCfgLoc", "GetProductCfgPath /fake/store 5",
                                   "brelLogDeleteFile /etc/billing.cfg", "brelLogRemoveProductCfg 5",
                                   "message kylogcfg/messages/0"}));
 }
@@ -395,14 +442,14 @@ TEST_F(EditingTest, ADeletionThatCannotCheckOrDeleteTheFileChangesNothing)
     select(OP_DELETE);
     fake::status["brelLogGetAllOriginators"] = BRELLOG_NO_PATH;
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "brelLogRemoveProductCfg 5",
+    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5", "brelLogRemoveProductCfg 5",
                                   "message kylogcfg/messages/0"}));
 
     for (int status : {BRELLOG_CORRUPT_FILE, BRELLOG_NOT_CONFIG_FILE, BRELLOG_READ_FAILED}) {
         fake::calls.clear();
         fake::status["brelLogGetAllOriginators"] = status;
         EXPECT_EQ(ConfigureSettings(), status);
-        EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5 200", "message brellog/errorcodes/" + std::to_string(status)}));
+        EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5", "message brellog/errorcodes/" + std::to_string(status)}));
     }
 
     fake::calls.clear();

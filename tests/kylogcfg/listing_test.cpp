@@ -29,7 +29,7 @@ TEST_F(ListingTest, AFailedProductEnumerationPrintsOnlyItsStatus)
     select(OP_LIST_PRODUCTS);
     fake::status["brelLogGetAllProductsEx"] = BRELLOG_CORRUPT_FILE;
     EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
-    EXPECT_EQ(fake::calls, (std::vector<std::string>{"brelLogGetAllProductsEx 200", "message brellog/errorcodes/27"}));
+    EXPECT_EQ(fake::calls, (std::vector<std::string>{"brelLogGetAllProductsEx", "message brellog/errorcodes/27"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE));
     EXPECT_EQ(out() + lines, "");
 }
@@ -105,8 +105,57 @@ TEST_F(ListingTest, ALogSetReadThatFailsWithALogSetRecordIsReportedInFull)
     EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
     EXPECT_EQ(out(), heading(7));
     EXPECT_EQ(err(), "");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 18);
+    std::vector<std::string> keys;
+    for (size_t start = 0; start < lines.size();) {
+        size_t end = lines.find('\n', start);
+        keys.push_back(lines.substr(start, lines.find(" = ", start) - start));
+        start = end + 1;
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"LogDirectory", "DebugLevel", "DiagnosticLevel", "DynaReloadInSec",
+                                              "LogToStdout", "LogToStderr", "LogToOslog", "RolloverMode", "LogRecycle",
+                                              "MaxLogFileSizeKB", "RolloverPeriodInSeconds", "RolloverAtLocalTime",
+                                              "NumberOfLogFiles", "AppMsgLogging", "SyslogIdent", "SyslogOpt",
+                                              "SyslogFacility", "LogFilePermissions"}))
+        << "the report of the log set's defaults, whole, texts without a value left out";
     EXPECT_EQ(fake::callsStartingWith("brelLogFreeCfg"), std::vector<std::string>{"brelLogFreeCfg 5 audit"});
+}
+
+// More than the first capacity of each kind: every one is listed, in text and in JSON.
+TEST_F(ListingTest, EveryRecordAndProductBeyondTheFirstCapacityIsListed)
+{
+    const uint64_t count = 1500;
+    std::string expected;
+    for (uint64_t id = 1; id <= count; ++id) {
+        fake::records.push_back(fake::originatorRecord(5, id));
+        fake::products.push_back({id, "p" + std::to_string(id)});
+        expected += (id == BRELLOG_DEFAULT_ORIGINATOR ? std::string("Default") : std::to_string(id)) + "\n";
+    }
+    select(OP_LIST_ORIGINATORS);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(lines, expected);
+    gArgData.json = 1;
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(lines.find("1500\n  ],"), std::string::npos) << lines.substr(lines.size() - 100);
+    gArgData.json = 0;
+    select(OP_LIST_PRODUCTS);
+    EXPECT_EQ(run(), 0);
+    EXPECT_NE(lines.find("\n1500\t\t p1500\n"), std::string::npos);
+    EXPECT_EQ(err(), "");
+}
+
+// A library that never finds the room enough: the tool gives up, lists none and fails.
+TEST_F(ListingTest, AnEnumerationThatNeverFitsFailsWithItsStatusAndListsNothing)
+{
+    for (int operation : {OP_LIST_ORIGINATORS, OP_LIST_PRODUCTS}) {
+        SCOPED_TRACE(operation);
+        fake::status = {{"brelLogReadProdIDCfg", BRELLOG_TOO_MANY_RECORDS},
+                        {"brelLogGetAllProductsEx", BRELLOG_TOO_MANY_RECORDS}};
+        select(operation);
+        EXPECT_EQ(run(), BRELLOG_TOO_MANY_RECORDS);
+        EXPECT_EQ(lines, "");
+    }
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_TOO_MANY_RECORDS) + libraryMessage(BRELLOG_TOO_MANY_RECORDS));
+    EXPECT_EQ(out(), "");
 }
 
 TEST_F(ListingTest, AllOriginatorsCannotBeListed)

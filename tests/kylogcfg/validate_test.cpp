@@ -192,7 +192,7 @@ TEST_P(ValidateCombination, SelectsOneOperationOrRefusesWithItsMessage) {
     std::vector<std::string> queries = fake::callsStartingWith("brelLogGetAllOriginators");
     EXPECT_EQ(queries.size(), static_cast<size_t>(c.expected.originatorQueries));
     for (const std::string &query : queries) {
-        EXPECT_EQ(query, "brelLogGetAllOriginators " + std::to_string(c.given.productId) + " 200");
+        EXPECT_EQ(query, "brelLogGetAllOriginators " + std::to_string(c.given.productId));
     }
 }
 
@@ -207,12 +207,19 @@ TEST_F(ValidateOptionsTest, SearchesEveryOriginatorTheLibraryDeliversUpTo200) {
     EXPECT_EQ(err(), "");
 }
 
-TEST_F(ValidateOptionsTest, LooksForNoOriginatorBeyondThe200TheLibraryDelivers) {
-    Given many{.request = OP_LIST, .productId = 5, .originatorId = 201, .originators = {}};
-    for (uint64_t id = 1; id <= 201; ++id) many.originators.push_back(id);
-    setUp(many);
-    EXPECT_EQ(ValidateOptions(), 1);
-    EXPECT_EQ(err(), unknownName);
+// A product with more originators than the first capacity: the last one is still found,
+// and one that the product does not have is still refused.
+TEST_F(ValidateOptionsTest, FindsAnOriginatorBeyondTheFirstCapacity) {
+    for (uint64_t wanted : {uint64_t(450), uint64_t(451)}) {
+        SCOPED_TRACE(wanted);
+        Given many{.request = OP_LIST, .productId = 5, .originatorId = wanted, .originators = {}};
+        for (uint64_t id = 1; id <= 450; ++id) many.originators.push_back(id);
+        setUp(many);
+        EXPECT_EQ(ValidateOptions(), wanted == 450 ? 0 : 1);
+        EXPECT_EQ(err(), wanted == 450 ? "" : unknownName);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

@@ -87,11 +87,11 @@ void copyRead(LogCfg *record, const char *logSetName = nullptr) {
 
 int deliverRecords(const char *name, uint64_t productId, bool oneProduct, uint64_t capacity,
                    LogCfg **out, uint64_t *count) {
-    int result = oneProduct ? logged(name, productId, capacity) : logged(name, capacity);
+    int result = oneProduct ? logged(name, productId) : logged(name);
     *count = 0;
     if (result != BRELLOG_OK) return result;
+    if (records.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
     for (LogCfg &record : records) {
-        if (*count == capacity) break;
         out[(*count)++] = &record;
     }
     return result;
@@ -202,22 +202,22 @@ void brelLogFree(void *pointer) { free(pointer); }
 
 /* ---- enumerations ---- */
 int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity, uint64_t *count) {
-    int result = logged("brelLogGetAllOriginators", productId, capacity);
+    int result = logged("brelLogGetAllOriginators", productId);
     *count = 0;
     if (result != BRELLOG_OK) return result;
+    if (fake::originators.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
     for (uint64_t id : fake::originators) {
-        if (*count == capacity) break;
         ids[(*count)++] = id;
     }
     return result;
 }
 
 int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
-    int result = logged("brelLogGetAllProductsEx", capacity);
+    int result = logged("brelLogGetAllProductsEx");
     *count = 0;
     if (result != BRELLOG_OK) return result;
+    if (fake::products.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
     for (const auto &product : fake::products) {
-        if (*count == capacity) break;
         char *name = product.second ? strdup(product.second->c_str()) : nullptr;
         if (name) fake::productNames.push_back(name);
         ids[*count] = product.first;
@@ -337,6 +337,7 @@ int brelLogDeleteFile(const char *path) { return logged("brelLogDeleteFile", sho
 
 /* ---- previews and the check ---- */
 int brelLogSetChangeMode(int mode) { return logged("brelLogSetChangeMode", mode); }
+int brelLogSetStoreFolder(const char *folder) { return logged("brelLogSetStoreFolder", folder); }
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
     *changes = fake::changes.data();
     *count = fake::changes.size();

@@ -18,7 +18,8 @@ namespace fake {
 
 // One line per library call, the name and its arguments separated by blanks:
 // "brelLogCfgSetDebugLevel 3", "brelLogWriteCfg 5 112", "brelLogWritelogSetCfg 5 Default",
-// "brelLogAddJVMPathSetting /opt/jvm" ("(null)" for a null text). Formatted messages
+// "brelLogAddJVMPathSetting /opt/jvm" ("(null)" for a null text). The enumerations log
+// their product alone, not the caller's capacity, which is the caller's own affair. Formatted messages
 // are logged as "message <bundle>/<table>/<number>".
 extern std::vector<std::string> calls;
 
@@ -32,14 +33,15 @@ extern std::map<std::string, int> callStatus;
 // anything else BRELLOG_ID_NOT_FOUND.
 extern std::map<std::string, uint64_t> ids;
 
-// brelLogGetAllOriginators delivers these ids (at most the capacity).
+// The enumerations deliver what follows; more than the caller's capacity makes them return
+// BRELLOG_TOO_MANY_RECORDS and deliver nothing, with no count that says how many there are.
+// brelLogGetAllOriginators delivers these ids.
 extern std::vector<uint64_t> originators;
 
 // brelLogGetAllProductsEx delivers these; a name of std::nullopt is delivered as null.
 extern std::vector<std::pair<uint64_t, std::optional<std::string>>> products;
 
-// brelLogReadProdIDCfg and brelLogReadAllCfg deliver pointers to these records (at most
-// the capacity). Build them with originatorRecord and logSetRecord.
+// brelLogReadProdIDCfg and brelLogReadAllCfg deliver pointers to these records. Build them with originatorRecord and logSetRecord.
 extern std::vector<LogCfg> records;
 
 // What brelLogReadCfg and brelLogReadlogsetCfg copy into the caller's record (its texts

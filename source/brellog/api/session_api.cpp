@@ -1,6 +1,7 @@
 /* The C calls that belong to the run as a whole: the end of a run, which lets go of the
  * lock and of everything the library handed out, what the run's changes do with the
- * files and the list of them, the whole store's check, the store's location, and the
+ * files and the list of them, the whole store's check, the store's location (and the
+ * choice of it), and the
  * memory calls.
  * SPDX-License-Identifier: MIT */
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary.h"
 #include "brellog.h"
 #include "check.h"
 #include "owned.h"
@@ -52,6 +54,7 @@ extern "C" int brelLogSetChangeMode(int mode) {
     case BRELLOG_CHANGES_WRITE: session::setChangeMode(session::ChangeMode::Write); break;
     case BRELLOG_CHANGES_RECORD: session::setChangeMode(session::ChangeMode::Record); break;
     case BRELLOG_CHANGES_DRY_RUN: session::setChangeMode(session::ChangeMode::DryRun); break;
+    case BRELLOG_CHANGES_REFUSED: session::setChangeMode(session::ChangeMode::ReadOnly); break;
     default: return BRELLOG_INVALID_ARGUMENT;
     }
     return BRELLOG_OK;
@@ -83,6 +86,11 @@ extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *coun
     *problems = now.problemList.data();
     *count = now.problemList.size();
     return BRELLOG_OK;
+}
+
+extern "C" int brelLogSetStoreFolder(const char *folder) {
+    if (!folder || !*folder) return BRELLOG_INVALID_ARGUMENT;
+    return boundary::guarded([folder] { return session::chooseLocation(folder) ? BRELLOG_OK : BRELLOG_INVALID_ARGUMENT; });
 }
 
 extern "C" char *GetBrelLogCfgLoc(void) { return const_cast<char *>(session::location().c_str()); }

@@ -55,6 +55,7 @@ struct Recorded {
 struct State {
     std::string location;
     bool located = false;
+    std::optional<std::string> chosen;  // the store's folder that the caller named
     std::optional<int> folderStatus;  // the trust rule's verdict on the store's folder
     bool folderMissing = false;
     int lockFd = -1;
@@ -228,11 +229,18 @@ const std::string &location() {
     State &s = state();
     if (s.located) return s.location;
     const char *env = getenv("BRELLOG_CONFIG_DIR");
-    std::string dir = env && *env ? env : BRELLOG_DEFAULT_CONFIG_DIR;
+    std::string dir = s.chosen ? *s.chosen : env && *env ? env : BRELLOG_DEFAULT_CONFIG_DIR;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (!files::normalise(dir, s.location)) s.location = dir;
     s.located = true;
     return s.location;
+}
+
+bool chooseLocation(const std::string &dir) {
+    State &s = state();
+    if (s.located) return false;
+    s.chosen = dir;
+    return true;
 }
 
 std::string storeFile(const char *name) { return location() + "/" + name; }
@@ -242,7 +250,11 @@ int enter(Access access) {
     forgetInheritedLock();
     if (s.lockFd >= 0) return BRELLOG_OK;
     if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
-    if (*s.folderStatus != BRELLOG_OK || access == Access::Lookup) return *s.folderStatus;
+    if (s.mode == ChangeMode::ReadOnly && access != Access::Read && access != Access::Lookup) {
+        return BRELLOG_READ_ONLY;
+    }
+    bool unlocked = access == Access::Lookup || s.mode == ChangeMode::ReadOnly;
+    if (*s.folderStatus != BRELLOG_OK || unlocked) return *s.folderStatus;
     if (s.lockedOut) return BRELLOG_STORE_LOCKED;
     if (s.folderMissing) {
         if (access != Access::Create || dryRun()) return BRELLOG_OK;

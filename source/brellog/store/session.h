@@ -15,9 +15,11 @@
 
 namespace brellog::session {
 
-// The store's folder: BRELLOG_CONFIG_DIR when set and not empty, else the built-in
-// default; fixed until release.
+// The store's folder: the one chosen for this run when there is one, else
+// BRELLOG_CONFIG_DIR when set and not empty, else the built-in default; fixed until release.
 const std::string &location();
+// Chooses the store's folder ahead of the environment; false once the location is fixed.
+bool chooseLocation(const std::string &dir);
 
 // Files in the store's folder.
 extern const char kRegistryFile[];
@@ -73,8 +75,10 @@ int remove(const std::string &path);
 // Record: they write them, and each file's text before the run's first change and after
 // its last is kept. DryRun: the texts are kept and nothing is written, created or removed
 // (not even the store's folder or its lock file): every later read of a changed file sees
-// what would have been written, so that a run decides as it would for real.
-enum class ChangeMode { Write, Record, DryRun };
+// what would have been written, so that a run decides as it would for real. ReadOnly:
+// reads take no lock and read the files as they are on disk (as the store's check does),
+// and every change is refused, so that the run can neither write nor wait.
+enum class ChangeMode { Write, Record, DryRun, ReadOnly };
 void setChangeMode(ChangeMode mode);
 
 // One changed file: its text before and after; none where it did not or does not exist.

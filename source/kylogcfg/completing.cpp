@@ -1,0 +1,73 @@
+/* The words that the shell's completion offers, one to a line on standard output: the
+ * registered products (ids and names), or a product's originators (ids, Default and their
+ * OIDNames) or log sets. The run reads without the lock and refuses every change, so a
+ * completion never waits for another run and never writes; a word that holds a control
+ * byte is left out, since the shell could not offer it as one word.
+ * SPDX-License-Identifier: MIT */
+#include <cstdio>
+#include <cstring>
+
+#include "messages.h"
+#include "operations.h"
+
+namespace {
+
+void offer(const std::string &word) {
+    for (unsigned char byte : word) {
+        if (byte < 0x20 || byte == 0x7f) return;
+    }
+    printf("%s\n", word.c_str());
+}
+
+void offerNames(const char *names) {
+    for (const std::string &name : NamesOf(names)) offer(name);
+}
+
+int offerProducts(void) {
+    std::vector<uint64_t> ids;
+    std::vector<char *> names;
+    int status = ReadProducts(ids, names);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    for (size_t i = 0; i < ids.size(); i++) {
+        offer(std::to_string(ids[i]));
+        offerNames(names[i]);
+    }
+    return 0;
+}
+
+int offerTargets(bool logSets) {
+    std::vector<LogCfg *> records;
+    int status = ReadProductRecords(gArgData.productId, records);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    for (const LogCfg *record : records) {
+        if (logSets) {
+            if (record->logSetName) offer(record->logSetName);
+        } else if (record->originatorId != 0) {
+            offer(IsDefaultOriginator(record->originatorId) ? "Default" : std::to_string(record->originatorId));
+            offerNames(record->oidNames);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> NamesOf(const char *names) {
+    std::vector<std::string> list;
+    std::string all = names ? names : "";
+    for (size_t start = 0; names && start <= all.size();) {
+        size_t comma = all.find(',', start);
+        if (comma == std::string::npos) comma = all.size();
+        std::string name = all.substr(start, comma - start);
+        size_t first = name.find_first_not_of(" \t\r");
+        size_t last = name.find_last_not_of(" \t\r");
+        if (first != std::string::npos) list.push_back(name.substr(first, last - first + 1));
+        start = comma + 1;
+    }
+    return list;
+}
+
+int CompleteWords(void) {
+    if (strcmp(gArgData.completing, "products") == 0) return offerProducts();
+    return offerTargets(strcmp(gArgData.completing, "logsets") == 0);
+}
