@@ -31,6 +31,12 @@ done
 soname=$(readelf -d "$stage/$libdir/libbrellog.so" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
 [ "$soname" = libbrellog.so.3 ] || fail "SONAME is '$soname'"
 
+# The build tree's program looks for libraries in the library's folder alone (an empty
+# entry in its run path would be the working folder); the installed one has no run path.
+runpath=$(readelf -d "$build/bin/kylogcfg" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[[ ":$runpath:" != *::* ]] || fail "the build tree's program searches the working folder: '$runpath'"
+! readelf -d "$stage/sbin/kylogcfg" | grep -qE '\((RUNPATH|RPATH)\)' || fail "the installed program keeps a run path"
+
 # Exactly the functions that brellog.h declares are exported.
 exported=$(nm -D --defined-only "$stage/$libdir/libbrellog.so" | awk '$2 == "T" { sub(/@.*/, "", $3); print $3 }' | sort)
 declared=$(grep -oE '^[a-zA-Z][a-zA-Z0-9_ ]*[ *]+([A-Za-z_][A-Za-z0-9_]*)\(' "$stage/include/brellog/brellog.h" |
