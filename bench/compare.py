@@ -476,7 +476,7 @@ def print_table(lines):
         result = "-" if met is None else ("met" if met else "NOT MET")
         goal = line.goal.text if line.goal else "(not compared)"
         print(f"  {line.label:<30}{show(line.metric, ours):>14}{show(line.metric, reference) + ' ' + line.reference_name:>30}"
-              f"{line.ratio():>7.2f}x{line.pair_ratio():>7.2f}x  {goal:<30}{result}")
+              f" {line.ratio():>6.2f}x {line.pair_ratio():>6.2f}x  {goal:<30}{result}")
 
 
 # ---- the rows ------------------------------------------------------------------------------
