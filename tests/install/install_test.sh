@@ -32,9 +32,10 @@ soname=$(readelf -d "$stage/$libdir/libbrellog.so" | sed -n 's/.*SONAME.*\[\(.*\
 [ "$soname" = libbrellog.so.3 ] || fail "SONAME is '$soname'"
 
 # The build tree's program looks for libraries in the library's folder alone (an empty
-# entry in its run path would be the working folder); the installed one has no run path.
+# entry in its run path would be the working folder; the static one has none); the
+# installed one has no run path.
 runpath=$(readelf -d "$build/bin/kylogcfg" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-[[ ":$runpath:" != *::* ]] || fail "the build tree's program searches the working folder: '$runpath'"
+[ -z "$runpath" ] || [[ ":$runpath:" != *::* ]] || fail "the build tree's program searches the working folder: '$runpath'"
 ! readelf -d "$stage/sbin/kylogcfg" | grep -qE '\((RUNPATH|RPATH)\)' || fail "the installed program keeps a run path"
 
 # Exactly the functions that brellog.h declares are exported.
