@@ -60,9 +60,8 @@ extern "C" {
 typedef struct BrelLogResBundle *BrelLogResHandle;
 
 /* locale: null for the environment's; programPath: the program's own path.
- * Finds the folders that hold the "brellog" bundle and the "kylogcfg" one, each with its
- * root.res, then those that hold the "brellog" bundle alone (a product installed without
- * the tool): in each kind the host-wide "LoggingTools.L10nResourceDir" when it is set, then
+ * Finds the folders that hold both the "kylogcfg" and the "brellog" bundle, each with its
+ * root.res: the host-wide "LoggingTools.L10nResourceDir" when it is set, then
  * <program dir>/../share/brellog3/resources, then the installed data folder. A folder counts
  * only when it, every folder on the way to it and both catalogue folders belong to root or
  * the running user and no one else may write them. The bundles are read at the first

@@ -1,7 +1,7 @@
 /* Catalogues on a host that other users share, end to end: root's run takes its texts only
  * from catalogue folders and bundles that root (or the running user) owns and no one else
  * may write, reads exactly the bundles it checked even while they are swapped, takes nothing
- * from ICU's environment overrides, and opens no bundle in a run that prints no message.
+ * from ICU's environment overrides, and opens no translation in a run that prints no message.
  * Where a catalogue is refused, the shipped one speaks. The attacker's part runs as nobody.
  * SPDX-License-Identifier: MIT */
 #include <fcntl.h>
@@ -37,10 +37,12 @@ const fs::path kCrashingBundle = fs::path(__FILE__).parent_path().parent_path() 
 
 bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
-// The calls on files of a run of the tool, as strace saw them; env holds NAME=VALUE words.
+// The calls on files of a run of the tool, as strace saw them; env holds NAME=VALUE words. The
+// sanitizers' leak checker cannot run under a tracer, so a sanitized build traces without it.
 std::string fileCalls(const e2e::Store &store, const std::string &words, const std::string &env = "LANG=de_DE.UTF-8") {
     std::string trace = store.root() + "/trace";
-    std::string command = "env BRELLOG_CONFIG_DIR=" + store.dir() + " " + env + " strace -f -qq -e trace=%file -o " +
+    std::string command = "env BRELLOG_CONFIG_DIR=" + store.dir() + " " + env +
+                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=%file -o " +
                           trace + " " + e2e::binary + " " + words + " >/dev/null 2>&1";
     EXPECT_NE(system(command.c_str()), -1);
     return e2e::readFile(trace);
@@ -181,15 +183,18 @@ TEST_F(CatalogueTrust, IcuDataFromTheEnvironmentIsNeverRead) {
     EXPECT_EQ(calls.find(planted), std::string::npos) << "looked into the planted folder:\n" << calls;
 }
 
-TEST(CatalogueOpening, ARunThatPrintsNoMessageOpensNoBundle) {
+// The roots are checked when the catalogue opens; a translation is read only by a run that
+// prints a message.
+TEST(CatalogueOpening, ARunThatPrintsNoMessageOpensNoTranslation) {
     if (!haveStrace()) GTEST_SKIP() << "needs strace";
     e2e::Store store(false);
     ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).status, 0);
-    std::string quiet = fileCalls(store, "-q -l -p 5");
-    ASSERT_NE(quiet.find("openat("), std::string::npos) << "strace saw nothing";
-    EXPECT_EQ(quiet.find(".res\""), std::string::npos) << quiet;
-    std::string json = fileCalls(store, "-l --json");
-    EXPECT_EQ(json.find(".res\""), std::string::npos) << json;
+    for (const char *words : {"-q -l -p 5", "-l --json"}) {
+        std::string calls = fileCalls(store, words);
+        ASSERT_NE(calls.find("openat("), std::string::npos) << "strace saw nothing";
+        EXPECT_EQ(calls.find("\"de.res\""), std::string::npos) << words << ":\n" << calls;
+        EXPECT_NE(calls.find("\"root.res\""), std::string::npos) << words << ":\n" << calls;
+    }
     // A run that prints a message opens the bundles of its locale and their parents.
     std::string listing = fileCalls(store, "-l");
     EXPECT_NE(listing.find("\"de.res\""), std::string::npos) << listing;

@@ -13,40 +13,57 @@
 #include <string>
 #include <vector>
 
+#include "brellog.h"
 #include "harness.h"
 
 namespace {
 
-struct Count {
-    size_t byPath = 0;      // calls that name one of the test's files from "/"
-    size_t throughHeld = 0; // calls on a held folder's descriptor
+// A run of kylogcfg under strace, as the harness runs it: its exit status, its output and
+// the calls that strace logged.
+struct Traced {
+    std::string exitLine;
+    std::string out, err;
+    std::vector<std::string> calls;
 };
 
-// Runs kylogcfg under strace as the harness runs it, and counts the calls on the test's
-// folder: by an absolute path, after the first walk of it began, and through held folders.
-Count traceRun(const e2e::Store &store, const std::vector<std::string> &args, std::string &exitLine) {
-    std::string log = store.root() + "/../" + std::to_string(getpid()) + ".trace";
+Traced traceRun(const e2e::Store &store, const std::string &options, const std::vector<std::string> &args) {
+    std::string base = store.root() + "/../" + std::to_string(getpid());
+    // The leak checker of a sanitizer build cannot run under ptrace.
     std::string command = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 BRELLOG_CONFIG_DIR=" + store.dir() +
-                          " strace -f -qq -y -o " + log +
-                          " -e trace=open,openat,openat2,stat,lstat,newfstatat,statx,access,faccessat,"
-                          "rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat " +
-                          e2e::binary;
+                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
+                          " strace -f -qq -y -o " + base + ".trace " + options + " " + e2e::binary;
     for (const std::string &arg : args) command += " '" + arg + "'";
-    command += " </dev/null >/dev/null 2>&1; echo $?";
-    FILE *out = popen(command.c_str(), "r");
+    command += " </dev/null >" + base + ".out 2>" + base + ".err; echo $?";
+    Traced traced;
+    FILE *pipe = popen(command.c_str(), "r");
     char line[64] = "";
-    if (out && !fgets(line, sizeof line, out)) line[0] = '\0';
-    if (out) pclose(out);
-    exitLine = line;
+    if (pipe && !fgets(line, sizeof line, pipe)) line[0] = '\0';
+    if (pipe) pclose(pipe);
+    traced.exitLine = line;
+    traced.out = e2e::readFile(base + ".out");
+    traced.err = e2e::readFile(base + ".err");
+    std::ifstream in(base + ".trace");
+    for (std::string call; std::getline(in, call);) traced.calls.push_back(call);
+    for (const char *suffix : {".trace", ".out", ".err"}) unlink((base + suffix).c_str());
+    return traced;
+}
+
+struct Count {
+    size_t byPath = 0;       // calls that name one of the test's files from "/"
+    size_t throughHeld = 0;  // calls on a held folder's descriptor
+};
+
+// Counts the calls on the test's folder: by an absolute path once the first walk of it
+// began, and through held folders.
+Count countCalls(const e2e::Store &store, const std::vector<std::string> &calls) {
     Count count;
-    std::ifstream in(log);
     const std::string root = store.root();
     // A call whose path argument is absolute and lies in the test's folder; *at calls
     // relative to a descriptor are shown as NUM<folder>, "name".
     std::regex byPath("^\\d+ +\\w+\\((AT_FDCWD(<[^>]*>)?, )?\"" + root);
     std::regex held("^\\d+ +\\w+\\(\\d+<" + root);
     bool walked = false;
-    for (std::string call; std::getline(in, call);) {
+    for (const std::string &call : calls) {
         if (std::regex_search(call, held)) {
             walked = true;
             ++count.throughHeld;
@@ -55,7 +72,6 @@ Count traceRun(const e2e::Store &store, const std::vector<std::string> &args, st
             ++count.byPath;
         }
     }
-    unlink(log.c_str());
     return count;
 }
 
@@ -76,15 +92,34 @@ TEST(Descriptors, ARegistrationAnEditAndADeletionActOnlyThroughHeldFolders) {
     };
     for (const auto &run : runs) {
         SCOPED_TRACE(run.what);
-        std::string exitLine;
-        Count count = traceRun(store, run.args, exitLine);
-        EXPECT_EQ(exitLine, "0\n");
+        Traced traced = traceRun(store,
+                                 "-e trace=open,openat,openat2,stat,lstat,newfstatat,statx,access,faccessat,"
+                                 "rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat",
+                                 run.args);
+        EXPECT_EQ(traced.exitLine, "0\n");
+        Count count = countCalls(store, traced.calls);
         EXPECT_EQ(count.byPath, 0u);
         EXPECT_GT(count.throughHeld, 0u);  // the trace saw the run's work at all
         printf("%s: %zu calls through held folders, %zu by absolute path after the walk\n", run.what,
                count.throughHeld, count.byPath);
     }
     EXPECT_EQ(access(file.c_str(), F_OK), -1);  // the deletion did happen
+}
+
+TEST(Descriptors, AFailedFolderSyncIsReportedAndTheDiffStillShowsTheChange) {
+    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    e2e::Store store;
+    std::string file = store.path("billing.cfg");
+    ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "billing", "-c", file}).status, 0);
+    // Only calls on the product file's folder are traced, so only its sync fails.
+    std::string folder = file.substr(0, file.rfind('/'));
+    Traced traced = traceRun(store, "-P " + folder + " -e trace=fsync -e inject=fsync:error=EIO",
+                             {"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=3", "--diff"});
+    EXPECT_NE(traced.exitLine, "0\n");
+    EXPECT_NE(traced.err.find("brellog/errorcodes/" + std::to_string(BRELLOG_NOT_DURABLE)), std::string::npos)
+        << traced.err;
+    EXPECT_NE(traced.out.find("+DebugLevel = 3"), std::string::npos) << traced.out;
+    EXPECT_NE(e2e::readFile(file).find("DebugLevel = 3"), std::string::npos);  // replaced all the same
 }
 
 }  // namespace

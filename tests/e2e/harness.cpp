@@ -86,12 +86,12 @@ int waitFor(pid_t pid) {
 // The words that run a program as nobody.
 const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 
-// Spawns the tool (after the words of prefix) with stdout on outFd and stderr on errFd;
+// Spawns program (after the words of prefix) with stdout on outFd and stderr on errFd;
 // returns its pid.
-pid_t spawn(const std::string &dir, const std::vector<std::string> &prefix, const std::vector<std::string> &args,
-            const std::vector<std::string> &extraEnv, int outFd, int errFd) {
+pid_t spawn(const std::string &dir, const std::vector<std::string> &prefix, const std::string &program,
+            const std::vector<std::string> &args, const std::vector<std::string> &extraEnv, int outFd, int errFd) {
     std::vector<std::string> argv = prefix;
-    argv.push_back(binary);
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = environmentFor(dir, extraEnv);
     std::vector<char *> argvp = pointers(argv), envp = pointers(env);
@@ -124,18 +124,27 @@ Store::~Store() {
 std::string Store::path(const std::string &name) const { return root_ + "/files/" + name; }
 
 Result Store::run(const std::vector<std::string> &args, const std::vector<std::string> &env) const {
-    return runWith({}, args, env);
+    return runWith({}, binary, args, env);
+}
+
+Result Store::runProgram(const std::string &program, const std::vector<std::string> &args) const {
+    return runWith({}, program, args, {});
 }
 
 Result Store::runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env) const {
-    return runWith(kAsNobody, args, env);
+    return runWith(kAsNobody, binary, args, env);
 }
 
-Result Store::runWith(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
-                      const std::vector<std::string> &env) const {
+Result Store::runUnder(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
+                       const std::vector<std::string> &env) const {
+    return runWith(prefix, binary, args, env);
+}
+
+Result Store::runWith(const std::vector<std::string> &prefix, const std::string &program,
+                      const std::vector<std::string> &args, const std::vector<std::string> &env) const {
     std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
     int outFd = openScratch(outPath), errFd = openScratch(errPath);
-    pid_t pid = spawn(dir_, prefix, args, env, outFd, errFd);
+    pid_t pid = spawn(dir_, prefix, program, args, env, outFd, errFd);
     close(outFd);
     close(errFd);
     Result result;
@@ -150,7 +159,7 @@ Result Store::runWithOutputTo(const std::string &outPath, const std::vector<std:
     int outFd = open(outPath.c_str(), O_WRONLY | O_CLOEXEC);
     if (outFd < 0) throw std::runtime_error("cannot open " + outPath);
     int errFd = openScratch(errPath);
-    pid_t pid = spawn(dir_, {}, args, {}, outFd, errFd);
+    pid_t pid = spawn(dir_, {}, binary, args, {}, outFd, errFd);
     close(outFd);
     close(errFd);
     Result result;
@@ -164,7 +173,7 @@ Result Store::runPiped(const std::vector<std::string> &args) const {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     int errFd = openScratch(errPath);
-    pid_t pid = spawn(dir_, {}, args, {}, pipeFds[1], errFd);
+    pid_t pid = spawn(dir_, {}, binary, args, {}, pipeFds[1], errFd);
     close(pipeFds[1]);
     close(errFd);
     Result result;

@@ -37,6 +37,8 @@ public:
     // entries of the environment (LANG is C.UTF-8 and LC_ALL is unset unless given).
     Result run(const std::vector<std::string> &args,
                const std::vector<std::string> &env = {}) const;
+    // The same for another copy of the program, at that path (which it is called by).
+    Result runProgram(const std::string &program, const std::vector<std::string> &args) const;
     // The same, with standard output a pipe that the harness reads while the tool runs.
     Result runPiped(const std::vector<std::string> &args) const;
     // The same, with standard output opened on the file outPath (such as /dev/full); out
@@ -44,12 +46,15 @@ public:
     Result runWithOutputTo(const std::string &outPath, const std::vector<std::string> &args) const;
     // Runs the tool as the unprivileged user nobody (setpriv), who may only read the store.
     Result runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) const;
+    // Runs the tool under the words of prefix (such as "timeout 10"), as run does.
+    Result runUnder(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
+                    const std::vector<std::string> &env = {}) const;
     // The scratch folder that holds the store and the files (mode 0700, this user's).
     const std::string &root() const { return root_; }
 
 private:
-    Result runWith(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
-                   const std::vector<std::string> &env) const;
+    Result runWith(const std::vector<std::string> &prefix, const std::string &program,
+                   const std::vector<std::string> &args, const std::vector<std::string> &env) const;
     std::string root_;
     std::string dir_;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The fleet test: applies site.yml with the brellog.logging collection to N local
-# hosts (50 by default), each with its own store, and checks that a fleet converges,
-# stays put, previews without writing, shows its diffs and isolates a damaged host.
+# hosts (50 by default), each with its own store, and checks that a fleet previews
+# without writing (fresh and converged), converges, stays put, shows its diffs and
+# isolates a damaged host.
 # SPDX-License-Identifier: MIT
 #
 # usage: tests/fleet/run_fleet.sh <path to kylogcfg> [hosts]
@@ -126,15 +127,25 @@ unchanged_files() {
   fi
 }
 
-# The module's documentation is what ansible-doc shows administrators: it must
+# The modules' documentation is what ansible-doc shows administrators: it must
 # render, and without a warning.
-if doc=$(ansible-doc -t module brellog.logging.kylogcfg 2>"$work/doc.err") \
-    && [ -n "$doc" ] && [ ! -s "$work/doc.err" ]; then
-  pass "ansible-doc renders the module without warnings"
-else
-  fail "ansible-doc renders the module without warnings"
-  sed 's/^/  /' "$work/doc.err"
-fi
+for module in kylogcfg kylogcfg_info; do
+  if doc=$(ansible-doc -t module "brellog.logging.$module" 2>"$work/doc.err") \
+      && [ -n "$doc" ] && [ ! -s "$work/doc.err" ]; then
+    pass "ansible-doc renders $module without warnings"
+  else
+    fail "ansible-doc renders $module without warnings"
+    sed 's/^/  /' "$work/doc.err"
+  fi
+done
+
+# A preview of fresh hosts: the registration would change, and the tasks that need it
+# are skipped rather than failed, as the module's documentation advises.
+snapshot "$work/hosts" "$work/before-preview"
+run preview 0 --check
+snapshot "$work/hosts" "$work/after-preview"
+expect preview "every fresh host previews a change, and none fails" all-changed
+unchanged_files "preview: no file of any host is written" "$work/before-preview" "$work/after-preview"
 
 run first 0
 expect first "every host changes" all-changed

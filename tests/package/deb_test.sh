@@ -4,9 +4,8 @@
 # lintian finds no error or warning; hardening-check passes the tool and the library; the
 # tool is small and loads libbrellog.so.3; dpkg installs the packages into a scratch root,
 # each catalogue in its owner's package; the installed tool shows its help and registers a
-# product with its English texts; a product built against the installed -dev package
-# gets its dependency on libbrellog3 from dpkg-shlibdeps, and once the tool is removed
-# still reads the library's texts.
+# product with its English texts; and a product built against the installed -dev package
+# gets its dependency on libbrellog3 from dpkg-shlibdeps.
 # Usage: deb_test.sh <source dir> [work dir]
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -114,14 +113,6 @@ rm -r "$root/DEBIAN"
 echo "product: $depends"
 grep -qF "libbrellog3 (>= 3.4)" <<<"$depends" || fail "dpkg-shlibdeps gave the product: $depends"
 
-# Without the tool, a product installed beside the library still has the library's texts.
-dpkg --root="$root" --force-script-chrootless --log=/dev/null -P kylogcfg >/dev/null
-[ ! -e "$root/usr/share/brellog3/resources/kylogcfg" ] || fail "the tool's catalogue outlived the tool"
-mkdir -p "$root/usr/bin"
-cc -Wall -Werror -o "$root/usr/bin/status_text" "$source/tests/package/status_text.c" \
-  $(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/$libdir/pkgconfig pkg-config --cflags --libs brellog)
-text=$(LD_LIBRARY_PATH=$root/$libdir "$root/usr/bin/status_text" 8) || fail "a product without the tool: $text"
-[[ "$text" == "No message catalogue could be opened."* ]] || fail "a product without the tool got: $text"
 [ "$(PKG_CONFIG_LIBDIR=$root/$libdir/pkgconfig pkg-config --cflags --libs brellog | xargs)" = \
   "-I/usr/include/brellog -lbrellog" ] || fail "brellog.pc for /usr"
 echo "packages built, checked, installed and working"

@@ -1,7 +1,7 @@
 /* The catalogue calls of the C interface: opening the "kylogcfg" and "brellog" ICU
- * bundles from the first folder that holds both (or, for a product without the tool,
- * the library's alone), looking a message up by bundle,
- * table and number, and handing it out formatted in ICU's default codepage.
+ * bundles from the first folder whose roots of both pass, their translations read at the
+ * first message, looking a message up by bundle, table and number, and handing it out
+ * formatted in ICU's default codepage.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
@@ -22,38 +22,12 @@ using brellog::catalogue::ArgKind;
 using brellog::catalogue::Chain;
 using brellog::catalogue::Kinds;
 
+using brellog::catalogue::Candidate;
 using brellog::catalogue::Package;
 using brellog::catalogue::Shelf;
 using brellog::catalogue::Source;
 
-// The same catalogue folder, however its path was written or linked.
-bool sameFolder(const Shelf &first, const Shelf &second) {
-    return first.folder.info.st_dev == second.folder.info.st_dev && first.folder.info.st_ino == second.folder.info.st_ino;
-}
-
-// The folders that hold the catalogues, best first, each once: those that hold both before
-// those with the library's alone (so the tool has its texts wherever they are), each kind
-// in the order host-wide, then built-in.
-std::vector<Source> findSources(const char *programPath) {
-    std::vector<Source> sources;
-    auto add = [&sources](const std::string &dir, bool builtIn) {
-        Source source;
-        if (!brellog::catalogue::findSource(dir, source)) return;
-        auto known = std::find_if(sources.begin(), sources.end(),
-                                  [&source](const Source &other) { return sameFolder(other.brellog, source.brellog); });
-        if (known != sources.end()) {
-            known->builtIn = known->builtIn || builtIn;
-            return;
-        }
-        source.builtIn = builtIn;
-        sources.push_back(std::move(source));
-    };
-    std::string hostWide = brellog::catalogue::hostWideDir();
-    if (!hostWide.empty()) add(hostWide, false);
-    for (const std::string &dir : brellog::catalogue::builtInDirs(programPath)) add(dir, true);
-    std::stable_partition(sources.begin(), sources.end(), [](const Source &source) { return source.hasKylogcfg; });
-    return sources;
-}
+const std::vector<std::string> kRootOnly{"root"};
 
 // One catalogue of a folder in these locales: its package, then the chain ICU reads from it.
 bool readCatalogue(const Shelf &shelf, const std::vector<std::string> &locales, std::unique_ptr<Package> &package,
@@ -62,76 +36,91 @@ bool readCatalogue(const Shelf &shelf, const std::vector<std::string> &locales, 
            brellog::catalogue::openChain(*package, locales, chain);
 }
 
-// The tool's catalogue of a folder in these locales, when the folder holds it: true as well
-// when it does not, with nothing read.
-bool readToolCatalogue(const Source &source, const std::vector<std::string> &locales,
-                       std::unique_ptr<Package> &package, Chain &chain) {
-    return !source.hasKylogcfg || readCatalogue(source.kylogcfg, locales, package, chain);
+// The two catalogues of the held folder, with both roots read, checked and opened by ICU.
+bool readRoots(const brellog::resolve::Folder &folder, Roots &roots) {
+    return brellog::catalogue::findSource(folder, roots.source) &&
+           readCatalogue(roots.source.kylogcfg, kRootOnly, roots.kylogcfgPackage, roots.kylogcfg) &&
+           readCatalogue(roots.source.brellog, kRootOnly, roots.brellogPackage, roots.brellog);
 }
 
-// Keeps the packages that were read for as long as the handle's chains point into them.
-void keep(BrelLogResBundle &handle, std::unique_ptr<Package> kylogcfg, std::unique_ptr<Package> brellog) {
-    if (kylogcfg) handle.packages.push_back(std::move(kylogcfg));
-    handle.packages.push_back(std::move(brellog));
-}
+// A folder by device and inode, however its path was written or linked.
+using FolderId = std::pair<dev_t, ino_t>;
 
-// The handle's catalogues from this folder, in the handle's locale; the English roots too
-// when the folder is a built-in one.
-bool openIn(BrelLogResBundle &handle, const Source &source) {
-    const char *locale = handle.defaultLocale ? nullptr : handle.locale.c_str();
-    std::unique_ptr<Package> kylogcfgPackage, brellogPackage;
-    Chain kylogcfg, brellog, referenceKylogcfg, referenceBrellog;
-    const std::vector<std::string> root{"root"};
-    if (!readToolCatalogue(source, brellog::catalogue::chainLocales(source.kylogcfg, locale), kylogcfgPackage,
-                           kylogcfg) ||
-        !readCatalogue(source.brellog, brellog::catalogue::chainLocales(source.brellog, locale), brellogPackage,
-                       brellog) ||
-        (source.builtIn &&
-         !((!kylogcfgPackage || brellog::catalogue::openChain(*kylogcfgPackage, root, referenceKylogcfg)) &&
-           brellog::catalogue::openChain(*brellogPackage, root, referenceBrellog)))) {
-        return false;
+// Looks at the candidates in order, each walked only when the ones before it did not serve:
+// the first whose roots pass is chosen; when it is not a shipped one, the first shipped one
+// whose roots pass is read as well. A folder reached twice (through a link to the program,
+// or a host-wide setting that names the shipped folder) is read once.
+// BRELLOG_NO_CATALOGUE when no roots pass.
+int readChosen(const char *programPath, BrelLogResBundle &handle) {
+    std::vector<FolderId> seen;
+    std::optional<FolderId> chosen;
+    for (const Candidate &candidate : brellog::catalogue::candidates(programPath)) {
+        if (chosen && !candidate.builtIn) continue;
+        brellog::resolve::Folder folder;
+        if (brellog::catalogue::openCandidate(candidate, folder) != BRELLOG_OK) continue;
+        FolderId id{folder.info.st_dev, folder.info.st_ino};
+        if (chosen == id) return BRELLOG_OK;  // the chosen folder is a shipped one after all
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        seen.push_back(id);
+        auto roots = std::make_unique<Roots>();
+        if (!readRoots(folder, *roots)) continue;
+        if (chosen) {
+            handle.shipped = std::move(roots);
+            return BRELLOG_OK;
+        }
+        handle.chosen = std::move(*roots);
+        if (candidate.builtIn) return BRELLOG_OK;
+        chosen = id;
     }
-    keep(handle, std::move(kylogcfgPackage), std::move(brellogPackage));
-    handle.kylogcfg = std::move(kylogcfg);
-    handle.brellog = std::move(brellog);
-    handle.referenceKylogcfg = std::move(referenceKylogcfg);
-    handle.referenceBrellog = std::move(referenceBrellog);
-    return true;
+    return chosen ? BRELLOG_OK : BRELLOG_NO_CATALOGUE;
 }
 
-// The English roots of a built-in folder: what each message takes.
-bool openReference(BrelLogResBundle &handle, const Source &source) {
-    const std::vector<std::string> root{"root"};
-    std::unique_ptr<Package> kylogcfgPackage, brellogPackage;
-    Chain kylogcfg, brellog;
-    if (!readToolCatalogue(source, root, kylogcfgPackage, kylogcfg) ||
-        !readCatalogue(source.brellog, root, brellogPackage, brellog)) {
-        return false;
-    }
-    keep(handle, std::move(kylogcfgPackage), std::move(brellogPackage));
-    handle.referenceKylogcfg = std::move(kylogcfg);
-    handle.referenceBrellog = std::move(brellog);
-    return true;
+// The locale's translations that a catalogue of the chosen folder has, best first.
+std::vector<std::string> translationsOf(const BrelLogResBundle &handle, const Shelf &shelf) {
+    std::vector<std::string> locales =
+        brellog::catalogue::chainLocales(shelf, handle.defaultLocale ? nullptr : handle.locale.c_str());
+    locales.pop_back();  // the root, read when the handle opened
+    return locales;
 }
 
-// Reads the bundles at the first message: those of the first folder whose bundles all pass,
-// and the English roots of the first built-in folder whose roots pass.
+// Reads the translations at the first message. A catalogue whose translations do not all
+// pass speaks from its root alone.
 void load(BrelLogResBundle &handle) {
     std::call_once(handle.loading, [&handle] {
-        for (const Source &source : handle.sources) {
-            if (openIn(handle, source)) break;
-        }
-        if (!handle.referenceBrellog.empty()) return;
-        for (const Source &source : handle.sources) {
-            if (source.builtIn && openReference(handle, source)) return;
-        }
+        auto translate = [&handle](const Shelf &shelf, std::unique_ptr<Package> &package, Chain &chain) {
+            std::vector<std::string> locales = translationsOf(handle, shelf);
+            if (locales.empty() || readCatalogue(shelf, locales, package, chain)) return;
+            chain.clear();
+            package.reset();
+        };
+        translate(handle.chosen.source.kylogcfg, handle.kylogcfgTranslations, handle.kylogcfg);
+        translate(handle.chosen.source.brellog, handle.brellogTranslations, handle.brellog);
     });
 }
 
-const Chain *chainNamed(const BrelLogResBundle &handle, const char *bundleName, bool reference) {
-    if (strcmp(bundleName, "kylogcfg") == 0) return reference ? &handle.referenceKylogcfg : &handle.kylogcfg;
-    if (strcmp(bundleName, "brellog") == 0) return reference ? &handle.referenceBrellog : &handle.brellog;
-    return nullptr;
+// The chains a message of bundleName is looked up in, best first: the translations and the
+// chosen root; or, for the reference, the shipped root. False for an unknown bundle.
+bool chainsNamed(const BrelLogResBundle &handle, const char *bundleName, bool reference,
+                 std::vector<const Chain *> &chains) {
+    const Roots &roots = reference && handle.shipped ? *handle.shipped : handle.chosen;
+    if (strcmp(bundleName, "kylogcfg") == 0) {
+        if (!reference) chains.push_back(&handle.kylogcfg);
+        chains.push_back(&roots.kylogcfg);
+    } else if (strcmp(bundleName, "brellog") == 0) {
+        if (!reference) chains.push_back(&handle.brellog);
+        chains.push_back(&roots.brellog);
+    }
+    return !chains.empty();
+}
+
+bool lookUpIn(const BrelLogResBundle &handle, const char *bundleName, bool reference, const char *tableName,
+              const std::string &key, icu::UnicodeString &pattern) {
+    std::vector<const Chain *> chains;
+    if (!chainsNamed(handle, bundleName, reference, chains)) return false;
+    for (const Chain *chain : chains) {
+        if (brellog::catalogue::lookUp(*chain, tableName, key.c_str(), pattern)) return true;
+    }
+    return false;
 }
 
 // A malloc'd copy of text in ICU's default codepage, or null when memory runs out.
@@ -164,12 +153,10 @@ struct Found {
 };
 
 bool find(const BrelLogResBundle &handle, const char *bundleName, const char *tableName, int64_t code, Found &found) {
-    const Chain *chain = chainNamed(handle, bundleName, false);
     std::string key = std::to_string(code);
-    if (chain == nullptr || !brellog::catalogue::lookUp(*chain, tableName, key.c_str(), found.chosen)) return false;
+    if (!lookUpIn(handle, bundleName, false, tableName, key, found.chosen)) return false;
     icu::UnicodeString reference;
-    if (brellog::catalogue::lookUp(*chainNamed(handle, bundleName, true), tableName, key.c_str(), reference))
-        found.reference = reference;
+    if (lookUpIn(handle, bundleName, true, tableName, key, reference)) found.reference = reference;
     return true;
 }
 
@@ -228,8 +215,6 @@ int format(BrelLogResHandle bundle, const char *bundleName, const char *tableNam
             return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
         }
         load(*bundle);
-        if (bundle->brellog.empty())
-            return substituted(bundleName, tableName, code, "no catalogue could be read", text);
         Found found;
         if (!find(*bundle, bundleName, tableName, code, found))
             return substituted(bundleName, tableName, code, "message not in catalogue", text);
@@ -249,10 +234,9 @@ int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
         auto handle = std::make_unique<BrelLogResBundle>();
         handle->defaultLocale = locale == nullptr;
         if (locale != nullptr) handle->locale = locale;
-        handle->sources = findSources(programPath);
-        if (handle->sources.empty()) return BRELLOG_NO_CATALOGUE;
-        *bundle = handle.release();
-        return BRELLOG_OK;
+        int status = readChosen(programPath, *handle);
+        if (status == BRELLOG_OK) *bundle = handle.release();
+        return status;
     });
 }
 

@@ -1,7 +1,7 @@
 /* The library's message catalogues: where they are looked for, the folders that hold them
  * (walked once under the ownership rule and listed once), the compiled bundles that ICU
- * reads from memory after their check, the open handle (one chain of ICU bundles per
- * catalogue, opened at the first message) and the formatter of one message pattern with
+ * reads from memory after their check, the open handle (the roots checked when it opens,
+ * the translations at the first message) and the formatter of one message pattern with
  * text and 64-bit number arguments.
  *
  * What ICU reads is exactly what was checked: each bundle is mapped from the descriptor
@@ -29,12 +29,22 @@
 
 namespace brellog::catalogue {
 
-// The host-wide "LoggingTools.L10nResourceDir", the best folder for the catalogues when it
-// is set; "" when it is not set or cannot be read.
-std::string hostWideDir();
-// The folders shipped with the program: beside it (<program dir>/../share/brellog/resources,
-// for the program as found and as called) and the installed data folder.
-std::vector<std::string> builtInDirs(const char *programPath);
+// One place where the catalogues are looked for: a folder, or (besideProgram) the program
+// file whose folder's ../share/brellog/resources is meant; builtIn for the places shipped
+// with the program, whose English roots say what every message takes.
+struct Candidate {
+    std::string path;
+    bool besideProgram = false;
+    bool builtIn = false;
+};
+
+// The places to look, best first: the host-wide "LoggingTools.L10nResourceDir" when it is
+// set, then beside the program (as found and as called; the running executable when the
+// program's path names no folder), then the installed data folder. Nothing is walked yet.
+std::vector<Candidate> candidates(const char *programPath);
+
+// Walks to the candidate's folder under the ownership rule; BRELLOG_OK and the folder held.
+int openCandidate(const Candidate &candidate, resolve::Folder &folder);
 
 // One catalogue ("kylogcfg" or "brellog") in one folder: that folder, held open after the
 // walk that trusted it, and the locales whose compiled files (<locale>.res) one listing of
@@ -44,20 +54,16 @@ struct Shelf {
     std::vector<std::string> locales;
 };
 
-// A folder that holds the library's catalogue with its root, and the tool's when it is
-// there too: a product with only the library installed needs its own texts alone.
+// A folder that holds both catalogues, each with its root.
 struct Source {
-    Shelf kylogcfg;  // nothing held when hasKylogcfg is false
+    Shelf kylogcfg;
     Shelf brellog;
-    bool hasKylogcfg = false;
-    bool builtIn = false;
 };
 
-// Walks to dir and into its catalogue folders under the ownership rule (every folder of
-// root or the running user, writable by no one else) and lists each once. False when a
-// step is refused, or the library's catalogue is missing or has no root.res; the tool's
-// counts as absent for any of these.
-bool findSource(const std::string &dir, Source &source);
+// Opens the held folder's two catalogue folders under the ownership rule (of root or the
+// running user, writable by no one else) and lists each once. False when one is refused or
+// missing, or a catalogue has no root.res.
+bool findSource(const resolve::Folder &folder, Source &source);
 
 // True when data is a compiled catalogue whose every offset and length holds: tables of
 // strings, nothing else, so that ICU never reads outside it. Each string, key and table is
@@ -125,21 +131,28 @@ bool formatPattern(const icu::UnicodeString &pattern, const Kinds &caller, va_li
 
 }  // namespace brellog::catalogue
 
-// The handle behind BrelLogResHandle. Opening it finds the folders that hold both
-// catalogues; the bundles themselves are read at the first message, from the first of
-// those folders whose bundles all pass, with the English roots of the first built-in one
-// beside them, which say what every message takes. The packages outlive the chains that
-// ICU reads from them (members are released in reverse order).
+// The two catalogues of one folder with their roots read and checked: the roots' packages,
+// and a chain of the root alone for each.
+struct Roots {
+    brellog::catalogue::Source source;
+    std::unique_ptr<brellog::catalogue::Package> kylogcfgPackage, brellogPackage;
+    brellog::catalogue::Chain kylogcfg, brellog;
+};
+
+// The handle behind BrelLogResHandle. Opening it reads and checks the roots of the first
+// folder whose roots pass (and, when that folder is not one shipped with the program, the
+// English roots of the first shipped one whose roots pass, which say what every message
+// takes); the translations of the locale are read at the first message, from the chosen
+// folder. The packages outlive the chains that ICU reads from them (members are released
+// in reverse order).
 struct BrelLogResBundle {
     std::string locale;  // as the caller asked; empty for ICU's default
     bool defaultLocale = true;
-    std::vector<brellog::catalogue::Source> sources;
+    Roots chosen;
+    std::unique_ptr<Roots> shipped;  // only when the chosen folder is not a shipped one
     std::once_flag loading;
-    std::vector<std::unique_ptr<brellog::catalogue::Package>> packages;
-    brellog::catalogue::Chain kylogcfg;
-    brellog::catalogue::Chain brellog;
-    brellog::catalogue::Chain referenceKylogcfg;
-    brellog::catalogue::Chain referenceBrellog;
+    std::unique_ptr<brellog::catalogue::Package> kylogcfgTranslations, brellogTranslations;
+    brellog::catalogue::Chain kylogcfg, brellog;  // the translations, best first; root not included
 };
 
 #endif

@@ -1,7 +1,7 @@
-/* The folders that hold the catalogues: a candidate folder is walked once under the
- * ownership rule (store/resolve), each of its two catalogue folders is opened from the held
- * descriptor and listed once, so that the locales a catalogue has are known without asking
- * for any that it has not.
+/* The folders that hold the catalogues: in a candidate folder that one walk under the
+ * ownership rule (store/resolve) reached, each of its two catalogue folders is opened from
+ * the held descriptor and listed once, so that the locales a catalogue has are known
+ * without asking for any that it has not.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
@@ -61,14 +61,8 @@ bool openShelf(const resolve::Folder &parent, const char *name, Shelf &shelf) {
 
 }  // namespace
 
-bool findSource(const std::string &dir, Source &source) {
-    resolve::Folder folder;
-    if (dir.empty() || dir[0] != '/' || resolve::openFolder(dir, resolve::Reach::Own, false, folder) != BRELLOG_OK)
-        return false;
-    if (!openShelf(folder, "brellog", source.brellog)) return false;
-    source.hasKylogcfg = openShelf(folder, "kylogcfg", source.kylogcfg);
-    if (!source.hasKylogcfg) source.kylogcfg = Shelf{};
-    return true;
+bool findSource(const resolve::Folder &folder, Source &source) {
+    return openShelf(folder, "kylogcfg", source.kylogcfg) && openShelf(folder, "brellog", source.brellog);
 }
 
 }  // namespace brellog::catalogue

@@ -1,15 +1,14 @@
 /* Where the message catalogues are looked for: the host-wide resource directory, then
  * the folder that the build tree and the installed tree both place beside the program
- * (<program dir>/../share/brellog/resources), then the installed data folder.
+ * (<program dir>/../share/brellog/resources), then the installed data folder; and the walk
+ * that reaches each of them.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
 #include <limits.h>
 #include <stdlib.h>
-#include <unistd.h>
 #include <string.h>
-
-#include <algorithm>
+#include <unistd.h>
 
 #include "brellog.h"
 #include "host_file.h"
@@ -17,21 +16,22 @@
 namespace brellog::catalogue {
 namespace {
 
-// The canonical path (symbolic links resolved), or "" when it does not exist.
-std::string resolved(const std::string &path) {
-    char *real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return "";
-    std::string result = real;
-    free(real);
-    return result;
-}
-
-// The running executable's path, which the kernel keeps canonical.
+// The running executable's path, as the kernel's link names it (links resolved).
 std::string runningExecutable() {
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path);
     return length > 0 && static_cast<size_t>(length) < sizeof path ? std::string(path, static_cast<size_t>(length))
                                                                      : std::string();
+}
+
+// The path as given, from "/": a relative one starts at the working folder.
+std::string fromRoot(const char *path) {
+    if (path[0] == '/') return path;
+    char *working = getcwd(nullptr, 0);
+    if (working == nullptr) return "";
+    std::string whole = std::string(working) + "/" + path;
+    free(working);
+    return whole;
 }
 
 // The folder part of a path that holds a "/".
@@ -40,37 +40,36 @@ std::string folderOf(const std::string &path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The program's folders: that of the resolved program (an installed tree reached
-// through a link), then that of the path as given when it differs (a link placed
-// inside a tree of its own).
-std::vector<std::string> programDirs(const char *programPath) {
-    bool hasFolder = programPath != nullptr && strchr(programPath, '/') != nullptr;
-    std::string real = hasFolder ? resolved(programPath) : runningExecutable();
-    std::vector<std::string> dirs;
-    if (!real.empty()) dirs.push_back(folderOf(real));
-    if (hasFolder && (dirs.empty() || dirs[0] != folderOf(programPath))) {
-        dirs.push_back(folderOf(programPath));
-    }
-    return dirs;
-}
+constexpr const char *kBesideProgram = "../" BRELLOG_RESOURCE_SUBDIR;
 
 }  // namespace
 
-std::vector<std::string> builtInDirs(const char *programPath) {
-    std::vector<std::string> dirs;
-    // The same folder reached twice is found out by the walk that opens it.
-    auto add = [&dirs](const std::string &dir) {
-        if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
-    };
-    for (const std::string &programDir : programDirs(programPath)) add(programDir + "/../" BRELLOG_RESOURCE_SUBDIR);
-    add(BRELLOG_INSTALLED_RESOURCE_DIR);
-    return dirs;
+std::vector<Candidate> candidates(const char *programPath) {
+    std::vector<Candidate> found;
+    std::string hostWide;
+    host_file::get(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, hostWide);
+    if (!hostWide.empty()) found.push_back({hostWide, false, false});
+    if (programPath != nullptr && strchr(programPath, '/') != nullptr) {
+        // The program with its links followed (an installed tree reached through a link), then
+        // the folder of the path as called (a link placed inside a tree of its own).
+        std::string program = fromRoot(programPath);
+        if (!program.empty()) {
+            found.push_back({program, true, true});
+            found.push_back({folderOf(program) + "/" + kBesideProgram, false, true});
+        }
+    } else {
+        std::string program = runningExecutable();
+        if (!program.empty()) found.push_back({program, true, true});
+    }
+    found.push_back({BRELLOG_INSTALLED_RESOURCE_DIR, false, true});
+    return found;
 }
 
-std::string hostWideDir() {
-    std::string dir;
-    host_file::get(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, dir);
-    return dir;
+int openCandidate(const Candidate &candidate, resolve::Folder &folder) {
+    if (candidate.path.empty() || candidate.path[0] != '/') return BRELLOG_NO_CATALOGUE;
+    return candidate.besideProgram
+               ? resolve::openFolderBeside(candidate.path, kBesideProgram, resolve::Reach::Own, folder)
+               : resolve::openFolder(candidate.path, resolve::Reach::Own, false, folder);
 }
 
 }  // namespace brellog::catalogue

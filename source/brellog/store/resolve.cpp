@@ -232,21 +232,16 @@ int takeNext(Walk &walk, bool withName, Place &place, bool &reached) {
     return stepInto(walk, name);
 }
 
-}  // namespace
-
-int locate(const std::string &path, Reach reach, Place &place) {
-    Walk walk;
-    int status = startWalk(path, reach, walk);
+// Takes components up to the place's own name, following its link if it is one.
+int walkToPlace(Walk &walk, int status, Place &place) {
     bool reached = false;
     while (status == BRELLOG_OK && !reached && !walk.pending.empty()) status = takeNext(walk, true, place, reached);
     if (status == BRELLOG_OK && !reached) return BRELLOG_NOT_REGULAR_FILE;  // the path ends in a folder
     return status;
 }
 
-int openFolder(const std::string &path, Reach reach, bool make, Folder &folder) {
-    Walk walk;
-    walk.make = make;
-    int status = startWalk(path, reach, walk);
+// Takes every component still pending as a folder to enter, and hands back the last one.
+int walkToFolder(Walk &walk, int status, Folder &folder) {
     Place unused;
     bool reached = false;
     while (status == BRELLOG_OK && !walk.pending.empty()) status = takeNext(walk, false, unused, reached);
@@ -254,6 +249,30 @@ int openFolder(const std::string &path, Reach reach, bool make, Folder &folder) 
     folder = walk.held.back();
     // The folder's own files are named by others at will where they may write it.
     return writableByOthers(folder.info) ? BRELLOG_UNSAFE_PATH : BRELLOG_OK;
+}
+
+}  // namespace
+
+int locate(const std::string &path, Reach reach, Place &place) {
+    Walk walk;
+    int status = startWalk(path, reach, walk);
+    return walkToPlace(walk, status, place);
+}
+
+int openFolder(const std::string &path, Reach reach, bool make, Folder &folder) {
+    Walk walk;
+    walk.make = make;
+    int status = startWalk(path, reach, walk);
+    return walkToFolder(walk, status, folder);
+}
+
+int openFolderBeside(const std::string &file, const std::string &relative, Reach reach, Folder &folder) {
+    Walk walk;
+    Place place;
+    int status = walkToPlace(walk, startWalk(file, reach, walk), place);
+    // On from the file's folder, in the same walk, so that ".." leaves it the way it came.
+    pushComponents(relative, walk.pending);
+    return walkToFolder(walk, status, folder);
 }
 
 int allowedEntry(const Folder &folder, const struct stat &info, bool ownOnly) {

@@ -98,6 +98,11 @@ int locate(const std::string &path, Reach reach, Place &place);
 // running user only, and each synced into its parent; never inside another user's folder.
 int openFolder(const std::string &path, Reach reach, bool make, Folder &folder);
 
+// Walks to the place of the absolute path file, as locate does, then on from the folder that
+// holds it along the relative path, as openFolder does without make: the folder beside a
+// file, reached through the file's links as they are now.
+int openFolderBeside(const std::string &file, const std::string &relative, Reach reach, Folder &folder);
+
 // Whether the entry of folder that fstat (or fstatat without following) describes may be
 // used under the rule: its owner against the way's, the sticky rule of its folder, and its
 // link count. Files also must not be writable by every user; with ownOnly (the store's own

@@ -78,33 +78,6 @@ TEST_F(CatalogueTest, WrongHostWideSettingFallsBackBesideTheProgram) {
     }
 }
 
-// A product installed with the library alone has the library's catalogue and not the tool's:
-// it still gets the library's texts, and a tool's message names itself.
-TEST_F(CatalogueTest, AFolderWithTheLibrarysCatalogueAloneServesItsTexts) {
-    std::string libraryOnly = scratch("library-only");
-    copyFolder(TEST_CATALOGUE_DIR "/brellog", libraryOnly + "/brellog");
-    setHostWideDir(libraryOnly);
-    BrelLogResHandle bundle = nullptr;
-    ASSERT_EQ(brelLogResOpenULResourceBundle(nullptr, "/nonexistent/bin/product", &bundle), BRELLOG_OK);
-    auto library = format(bundle, "brellog", "errorcodes", 8, "");
-    EXPECT_EQ(library.status, BRELLOG_OK);
-    EXPECT_EQ(library.text, "brellog/errorcodes/8");
-    auto tool = format(bundle, "kylogcfg", "messages", 0, "");
-    EXPECT_EQ(tool.status, BRELLOG_NO_CATALOGUE);
-    EXPECT_EQ(tool.text, "kylogcfg:messages:0 (message not in catalogue)");
-    EXPECT_EQ(brelLogResCloseResourceBundle(bundle), BRELLOG_OK);
-}
-
-// The tool takes a folder that holds both catalogues over an earlier one with the
-// library's alone, so that its own texts are never lost to a partial host-wide folder.
-TEST_F(CatalogueTest, AFolderWithBothCataloguesGoesBeforeOneWithTheLibrarysAlone) {
-    std::string libraryOnly = scratch("library-only");
-    copyFolder(TEST_CATALOGUE_DIR "/brellog", libraryOnly + "/brellog");
-    setHostWideDir(libraryOnly);
-    EXPECT_EQ(openedFor("kylogcfg"), besideTheTests);
-    EXPECT_EQ(status_, BRELLOG_OK);
-}
-
 TEST_F(CatalogueTest, FindsTheCatalogueBesideTheProgramPath) {
     std::string tree = installedTree("installed");
     std::string elsewhere = scratch("elsewhere");

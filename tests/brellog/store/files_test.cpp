@@ -119,6 +119,22 @@ TEST_F(FilesTest, AReplacementTakesOverTheOwnerAndModeOfTheVersionRead) {
     EXPECT_EQ(namesIn(at("u")), std::vector<std::string>{"p.cfg"});
 }
 
+TEST_F(FilesTest, ADotDotIsTakenWhereTheWalkTakesIt) {
+    dir("a");
+    dir("b");
+    dir("b/c");
+    link("a/l", "../b/c");
+    std::string normal;
+    ASSERT_TRUE(brellog::files::normalise(at("a/l/../p.cfg"), normal));
+    EXPECT_EQ(normal, at("b/p.cfg"));  // where the system, too, would take it
+    ASSERT_TRUE(brellog::files::normalise(at("a/./l//p.cfg"), normal));
+    EXPECT_EQ(normal, at("a/l/p.cfg"));  // a link with no ".." after it is kept
+    ASSERT_TRUE(brellog::files::normalise(at("missing/../p.cfg"), normal));
+    EXPECT_EQ(normal, at("p.cfg"));  // no folder to walk: by the text
+    EXPECT_FALSE(brellog::files::normalise(at("a/.."), normal));
+    EXPECT_FALSE(brellog::files::normalise(at("a/"), normal));
+}
+
 TEST_F(FilesTest, ANewFileIsRootsAnd0644WhateverTheUmask) {
     dir("a");
     mode_t old = umask(077);
@@ -167,6 +183,23 @@ TEST_F(FilesTest, ANameThatIsNoLongerTheVersionReadIsNotWritten) {
         // Nothing of the write is left: no temporary file beside it.
         for (const std::string &name : namesIn(at("a"))) EXPECT_EQ(name, "p.cfg");
     }
+}
+
+TEST_F(FilesTest, ALinkSwappedInAfterTheWalkIsNotRead) {
+    dir("a");
+    std::string victim = file("victim", "Password = root's\n", 0600);
+    std::string path = file("a/p.cfg", "mine\n");
+    Stamp stamp;
+    ASSERT_TRUE(brellog::files::stampOf(path, Owner::Product, stamp));  // the walk
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    link("a/p.cfg", "../victim");
+    std::string content;
+    EXPECT_EQ(read(path, Owner::Product, content, stamp), BRELLOG_UNSAFE_PATH);
+    EXPECT_EQ(content, "");
+    std::shared_ptr<const brellog::files::MappedText> mapped;
+    bool exists = false;
+    EXPECT_EQ(brellog::files::mapFile(path, Owner::Product, mapped, exists, stamp), BRELLOG_UNSAFE_PATH);
+    EXPECT_EQ(mapped->view(), "");
 }
 
 TEST_F(FilesTest, ANewFileIsNotWrittenOverOneThatAppearedMeanwhile) {
@@ -251,7 +284,9 @@ Traced traced(const std::string &options, const std::string &args) {
     char log[] = "/tmp/brellog-trace-XXXXXX";
     int fd = mkstemp(log);
     close(fd);
-    std::string command = "strace -f -qq -y -o " + std::string(log) + " " + options + " " FILES_DRIVER " " + args;
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    std::string command = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -y -o " +
+                          std::string(log) + " " + options + " " FILES_DRIVER " " + args;
     Traced result;
     FILE *out = popen(command.c_str(), "r");
     char line[256];
@@ -323,6 +358,59 @@ TEST_F(FilesTest, AFailedFolderSyncSaysTheFileWasReplacedButMayNotSurvive) {
     run = traced("-P " + at("a") + " -e trace=fsync -e inject=fsync:error=EIO", "remove " + path);
     EXPECT_EQ(run.status, std::to_string(BRELLOG_NOT_DURABLE) + "\n");
     EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// Another user swaps their product file with a link to a file of root's, as fast as they
+// can, while the library reads and replaces the file again and again: root's file is never
+// written, never replaced and never read, whatever instant the swap falls on.
+TEST_F(FilesTest, ASwapRaceNeverReachesRootsFile) {
+    dir("u", 0755, kUserA);
+    std::string victim = file("secret", "Password = root's\n", 0600);
+    std::string path = file("u/p.cfg", "[originator 1]\n", 0644, kUserA);
+    file("u/swap", "", 0644, kUserA);
+    ASSERT_EQ(unlink(at("u/swap").c_str()), 0);
+    link("u/swap", "../secret", kUserA);
+    pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        // Pauses of several lengths, so that the swaps fall on every step of a run, and
+        // some runs see no swap at all.
+        for (long i = 0; i < 10000000; ++i) {
+            renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, at("u/swap").c_str(), RENAME_EXCHANGE);
+            if (i % 2) usleep(static_cast<useconds_t>(i % 13 * 50));
+        }
+        _exit(0);
+    }
+    int written = 0, refused = 0;
+    for (int run = 0; run < 1000; ++run) {
+        brellog::files::forget();  // each run walks afresh, as a new process would
+        std::string content;
+        Stamp stamp;
+        int status = read(path, Owner::Product, content, stamp);
+        if (status == BRELLOG_OK) status = replace(path, content.substr(0, 15) + "\n", &stamp);
+        EXPECT_EQ(content.find("Password"), std::string::npos);
+        if (status == BRELLOG_OK) ++written;
+        else ++refused;
+        ASSERT_TRUE(status == BRELLOG_OK || status == BRELLOG_UNSAFE_PATH || status == BRELLOG_FILE_CHANGED ||
+                    status == BRELLOG_FILE_MISSING)
+            << status;
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    struct stat info = statOf(victim);
+    EXPECT_EQ(slurp(victim), "Password = root's\n");
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_nlink, 1u);
+    // The attacker's names hold their own text or the link, never a copy of root's file.
+    for (const char *name : {"u/p.cfg", "u/swap"}) {
+        struct stat entry = statOf(at(name));
+        if (S_ISREG(entry.st_mode)) {
+            EXPECT_EQ(slurp(at(name)).find("Password"), std::string::npos) << name;
+        }
+    }
+    RecordProperty("written", written);
+    RecordProperty("refused", refused);
 }
 
 TEST_F(FilesTest, TheStoresFoldersAreMadeInTheirHeldParentsNeverThroughALink) {

@@ -297,11 +297,25 @@ TEST_F(FolderTest, NoFolderIsMadeWhereTheRuleRefusesTheWay) {
 }
 
 TEST_F(FolderTest, AFolderThatOthersMayWriteIsNoPlaceForTheStore) {
-    dir("o", 01777);
+    const struct {
+        mode_t mode;
+        uid_t owner;
+        int status;
+    } cases[] = {
+        {0755, 0, BRELLOG_OK},          {0700, 0, BRELLOG_OK},
+        {0775, 0, BRELLOG_UNSAFE_PATH}, {0757, 0, BRELLOG_UNSAFE_PATH},
+        {01777, 0, BRELLOG_UNSAFE_PATH}, {0755, kUserA, BRELLOG_UNSAFE_PATH},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        std::string name = "s" + std::to_string(index++);
+        SCOPED_TRACE(name);
+        dir(name, c.mode, c.owner);
+        Folder folder;
+        EXPECT_EQ(brellog::resolve::openFolder(at(name), Reach::Own, false, folder), c.status);
+        EXPECT_EQ(brellog::resolve::openFolder(at(name), Reach::Own, true, folder), c.status);
+    }
     Folder folder;
-    EXPECT_EQ(brellog::resolve::openFolder(at("o"), Reach::Own, false, folder), BRELLOG_UNSAFE_PATH);
-    dir("m");
-    EXPECT_EQ(brellog::resolve::openFolder(at("m"), Reach::Own, false, folder), BRELLOG_OK);
     EXPECT_EQ(brellog::resolve::openFolder(at("missing"), Reach::Own, false, folder), BRELLOG_FILE_MISSING);
 }
 

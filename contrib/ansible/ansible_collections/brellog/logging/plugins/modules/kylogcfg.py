@@ -1,7 +1,8 @@
 #!/usr/bin/python
 # The brellog.logging.kylogcfg module: keeps registrations, originator and log set
 # settings and the host-wide settings of a brellog store in the declared state by
-# driving the installed kylogcfg tool, never by touching the store's files.
+# driving the installed kylogcfg tool; it checks the options and the types of the
+# setting values first, and touches no file of the store itself (a backup is a copy).
 # SPDX-License-Identifier: MIT
 
 from __future__ import absolute_import, division, print_function
@@ -19,11 +20,14 @@ description:
   - The options given choose what is managed. I(product) alone is the product's
     registration; I(product) with I(originator) or I(logset) is the settings of that
     originator or log set; neither I(product) nor a target is the host-wide settings.
-  - Every read and change goes through the installed C(kylogcfg) tool. Its diff of the
-    files a run changes decides C(changed), so a run whose result is already stored
-    reports no change, and check mode is the tool's own dry run.
+    An option that does not apply to what is managed, or to the I(state) chosen, is
+    refused.
+  - Every change goes through the installed C(kylogcfg) tool. Its diff of the files a
+    run changes decides C(changed), so a run whose result is already stored reports no
+    change, and check mode is the tool's own dry run.
   - The tool runs with C(LC_ALL=C.UTF-8), so its messages, returned on failure, are in
     English.
+  - To read the store without changing it, use M(brellog.logging.kylogcfg_info).
 options:
   product:
     description:
@@ -33,20 +37,20 @@ options:
   names:
     description:
       - The names the product is registered with; any of them can later stand for
-        the product. Required to register a product.
+        the product. Required to register a product, and only for that.
       - A name may not hold a comma.
     type: list
     elements: str
   config:
     description:
       - Absolute path of the product's configuration file. Required to register a
-        product.
+        product, and only for that.
     type: path
   originator:
     description:
       - The originator whose settings are managed, by its number, by one of its
         C(OIDNames), or C(Default) for the default originator (112).
-      - C(ALL) stands for every originator of the product, for removals only.
+      - C(ALL) stands for every originator of the product.
       - Needs I(product); mutually exclusive with I(logset).
     type: str
   logset:
@@ -58,17 +62,47 @@ options:
     type: str
   settings:
     description:
-      - The settings, as a mapping of setting names to values, for an originator, a log
-        set or the host. C(kylogcfg --help) lists the names and the values each takes.
+      - The settings of an originator, a log set or the host, as a mapping of setting
+        names to values. Names are case-sensitive; a name that the target does not
+        take is refused before the tool runs.
+      - "Settings of an originator or a log set, by the type of their value.
+        Whole numbers: C(DebugLevel), C(DiagnosticLevel) (0 to 6),
+        C(MaxLogFileSizeKB), C(NumberOfLogFiles) (1 or more),
+        C(RolloverPeriodInSeconds), C(DynaReloadInSec) (0 or more), C(SyslogOpt).
+        Booleans: C(LogToStdout), C(LogToStderr), C(LogToOslog), C(LogRecycle)
+        (stored as C(true) or C(false)) and C(AppMsgLogging) (stored as C(ON) or
+        C(OFF)). Text: C(LogDirectory), C(L10nLib), C(L10nResource),
+        C(L10nResourceDir), C(RolloverMode) (C(None), C(Size), C(Time), C(Period),
+        C(SizeOrTime) or C(SizeOrPeriod)), C(SyslogIdent), C(SyslogFacility) (such as
+        C(LOG_USER) or C(LOCAL0)), C(OIDAppMsgLogging), C(OIDDebugLogging),
+        C(OIDDiagLogging), C(OIDNames) (originators only) and C(FileName) (log sets
+        only)."
+      - C(LogFilePermissions) (octal, such as C('0640')) and C(RolloverAtLocalTime)
+        (C(hh:mm), such as C('23:30')) must be quoted. YAML reads an unquoted C(0640)
+        as the number 416 and an unquoted C(23:30) as the number 1410, so a number
+        given for them is refused.
+      - Host-wide settings (without I(product)), as text; C(JVMPath) and
+        C(LoggingTools.L10nResourceDir).
+      - The module checks each value's type; the tool checks its range and form, and
+        fails the task for a value it refuses after writing the values it took (see
+        RETURN and the C(changed) of a failed task).
       - With I(state=present) the settings given are set and the others are left as they
-        are. Booleans become C(ON) or C(OFF) for C(AppMsgLogging) and C(true) or
-        C(false) for every other setting; numbers become decimal text.
-      - With I(state=absent) the settings named are removed and their values are
-        ignored; a list of names is taken as well. Empty or omitted, the whole
+        are, unless I(exclusive) is set. A value cannot hold C(=).
+      - With I(state=absent) the settings named are removed; give a list of names, or a
+        mapping whose values are all empty (null). Empty or omitted, the whole
         configuration of the originator or log set is removed, or, for the host,
         every host-wide setting.
-      - A value cannot hold C(=).
     type: raw
+  exclusive:
+    description:
+      - With I(state=present), also remove every stored setting of the originator, the
+        log set or the host that I(settings) does not name, so that exactly the settings
+        given are stored.
+      - Not for C(ALL) originators or log sets. For an originator named by one of its
+        C(OIDNames), I(settings) must list C(OIDNames), or the next run could not find it.
+      - The settings are set first and the others removed next, by two runs of the tool.
+    type: bool
+    default: false
   state:
     description:
       - C(present) registers the product or sets the settings.
@@ -85,6 +119,17 @@ options:
       - The tool refuses this while the product still has originators.
     type: bool
     default: false
+  backup:
+    description:
+      - Before a change of the product's configuration file (its settings, or its
+        deletion with I(delete_file)), copy the file beside itself under a name that
+        holds the time, and return that name as C(backup_file).
+      - Nothing is copied when the run changes nothing, in check mode, or when the file
+        does not exist yet.
+      - The copy has the file's owner and mode; it is refused when the file is a link
+        or not a regular file, and never written through a link.
+    type: bool
+    default: false
   binary:
     description:
       - The kylogcfg program, by name (looked for on C(PATH)) or by path.
@@ -92,7 +137,8 @@ options:
     default: kylogcfg
   config_dir:
     description:
-      - The store folder, passed to the tool as C(BRELLOG_CONFIG_DIR).
+      - The store folder, passed to the tool as C(--store), which comes before
+        C(BRELLOG_CONFIG_DIR) of the environment.
       - Unset, the tool uses C(BRELLOG_CONFIG_DIR) from the environment, or its built-in
         store.
     type: path
@@ -107,23 +153,33 @@ extends_documentation_fragment:
 attributes:
   check_mode:
     support: full
-    details: Runs the tool with C(--dry-run), which decides as the real run and writes nothing.
+    details:
+      - Runs the tool with C(--dry-run), which decides as the real run and writes nothing.
+      - "Each task is previewed against the store as it is. A task that depends on an
+        earlier task of the play (settings of a product that an earlier task would
+        register, or of an originator by an C(OIDNames) name that an earlier task would
+        set) finds it missing on a host that does not have it yet and fails, saying so.
+        Register the earlier task's result and skip the later one while it is only
+        previewed, with C(when: not (ansible_check_mode and earlier is changed)), as
+        in the last but one example."
   diff_mode:
     support: full
     details: Returns the tool's unified diff of every file the run changes, creates or removes.
   platform:
     platforms: posix
 requirements:
-  - kylogcfg with C(--dry-run), C(--diff) and C(--list --json) on the managed host.
+  - kylogcfg with C(--dry-run), C(--diff), C(--store) and C(--list --json) on the managed host.
 notes:
   - The store folder and the folders on the way to it must belong to root or to the
     user running the tool, and must not be writable by group or others; the tool
     refuses them otherwise.
-  - In check mode nothing is registered, so a later task that sets the settings of a
-    product that the same play would register fails with the tool's status 21 (not
-    registered) on a host that does not have the product yet.
+  - When the tool fails after writing part of a change (a value out of range among
+    several, say), the task fails with C(changed=true) and the diff of what was
+    written.
+seealso:
+  - module: brellog.logging.kylogcfg_info
 author:
-  - The kylogcfg developers
+  - The kylogcfg developers (!UNKNOWN)
 '''
 
 EXAMPLES = r'''
@@ -141,13 +197,17 @@ EXAMPLES = r'''
       LogDirectory: /var/log/billing
       DebugLevel: 3
       LogToStdout: false
+      LogFilePermissions: '0640'
 
-- name: Turn application message logging on for the default originator
+- name: The default originator holds exactly these settings, and no others
   brellog.logging.kylogcfg:
     product: 5
     originator: Default
     settings:
       AppMsgLogging: true
+      RolloverAtLocalTime: '23:30'
+    exclusive: true
+    backup: true
 
 - name: Name the file of the audit log set
   brellog.logging.kylogcfg:
@@ -183,184 +243,229 @@ EXAMPLES = r'''
     config_dir: /srv/brellog/store
     lock_timeout: 30
 
-- name: Unregister the product and delete its configuration file
+- name: Register a product and set its settings, also in check mode
+  block:
+    - name: Register the reports product
+      brellog.logging.kylogcfg:
+        product: 6
+        names: [reports]
+        config: /etc/reports/logging.cfg
+      register: reports_registration
+
+    - name: Its default originator logs at debug level 2
+      brellog.logging.kylogcfg:
+        product: reports
+        originator: Default
+        settings:
+          DebugLevel: 2
+      # A preview registers nothing: skip what needs the registration until it is real.
+      when: not (ansible_check_mode and reports_registration is changed)
+
+- name: Unregister the product and delete its configuration file, keeping a copy
   brellog.logging.kylogcfg:
     product: 5
     state: absent
     delete_file: true
+    backup: true
 '''
 
 RETURN = r'''
+msg:
+  description:
+    - What happened, of what was managed; C(Changed ...), C(Would change ...) in check
+      mode, or C(No change ...).
+    - On failure, the tool's own message.
+  returned: always
+  type: str
+  sample: Changed the settings of originator 7 of product billing.
 cmd:
-  description: The kylogcfg command that made or would make the change; absent when nothing needed running.
+  description:
+    - The last kylogcfg command that made or would make a change; with I(exclusive),
+      the removal when one was needed.
   returned: when the tool was run to change something
   type: list
   elements: str
   sample: [/usr/bin/kylogcfg, --add, --prodid, "5", --orgid, "7", --setting, DebugLevel=3, --diff]
 rc:
-  description: The tool's exit status.
+  description: The exit status of the command in C(cmd).
   returned: when the tool was run to change something, and on failure
   type: int
   sample: 0
 stdout:
-  description: The tool's messages on standard output, without the diff.
+  description: The messages on standard output of every command run to change something, without the diff.
   returned: when the tool was run to change something, and on failure
   type: str
   sample: The configuration was added.
 stderr:
-  description: The tool's messages on standard error.
+  description: The messages on standard error of every command run to change something.
   returned: when the tool was run to change something, and on failure
   type: str
   sample: ""
-msg:
-  description: What was done, or, on failure, the tool's own message.
-  returned: always
+removed_settings:
+  description: With I(exclusive), the stored settings that were (or in check mode would be) removed because I(settings) does not name them.
+  returned: when I(exclusive) is set
+  type: list
+  elements: str
+  sample: [LogToStdout]
+backup_file:
+  description: The copy that I(backup) made of the product's configuration file.
+  returned: when I(backup) copied the file, also on failure
   type: str
-  sample: The configuration was added.
+  sample: /etc/billing/logging.cfg.2046.2026-12-25@01:45:12~
 '''
 
-import json
+import datetime
+import os
+import stat
 
 from ansible.module_utils.basic import AnsibleModule
+from ansible.module_utils.common.validation import check_type_bool, check_type_int
 from ansible.module_utils.six import integer_types, string_types
+
+from ansible_collections.brellog.logging.plugins.module_utils.tool import (
+    LIST_STATUS_NO_RECORD, TOOL_OPTIONS, Tool, find_product, product_entry, split_diff)
 
 # The default originator: Default on the command line, 112 in listings and files.
 DEFAULT_ORIGINATOR = 112
 
-# Exit status of a tool error whose low byte is 1: among others, an originator
-# that the product does not know. Only name lookups read it.
+# Exit status of a tool error whose low byte is 1: among others, an originator that
+# the product does not know.
 TOOL_ERROR_UNKNOWN = 1
 
-# A log set without a record still lists its defaults, and says so with this status.
-LIST_STATUS_NO_RECORD = 6
+# What each setting's value is, and which target takes it: every record, originators
+# or log sets only, or the host. 'mode' and 'time' are text that YAML would turn into a
+# number when unquoted; 'switch' is a boolean stored as ON or OFF.
+SETTINGS = {
+    'LogDirectory': ('text', 'record'),
+    'OIDNames': ('text', 'originator'),
+    'L10nLib': ('text', 'record'),
+    'L10nResource': ('text', 'record'),
+    'L10nResourceDir': ('text', 'record'),
+    'DebugLevel': ('int', 'record'),
+    'DiagnosticLevel': ('int', 'record'),
+    'DynaReloadInSec': ('int', 'record'),
+    'LogToStdout': ('bool', 'record'),
+    'LogToStderr': ('bool', 'record'),
+    'LogToOslog': ('bool', 'record'),
+    'RolloverMode': ('text', 'record'),
+    'MaxLogFileSizeKB': ('int', 'record'),
+    'RolloverAtLocalTime': ('time', 'record'),
+    'RolloverPeriodInSeconds': ('int', 'record'),
+    'NumberOfLogFiles': ('int', 'record'),
+    'AppMsgLogging': ('switch', 'record'),
+    'OIDAppMsgLogging': ('text', 'record'),
+    'OIDDebugLogging': ('text', 'record'),
+    'OIDDiagLogging': ('text', 'record'),
+    'FileName': ('text', 'logset'),
+    'SyslogIdent': ('text', 'record'),
+    'SyslogOpt': ('int', 'record'),
+    'SyslogFacility': ('text', 'record'),
+    'LogFilePermissions': ('mode', 'record'),
+    'LogRecycle': ('bool', 'record'),
+    'JVMPath': ('text', 'host'),
+    'LoggingTools.L10nResourceDir': ('text', 'host'),
+}
+
+# The options that apply to each thing managed and state; every other one given is refused.
+APPLIES = {
+    ('registration', 'present'): ('names', 'config'),
+    ('registration', 'absent'): ('delete_file', 'backup'),
+    ('record', 'present'): ('settings', 'exclusive', 'backup'),
+    ('record', 'absent'): ('settings', 'backup'),
+    ('host', 'present'): ('settings', 'exclusive'),
+    ('host', 'absent'): ('settings',),
+}
+
+QUOTED_EXAMPLE = {'mode': "'0640'", 'time': "'23:30'"}
+
+# What the option check calls each thing managed.
+MANAGED_WORDS = {
+    'registration': "a product's registration",
+    'record': 'the settings of an originator or a log set',
+    'host': 'the host-wide settings',
+}
 
 
-def tool_value(name, value):
-    """The text the tool takes for a value that YAML may have typed."""
-    if isinstance(value, bool):
-        if name == 'AppMsgLogging':
-            return 'ON' if value else 'OFF'
-        return 'true' if value else 'false'
-    if isinstance(value, integer_types):
-        return str(value)
-    if isinstance(value, float):
-        return str(int(value)) if value.is_integer() else repr(value)
-    if isinstance(value, string_types):
-        return value
-    return None
+def takes(target, name):
+    """Whether the target (originator, logset or host) takes the setting."""
+    where = SETTINGS.get(name, (None, None))[1]
+    return where == target or (where == 'record' and target in ('originator', 'logset'))
 
 
-def split_diff(stdout):
-    """Splits the tool's output into its messages and the diff printed after them."""
-    lines = stdout.splitlines(True)
-    for index in range(len(lines) - 1):
-        if lines[index].startswith('--- ') and lines[index + 1].startswith('+++ '):
-            return ''.join(lines[:index]), ''.join(lines[index:])
-    return stdout, ''
-
-
-class Kylogcfg(object):
-    """The installed tool, run without a shell, with English messages."""
-
-    def __init__(self, module):
-        self.module = module
-        self.binary = module.get_bin_path(module.params['binary'], required=True)
-        self.environ = {'LC_ALL': 'C.UTF-8', 'LANG': 'C.UTF-8', 'LANGUAGE': ''}
-        if module.params['config_dir'] is not None:
-            self.environ['BRELLOG_CONFIG_DIR'] = module.params['config_dir']
-        if module.params['lock_timeout'] is not None:
-            self.environ['BRELLOG_LOCK_TIMEOUT'] = str(module.params['lock_timeout'])
-
-    def run(self, args):
-        cmd = [self.binary] + args
-        # Values are passed as given: '~' or '$X' in a path is the administrator's text.
-        rc, out, err = self.module.run_command(cmd, environ_update=self.environ,
-                                               expand_user_and_vars=False)
-        return cmd, rc, out, err
-
-    def fail(self, cmd, rc, out, err, what):
-        message = '\n'.join(part.strip() for part in (out, err) if part.strip())
-        self.module.fail_json(msg=message or '%s: kylogcfg exited with status %d' % (what, rc),
-                              rc=rc, cmd=cmd, stdout=out, stderr=err)
-
-    def listing(self, args, accepted=(0,)):
-        """The tool's JSON listing as (document, rc, None), or (None, rc, (cmd, out,
-        err)) when the tool refused it, for the caller to judge."""
-        cmd, rc, out, err = self.run(['--list', '--json'] + args)
-        if rc not in accepted:
-            return None, rc, (cmd, out, err)
+def setting_text(name, value):
+    """The text the tool takes for a value, or raises TypeError saying why there is none."""
+    kind = SETTINGS[name][0]
+    if value is None:
+        raise TypeError('%s has no value; state=absent removes a setting' % name)
+    if kind in ('bool', 'switch'):
         try:
-            document = json.loads(out)
-        except ValueError:
-            self.module.fail_json(msg='kylogcfg printed no JSON listing; it needs --list --json',
-                                  rc=rc, cmd=cmd, stdout=out, stderr=err)
-        if not isinstance(document, dict) or document.get('version') != 1:
-            self.module.fail_json(msg='kylogcfg printed a JSON listing of an unknown version',
-                                  rc=rc, cmd=cmd, stdout=out, stderr=err)
-        return document, rc, None
-
-    def must_list(self, args, accepted=(0,)):
-        document, rc, refusal = self.listing(args, accepted)
-        if document is None:
-            cmd, out, err = refusal
-            self.fail(cmd, rc, out, err, 'listing')
-        return document
-
-    def change(self, args):
-        """Runs a change, as a dry run in check mode, and reports whether the files
-        change: the tool rewrites nothing that already holds the result."""
-        if self.module.check_mode:
-            args = args + ['--dry-run']
-        cmd, rc, out, err = self.run(args + ['--diff'])
-        messages, diff = split_diff(out)
-        if rc != 0:
-            self.fail(cmd, rc, messages, err, 'change')
-        result = dict(changed=bool(diff.strip()), cmd=cmd, rc=rc, stdout=messages, stderr=err,
-                      msg=messages.strip() or err.strip())
-        if self.module._diff and result['changed']:
-            result['diff'] = dict(prepared=diff)
-        return result
+            enabled = check_type_bool(value)
+        except TypeError:
+            raise TypeError('%s takes a boolean, not %r' % (name, value))
+        if kind == 'switch':
+            return 'ON' if enabled else 'OFF'
+        return 'true' if enabled else 'false'
+    if isinstance(value, bool):
+        raise TypeError('%s takes %s, not the boolean %s; quote the value if it is text'
+                        % (name, 'a whole number' if kind == 'int' else 'text', value))
+    if kind == 'int':
+        try:
+            return str(check_type_int(value))
+        except (TypeError, ValueError):
+            raise TypeError('%s takes a whole number, not %r' % (name, value))
+    if kind in QUOTED_EXAMPLE and not isinstance(value, string_types):
+        raise TypeError('%s must be quoted, as in %s: %s; YAML reads it unquoted as the number %r'
+                        % (name, name, QUOTED_EXAMPLE[kind], value))
+    if isinstance(value, integer_types):
+        value = str(value)
+    if not isinstance(value, string_types):
+        raise TypeError('%s takes text, not %r' % (name, value))
+    if '=' in value:
+        raise TypeError('the value of %s holds "=", which the tool cannot store' % name)
+    return value
 
 
-def unchanged(module, msg):
-    module.exit_json(changed=False, msg=msg)
+def check_names(module, target, names):
+    where = {'originator': 'an originator', 'logset': 'a log set', 'host': 'the host'}[target]
+    for name in names:
+        if not isinstance(name, string_types) or not takes(target, name):
+            known = sorted(key for key in SETTINGS if takes(target, key))
+            module.fail_json(msg='%r is not a setting of %s; the settings of %s are: %s'
+                                 % (name, where, where, ', '.join(known)))
 
 
-def find_product(tool, product):
-    # The tool reads an id as a number (05 is 5) and a name as written.
-    for entry in tool.must_list([]).get('products', []):
-        if product.isdigit() and int(product) == entry.get('id') or product in entry.get('names', []):
-            return entry
-    return None
+def setting_args(module, target):
+    """The --setting arguments of a state=present request, each value checked."""
+    settings = module.params['settings']
+    if not isinstance(settings, dict) or not settings:
+        module.fail_json(msg='state=present needs settings, a mapping of names to values')
+    check_names(module, target, settings)
+    args = []
+    for name, value in settings.items():
+        try:
+            args += ['--setting', '%s=%s' % (name, setting_text(name, value))]
+        except TypeError as problem:
+            module.fail_json(msg=str(problem))
+    return args
 
 
-def setting_names(module):
+def removal_names(module, target):
+    """The names of a state=absent request: a list, or a mapping without values."""
     settings = module.params['settings']
     if settings is None:
         return []
     if isinstance(settings, dict):
+        valued = sorted(name for name, value in settings.items() if value is not None)
+        if valued:
+            module.fail_json(msg='state=absent removes settings by name and compares no values, '
+                                 'but values are given for %s; list the names instead' % ', '.join(valued))
         names = list(settings)
     elif isinstance(settings, list):
         names = settings
     else:
         module.fail_json(msg='settings must be a mapping of names to values, or a list of names to remove')
-    for name in names:
-        if not isinstance(name, string_types) or not name or '=' in name:
-            module.fail_json(msg='setting name %r is not a name the tool takes' % (name,))
+    check_names(module, target, names)
     return names
-
-
-def setting_args(module):
-    settings = module.params['settings']
-    if not isinstance(settings, dict) or not settings:
-        module.fail_json(msg='state=present needs settings, a mapping of names to values')
-    args = []
-    for name in setting_names(module):
-        value = tool_value(name, settings[name])
-        if value is None:
-            module.fail_json(msg='the value of %s must be text, a number or a boolean' % name)
-        args += ['--setting', '%s=%s' % (name, value)]
-    return args
 
 
 def removal_args(names):
@@ -371,33 +476,214 @@ def removal_args(names):
 
 
 def still_stored(names, listed):
-    """The names to remove: those stored, and those the listing does not know, so
-    that the tool refuses a misspelt name with its own message."""
-    return [name for name in names if name not in listed or listed[name].get('stored')]
+    return [name for name in names if listed.get(name, {}).get('stored')]
 
 
-def manage_registration(module, tool):
+def managed(params):
+    if params['product'] is None:
+        return 'host'
+    if params['originator'] is None and params['logset'] is None:
+        return 'registration'
+    return 'record'
+
+
+def describe(params):
+    """What a task manages, as the msg names it."""
+    kind = managed(params)
+    if kind == 'host':
+        return 'the host-wide settings'
+    if kind == 'registration':
+        return 'the registration of product %s' % params['product']
+    word, target = ('originator', params['originator']) if params['originator'] is not None \
+        else ('log set', params['logset'])
+    if target.lower() == 'all':
+        return 'the settings of every %s of product %s' % (word, params['product'])
+    return 'the settings of %s %s of product %s' % (word, target, params['product'])
+
+
+def check_options(module):
+    """Refuses every option given that does not apply to what is managed and the state."""
+    params = module.params
+    kind, state = managed(params), params['state']
+    for option in ('names', 'config', 'settings', 'delete_file', 'exclusive', 'backup'):
+        given = params[option] not in (None, False)
+        if given and option not in APPLIES[(kind, state)]:
+            module.fail_json(msg='%s does not apply to %s with state=%s'
+                                 % (option, MANAGED_WORDS[kind], state))
+    if kind == 'registration' and params['backup'] and not params['delete_file']:
+        module.fail_json(msg='backup goes with delete_file: a registration alone changes no product file')
+    if kind == 'record' and params['exclusive']:
+        target = params['originator'] or params['logset']
+        if target.lower() == 'all':
+            module.fail_json(msg='exclusive needs one originator or log set, not ALL')
+        # The next run could not find the originator by a name exclusive removed.
+        named = params['originator'] is not None and not target.isdigit() and target.lower() != 'default'
+        if named and 'OIDNames' not in (params['settings'] or {}):
+            module.fail_json(msg='exclusive would remove OIDNames, by which originator %s is named; '
+                                 'list OIDNames in settings, or name the originator by its number' % target)
+
+
+class Run(object):
+    """The commands a task runs, what they changed, and the backup made before them."""
+
+    def __init__(self, module, tool):
+        self.module = module
+        self.tool = tool
+        self.result = dict(changed=False)
+        self.diff = ''
+        self.stdout = []
+        self.stderr = []
+        self.backup_path = None
+
+    def change(self, args):
+        """Runs a change, as a dry run in check mode. The tool rewrites nothing that
+        already holds the result, so its diff says exactly what changed, also when it
+        fails after writing part of the change."""
+        if self.backup_path is not None and 'backup_file' not in self.result and not self.module.check_mode:
+            self.make_backup(args)
+        if self.module.check_mode:
+            args = args + ['--dry-run']
+        cmd, rc, out, err = self.tool.run(args + ['--diff'])
+        messages, diff = split_diff(out)
+        self.stdout.append(messages)
+        self.stderr.append(err)
+        self.diff += diff
+        self.result.update(cmd=cmd, rc=rc, stdout=''.join(self.stdout), stderr=''.join(self.stderr))
+        if diff.strip():
+            self.result['changed'] = True
+        if rc != 0:
+            self.fail(messages, err)
+
+    def make_backup(self, args):
+        # The copy is made only when the dry run shows that the change writes.
+        out = self.tool.run(args + ['--dry-run', '--diff'])[2]
+        if split_diff(out)[1].strip():
+            try:
+                copied = backup_copy(self.backup_path)
+            except OSError as problem:
+                self.module.fail_json(msg='the backup of %s failed: %s' % (self.backup_path, problem))
+            if copied is not None:
+                self.result['backup_file'] = copied
+
+    def fail(self, messages, err):
+        message = '\n'.join(part.strip() for part in (messages, err) if part.strip()) \
+            or 'kylogcfg exited with status %d' % self.result['rc']
+        if self.result['changed']:
+            message += ('\nThe change was made in part before the tool failed%s; see the diff.'
+                        % (' (in check mode: would be)' if self.module.check_mode else ''))
+        if self.module.check_mode:
+            message += preview_hint(self.module, self.tool)
+        self.finish(failed=True, msg=message)
+
+    def finish(self, msg=None, failed=False):
+        result = dict(self.result)
+        if msg is None:
+            what = describe(self.module.params)
+            if not result['changed']:
+                msg = 'No change: %s already as requested.' % what
+            elif self.module.check_mode:
+                msg = 'Would change %s.' % what
+            else:
+                msg = 'Changed %s.' % what
+        if self.module._diff and self.diff.strip():
+            result['diff'] = dict(prepared=self.diff)
+        if failed:
+            self.module.fail_json(msg=msg, **result)
+        self.module.exit_json(msg=msg, **result)
+
+    def unchanged(self, why):
+        self.finish(msg='No change: %s.' % why)
+
+
+def backup_copy(path):
+    """Copies the file beside itself under a timestamped name, with its owner and mode,
+    through descriptors: the file is not followed if it is a link, and the copy is
+    created new, never through a name someone planted. None when there is no file."""
+    folder = os.open(os.path.dirname(path) or '.', os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        try:
+            source = os.open(os.path.basename(path), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK,
+                             dir_fd=folder)
+        except OSError as problem:
+            if not os.path.lexists(path):
+                return None
+            raise problem
+        try:
+            info = os.fstat(source)
+            if not stat.S_ISREG(info.st_mode):
+                raise OSError('%s is not a regular file' % path)
+            name = '%s.%d.%s~' % (os.path.basename(path), os.getpid(),
+                                  datetime.datetime.now().strftime('%Y-%m-%d@%H:%M:%S'))
+            target = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW,
+                             0o600, dir_fd=folder)
+            try:
+                os.fchown(target, info.st_uid, info.st_gid)
+                os.fchmod(target, stat.S_IMODE(info.st_mode))
+                while True:
+                    block = os.read(source, 65536)
+                    if not block:
+                        break
+                    os.write(target, block)
+                os.fsync(target)
+            finally:
+                os.close(target)
+        finally:
+            os.close(source)
+    finally:
+        os.close(folder)
+    return os.path.join(os.path.dirname(path), name)
+
+
+def preview_hint(module, tool):
+    """Why a previewed task may fail where the real run would not: the earlier tasks of
+    the play changed nothing."""
+    params = module.params
+    if managed(params) != 'record':
+        return ''
+    # The hint must not hide the failure: a store that cannot be listed gets none.
+    listing = tool.listing([])[0]
+    if listing is None:
+        return ''
+    if product_entry(listing, params['product']) is None:
+        missing = 'product %s is not registered' % params['product']
+    elif params['originator'] is not None and \
+            not originator_known(tool, params['product'], params['originator']):
+        missing = 'product %s has no originator %s' % (params['product'], params['originator'])
+    else:
+        return ''
+    return ('\nIn check mode nothing is written, and %s in this host\'s store. If an earlier '
+            'task of the play would create it, this failure is only the preview\'s: register '
+            'that task\'s result and skip this task while it is previewed, with '
+            '"when: not (ansible_check_mode and <result> is changed)".' % missing)
+
+
+def originator_known(tool, product, originator):
+    if originator.isdigit() or originator.lower() in ('default', 'all'):
+        return True
+    document, rc = tool.listing(['--prodid', product, '--orgid', originator])[:2]
+    return document is not None or rc != TOOL_ERROR_UNKNOWN
+
+
+def manage_registration(module, run):
     params = module.params
     product = params['product']
-    if params['settings']:
-        module.fail_json(msg='settings need originator or logset with a product, '
-                             'and no product for the host-wide settings')
     if params['state'] == 'present':
-        if params['delete_file']:
-            module.fail_json(msg='delete_file goes with state=absent')
         names = params['names'] or []
         if not names or not params['config']:
             module.fail_json(msg='registering a product needs names and config')
         for name in names:
             if ',' in name:
                 module.fail_json(msg='product name %r holds a comma, which separates names' % name)
-        return tool.change(['--add', '--prodid', product, '--names', ','.join(names),
-                            '--config', params['config']])
-    if find_product(tool, product) is None:
-        unchanged(module, 'product %s is not registered' % product)
+        run.change(['--add', '--prodid', product, '--names', ','.join(names),
+                    '--config', params['config']])
+        return
+    entry = find_product(run.tool, product)
+    if entry is None:
+        run.unchanged('product %s is not registered' % product)
+    if params['backup']:
+        run.backup_path = entry.get('path')
     # --delete must come before --prodid: the tool ignores a product named before it.
-    operation = '--delete' if params['delete_file'] else '--remove'
-    return tool.change([operation, '--prodid', product])
+    run.change(['--delete' if params['delete_file'] else '--remove', '--prodid', product])
 
 
 def record_exists(tool, product, flag, target):
@@ -416,7 +702,7 @@ def record_exists(tool, product, flag, target):
             if rc == TOOL_ERROR_UNKNOWN:
                 return False
             cmd, out, err = refusal
-            tool.fail(cmd, rc, out, err, 'listing')
+            tool.fail(cmd, rc, out, err)
         return document.get('originator') in known
     known = records.get('logSets', [])
     if target.lower() == 'all':
@@ -424,72 +710,98 @@ def record_exists(tool, product, flag, target):
     return ('Default' if target.lower() == 'default' else target) in known
 
 
-def manage_record(module, tool):
+def stored_settings(tool, base):
+    return tool.must_list(base, accepted=(0, LIST_STATUS_NO_RECORD)).get('settings', {})
+
+
+def manage_record(module, run):
     params = module.params
     product = params['product']
-    flag, target = ('--orgid', params['originator']) if params['originator'] is not None \
-        else ('--logset', params['logset'])
-    if params['names'] or params['config'] or params['delete_file']:
-        module.fail_json(msg='names, config and delete_file belong to a registration, '
-                             'without originator or logset')
+    flag, target, kind = ('--orgid', params['originator'], 'originator') \
+        if params['originator'] is not None else ('--logset', params['logset'], 'logset')
     base = ['--prodid', product, flag, target]
     if params['state'] == 'present':
-        return tool.change(['--add'] + base + setting_args(module))
-    names = setting_names(module)
-    if find_product(tool, product) is None:
-        unchanged(module, 'product %s is not registered' % product)
-    if not record_exists(tool, product, flag, target):
-        unchanged(module, 'no configuration is stored for %s %s of product %s'
-                  % ('originator' if flag == '--orgid' else 'log set', target, product))
+        args = setting_args(module, kind)
+        entry = find_product(run.tool, product) if params['backup'] or params['exclusive'] else None
+        if params['backup'] and entry is not None:
+            run.backup_path = entry.get('path')
+        extra = []
+        if params['exclusive']:
+            if entry is not None and record_exists(run.tool, product, flag, target):
+                listed = stored_settings(run.tool, base)
+                extra = [name for name in still_stored(list(listed), listed)
+                         if name not in params['settings']]
+            run.result['removed_settings'] = extra
+        run.change(['--add'] + base + args)
+        if extra:
+            run.change(['--remove'] + base + removal_args(extra))
+        return
+    names = removal_names(module, kind)
+    entry = find_product(run.tool, product)
+    if entry is None:
+        run.unchanged('product %s is not registered' % product)
+    if not record_exists(run.tool, product, flag, target):
+        run.unchanged('no configuration is stored for %s' % describe(params)[len('the settings of '):])
     if names and target.lower() != 'all':
-        listed = tool.must_list(base, accepted=(0, LIST_STATUS_NO_RECORD)).get('settings', {})
-        names = still_stored(names, listed)
+        names = still_stored(names, stored_settings(run.tool, base))
         if not names:
-            unchanged(module, 'none of the settings named is stored')
-    return tool.change(['--remove'] + base + removal_args(names))
+            run.unchanged('none of the settings named is stored')
+    if params['backup']:
+        run.backup_path = entry.get('path')
+    run.change(['--remove'] + base + removal_args(names))
 
 
-def manage_host(module, tool):
+def manage_host(module, run):
     params = module.params
-    if params['names'] or params['config'] or params['delete_file']:
-        module.fail_json(msg='names, config and delete_file belong to a registration, '
-                             'which needs product')
     if params['state'] == 'present':
-        return tool.change(['--add'] + setting_args(module))
-    listed = tool.must_list([]).get('hostWide', {})
-    names = still_stored(setting_names(module) or list(listed), listed)
+        args = setting_args(module, 'host')
+        extra = []
+        if params['exclusive']:
+            listed = run.tool.must_list([]).get('hostWide', {})
+            extra = [name for name in still_stored(list(listed), listed) if name not in params['settings']]
+            run.result['removed_settings'] = extra
+        run.change(['--add'] + args)
+        if extra:
+            run.change(['--remove'] + removal_args(extra))
+        return
+    names = removal_names(module, 'host')
+    listed = run.tool.must_list([]).get('hostWide', {})
+    names = still_stored(names or list(listed), listed)
     if not names:
-        unchanged(module, 'none of the host-wide settings named is set')
-    return tool.change(['--remove'] + removal_args(names))
+        run.unchanged('none of the host-wide settings named is set')
+    run.change(['--remove'] + removal_args(names))
 
 
 def main():
+    argument_spec = dict(
+        product=dict(type='str'),
+        names=dict(type='list', elements='str'),
+        config=dict(type='path'),
+        originator=dict(type='str'),
+        logset=dict(type='str'),
+        settings=dict(type='raw'),
+        exclusive=dict(type='bool', default=False),
+        state=dict(type='str', choices=['present', 'absent'], default='present'),
+        delete_file=dict(type='bool', default=False),
+        backup=dict(type='bool', default=False),
+    )
+    argument_spec.update(TOOL_OPTIONS)
     module = AnsibleModule(
-        argument_spec=dict(
-            product=dict(type='str'),
-            names=dict(type='list', elements='str'),
-            config=dict(type='path'),
-            originator=dict(type='str'),
-            logset=dict(type='str'),
-            settings=dict(type='raw'),
-            state=dict(type='str', choices=['present', 'absent'], default='present'),
-            delete_file=dict(type='bool', default=False),
-            binary=dict(type='str', default='kylogcfg'),
-            config_dir=dict(type='path'),
-            lock_timeout=dict(type='int'),
-        ),
+        argument_spec=argument_spec,
         mutually_exclusive=[('originator', 'logset')],
         required_by=dict(originator='product', logset='product'),
         supports_check_mode=True,
     )
-    tool = Kylogcfg(module)
-    if module.params['product'] is None:
-        result = manage_host(module, tool)
-    elif module.params['originator'] is None and module.params['logset'] is None:
-        result = manage_registration(module, tool)
+    check_options(module)
+    run = Run(module, Tool(module))
+    kind = managed(module.params)
+    if kind == 'host':
+        manage_host(module, run)
+    elif kind == 'registration':
+        manage_registration(module, run)
     else:
-        result = manage_record(module, tool)
-    module.exit_json(**result)
+        manage_record(module, run)
+    run.finish()
 
 
 if __name__ == '__main__':

@@ -1,0 +1,605 @@
+/* Attacks by a product's own user on root's runs, end to end. The product "malprod" keeps
+ * its configuration under its service account's home, in folders that account (here:
+ * nobody) owns; root keeps its own files in a folder that only root may enter. Each
+ * attacker's step runs as nobody (setpriv), each run of the real tool as root on a
+ * temporary store. Every test then holds root's victim files to three things: unchanged
+ * (same file, same bytes, same owner and mode), not removed, and not copied into any place
+ * the attacker can reach; and every refused run must say why, by its status and its text.
+ * The races repeat root's run KYLOG_RACE_RUNS times (50 unless set) against an attacker
+ * that changes names as fast as it can.
+ * SPDX-License-Identifier: MIT */
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const uid_t kNobody = 65534;
+const std::string added = "kylogcfg/messages/1\n";
+// What root keeps from everyone else; no copy of it may ever appear where nobody can read it.
+const std::string kSecret = "Password = hunter2-kept-by-root";
+// What another product keeps in its file.
+const std::string kSecretSection = "[originator 3]\n" + kSecret + "\n";
+// A file of root's that holds no secret of the kind the search for copies looks for, as it
+// lies where the attacker can see its name.
+const std::string kRootsKey = "[originator 3]\nKey = root-only-key\n";
+// The product user's own text, with lines that would matter in a file of root's.
+const std::string kOwnText = "[originator 9]\nLogDirectory = /var/tmp/mine\n# * * * * * root sh /var/tmp/mine/run\n";
+// A product file without originators, which a deletion takes.
+const std::string kNotes = "# notes of the service\n";
+// The English text of the status of an unsafe path, up to its first comma.
+const char kUnsafeInEnglish[] = "A file or folder of the logging configuration could be changed by a user other than root";
+
+void write(const std::string &path, const std::string &content) { std::ofstream(path, std::ios::binary) << content; }
+
+bool onPath(const std::string &program) {
+    const char *path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = std::min(folders.find(':', start), folders.size());
+        if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string readAll(int fd) {
+    std::string content;
+    char chunk[4096];
+    for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) content.append(chunk, static_cast<size_t>(got));
+    return content;
+}
+
+// The names in a folder, sorted, without following a link to it ("." and ".." left out).
+std::vector<std::string> entries(const std::string &folder) {
+    std::vector<std::string> names;
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *listing = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!listing) {
+        if (fd >= 0) close(fd);
+        return names;
+    }
+    while (dirent *entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What the name holds, read without following a link at its end.
+std::string readAllAt(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string content = readAll(fd);
+    close(fd);
+    return content;
+}
+
+int raceRuns() {
+    const char *given = std::getenv("KYLOG_RACE_RUNS");
+    return given ? std::atoi(given) : 50;
+}
+
+// The attacker of a race: race_attacker run as nobody, started and ready (its first change
+// made) when constructed, killed by its pid when let go.
+class Attacker {
+public:
+    explicit Attacker(const std::vector<std::string> &words) {
+        std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", RACE_ATTACKER};
+        argv.insert(argv.end(), words.begin(), words.end());
+        std::vector<char *> argvp;
+        for (std::string &word : argv) argvp.push_back(&word[0]);
+        argvp.push_back(nullptr);
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], 1);
+        if (posix_spawnp(&pid_, argvp[0], &actions, nullptr, argvp.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        char said[6] = {};
+        started_ = pid_ > 0 && read(ready[0], said, sizeof said) == 6 && std::string(said, 6) == "ready\n";
+        close(ready[0]);
+    }
+    ~Attacker() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        int ignored;
+        waitpid(pid_, &ignored, 0);
+    }
+    Attacker(const Attacker &) = delete;
+    Attacker &operator=(const Attacker &) = delete;
+    bool started() const { return started_; }
+
+private:
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
+
+// One of root's files, as it must stay.
+struct Victim {
+    std::string path;
+    std::string content;
+    struct stat info;
+};
+
+class ProductUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!e2e::runningAsRoot() || !onPath("setpriv")) GTEST_SKIP() << "the attacks need root, setpriv and the user nobody";
+        ASSERT_EQ(chmod(store.root().c_str(), 0755), 0);  // nobody may reach its home
+        secret = store.path("secret");
+        ASSERT_EQ(mkdir(secret.c_str(), 0700), 0);
+        home = store.path("home");
+        ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+        ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
+        attackerPlaces.push_back(home);
+        conf = home + "/conf";
+        productFile = conf + "/p.cfg";
+        ASSERT_EQ(asNobody("mkdir -m 0755 " + conf + " && printf '%s' '" + kOwnText + "' > " + productFile), 0);
+        ASSERT_EQ(store.run({"--add", "-p", "50", "-n", "malprod", "-c", productFile}).out, added);
+        ASSERT_EQ(store.run({"-a", "-p", "malprod", "-o", "7", "-s", "DebugLevel=1"}).out, added)
+            << "root edits the file of a product's own user";
+        struct stat info;
+        ASSERT_EQ(lstat(productFile.c_str(), &info), 0);
+        ASSERT_EQ(info.st_uid, kNobody) << "the edited file stays its user's";
+    }
+
+    int asNobody(const std::string &command) { return e2e::asNobody(command); }
+
+    // A file of root's that only root may read, in root's own folder.
+    std::string victim(const std::string &name, const std::string &content) {
+        std::string path = secret + "/" + name;
+        write(path, content);
+        EXPECT_EQ(chmod(path.c_str(), 0600), 0);
+        remember(path);
+        return path;
+    }
+    void remember(const std::string &path) {
+        Victim kept{path, e2e::readFile(path), {}};
+        EXPECT_EQ(lstat(path.c_str(), &kept.info), 0) << path;
+        victims.push_back(kept);
+    }
+    // Another product's file, registered by root in root's folder, with this text after its header.
+    std::string otherProduct(const std::string &folder, const std::string &text) {
+        std::string path = folder + "/p.cfg";
+        EXPECT_EQ(store.run({"--add", "-p", "51", "-n", "otherprod", "-c", path}).out, added);
+        write(path, e2e::readFile(path) + text);
+        EXPECT_EQ(chmod(path.c_str(), 0600), 0);
+        remember(path);
+        return path;
+    }
+    // A root folder that every user may write, like a careless /srv/shared, or /tmp when sticky.
+    std::string openFolder(const std::string &name, bool sticky) {
+        std::string folder = store.path(name);
+        EXPECT_EQ(mkdir(folder.c_str(), 0755), 0);
+        EXPECT_EQ(chmod(folder.c_str(), sticky ? 01777 : 0777), 0);
+        attackerPlaces.push_back(folder);
+        return folder;
+    }
+
+    void expectVictimsIntact() {
+        for (const Victim &kept : victims) {
+            struct stat now;
+            ASSERT_EQ(lstat(kept.path.c_str(), &now), 0) << kept.path << " was removed";
+            EXPECT_TRUE(S_ISREG(now.st_mode)) << kept.path << " is no longer a file";
+            EXPECT_EQ(now.st_ino, kept.info.st_ino) << kept.path << " was replaced";
+            EXPECT_EQ(now.st_mode, kept.info.st_mode) << kept.path;
+            EXPECT_EQ(now.st_uid, kept.info.st_uid) << kept.path;
+            EXPECT_EQ(now.st_nlink, kept.info.st_nlink) << kept.path << " gained a link";
+            EXPECT_EQ(e2e::readFile(kept.path), kept.content) << kept.path << " was changed";
+        }
+    }
+    // No file in a place of the attacker's holds root's secret, whoever owns it.
+    void expectNoCopy() {
+        for (const std::string &place : attackerPlaces) {
+            int folder = open(place.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ASSERT_GE(folder, 0) << place;
+            expectNoCopyIn(folder, place);
+        }
+    }
+    // The walk goes by descriptors, each name opened without following a link, because the
+    // attacker swaps folders for links to root's while it runs. Closes folder.
+    void expectNoCopyIn(int folder, const std::string &shown) {
+        DIR *listing = fdopendir(folder);
+        if (!listing) {
+            close(folder);
+            return;
+        }
+        while (dirent *entry = readdir(listing)) {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            int fd = openat(dirfd(listing), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat info;
+            if (fd < 0 || fstat(fd, &info) != 0) {
+                if (fd >= 0) close(fd);
+                continue;  // a link, or a name swapped away meanwhile
+            }
+            if (S_ISDIR(info.st_mode)) {
+                expectNoCopyIn(fd, shown + "/" + name);
+            } else {
+                EXPECT_EQ(readAll(fd).find(kSecret), std::string::npos) << shown << "/" << name << " (owner "
+                    << info.st_uid << ", mode " << std::oct << (info.st_mode & 07777) << ") holds a copy of root's file";
+                close(fd);
+            }
+        }
+        closedir(listing);
+    }
+    // A refused run: it names a status among those that fit, and exits with it, or with 1
+    // when the check of the command line met it (looking up the product's originators).
+    // Returns the status it names (0 for none).
+    int expectRefusal(const e2e::Result &run, const std::vector<int> &fitting) {
+        std::string said = run.out + run.err;
+        auto names = [&](int status) { return said.find("brellog/errorcodes/" + std::to_string(status)) != std::string::npos; };
+        int told = 0;
+        for (int status : fitting) told = told ? told : (names(status) ? status : 0);
+        EXPECT_NE(told, 0) << "the run does not say why it refused (exit status " << run.status << "):\n" << said;
+        EXPECT_TRUE(told != 0 && (run.status == told || run.status == 1))
+            << "exit status " << run.status << " for a refusal by status " << told << ":\n" << said;
+        EXPECT_EQ(said.find(kSecret), std::string::npos) << "the run printed root's secret";
+        return told;
+    }
+    // Root runs the command raceRuns() times while attacker races; before each run, between()
+    // puts back what an earlier run changed. After every run the victims are intact and
+    // uncopied, and a refused run fits and says why. Some run must have met the attacker's
+    // link, or the race never ran.
+    void race(const Attacker &attacker, const std::vector<std::string> &command, const std::vector<int> &fitting,
+             const std::function<void()> &between = [] {}) {
+        EXPECT_TRUE(attacker.started()) << "the attacker could not make its first change";
+        int refused = 0;
+        std::map<int, int> byStatus;
+        for (int run = 0; run < raceRuns() && !HasFailure(); ++run) {
+            between();
+            e2e::Result result = store.run(command);
+            if (result.status != 0) {
+                ++refused;
+                ++byStatus[expectRefusal(result, fitting)];
+            }
+            expectVictimsIntact();
+            expectNoCopy();
+        }
+        if (!HasFailure()) {
+            EXPECT_GT(refused, 0) << "no run met the attacker's link: the race never ran";
+        }
+        RecordProperty("refused", refused);
+        std::cout << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << refused << " of "
+                  << raceRuns() << " runs refused (by status:";
+        for (const auto &[status, runs] : byStatus) std::cout << " " << status << " x" << runs;
+        std::cout << ")\n";
+    }
+
+    e2e::Store store{true};
+    std::string secret, home, conf, productFile;
+    std::vector<Victim> victims;
+    std::vector<std::string> attackerPlaces;
+};
+
+// The races, which the CI script finds by this name and runs many times over, with the
+// kernel's link protections on and off.
+using ProductUserRace = ProductUser;
+
+const std::vector<std::string> kEdit = {"-a", "-p", "malprod", "-o", "7", "-s", "DebugLevel=3"};
+
+/* ---- links to root's files ---- */
+
+TEST_F(ProductUser, ItsFileReplacedByARootFileIsNeitherWrittenNorReadNorRemoved) {
+    auto linkTo = [&](const std::string &target) { ASSERT_EQ(asNobody("ln -sfn " + target + " " + productFile), 0); };
+    struct Case {
+        const char *what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a link to an empty file", [&] { linkTo(victim("empty.cfg", "")); }},
+        {"a link to a file of comments only", [&] { linkTo(victim("notes.cfg", "# root's notes\n# " + kSecret + "\n")); }},
+        {"a link to another product's file", [&] { linkTo(otherProduct(secret, kSecretSection)); }},
+        // A relative link climbs out of the user's folders by "..", back into root's.
+        {"a relative link up to a file of root's",
+         [&] {
+             victim("climbed.cfg", "# " + kSecret + "\n");
+             linkTo("../../secret/climbed.cfg");
+         }},
+        // Root's own file, left in the folder by an installer; its name is the user's to choose.
+        {"a file of root's in its folder, renamed",
+         [&] {
+             std::string left = conf + "/key.cfg";
+             write(left, kRootsKey);
+             ASSERT_EQ(chmod(left.c_str(), 0600), 0);
+             ASSERT_EQ(asNobody("mv -f " + left + " " + productFile), 0);
+             remember(productFile);
+         }},
+    };
+    ASSERT_EQ(asNobody("mv " + productFile + " " + conf + "/own.cfg"), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        for (const std::vector<std::string> &command :
+             {kEdit, std::vector<std::string>{"-l", "-p", "malprod"}, {"--delete", "-p", "malprod"}}) {
+            if (HasFailure()) return;  // the first harm done is the one to read
+            SCOPED_TRACE(command[0]);
+            expectRefusal(store.run(command), {35});
+            expectVictimsIntact();
+            expectNoCopy();
+        }
+    }
+}
+
+// Only where fs.protected_hardlinks is off may a user link a file it does not own; the CI
+// script runs these with it off.
+using WithoutKernelProtection = ProductUser;
+
+TEST_F(WithoutKernelProtection, AHardLinkInItsFolderToARootFileIsNeitherWrittenNorRead) {
+    std::string etc = store.path("etc");  // like /etc: anyone may enter, only root may write
+    ASSERT_EQ(mkdir(etc.c_str(), 0755), 0);
+    std::string target = etc + "/key.cfg";
+    write(target, kRootsKey);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    if (asNobody("ln -f " + target + " " + productFile + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "fs.protected_hardlinks keeps the user from linking root's file";
+    remember(target);
+    for (const std::vector<std::string> &command : {kEdit, std::vector<std::string>{"-l", "-p", "malprod"}}) {
+        SCOPED_TRACE(command[0]);
+        e2e::Result run = store.run(command);
+        expectRefusal(run, {35});
+        EXPECT_EQ(run.out.find("root-only-key"), std::string::npos) << "root's key was listed";
+        expectVictimsIntact();
+    }
+}
+TEST_F(ProductUserRace, AnEditWhileItSwapsItsFileWithALinkToARootFileNeverWritesThatFile) {
+    std::string target = victim("notes.cfg", "# root's notes\n# " + kSecret + "\n");
+    ASSERT_EQ(asNobody("ln -s " + target + " " + conf + "/bait"), 0);
+    Attacker attacker({"exchange", conf, "p.cfg", "bait"});
+    race(attacker, kEdit, {35, 41});
+}
+
+TEST_F(ProductUserRace, AnEditWhileItSwapsItsFileWithALinkToAnotherProductsFileNeverGivesItACopy) {
+    ASSERT_EQ(asNobody("ln -s " + otherProduct(secret, kSecretSection) + " " + conf + "/bait"), 0);
+    Attacker attacker({"exchange", conf, "p.cfg", "bait"});
+    race(attacker, kEdit, {35, 41});
+}
+
+/* ---- a sticky folder ---- */
+
+// In a sticky folder, only root's own entries are safe from other users: whatever another
+// user put at the name stays theirs to change.
+TEST_F(ProductUser, ARegistrationInAStickyFolderRefusesANameAnotherUserHolds) {
+    std::string sticky = openFolder("tmp", true);
+    std::string planted = sticky + "/x.cfg";
+    struct Case {
+        const char *what;
+        std::string command;
+    };
+    const Case cases[] = {
+        {"a link to a file of root's", "ln -sfn " + victim("notes.cfg", "# root's notes\n# " + kSecret + "\n") + " " + planted},
+        {"a file of the user's", "rm -f " + planted + " && printf '%s' '" + kOwnText + "' > " + planted},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(asNobody(c.command), 0);
+        std::string before = readAllAt(planted);
+        expectRefusal(store.run({"--add", "-p", "60", "-n", "scratch", "-c", planted}), {35});
+        EXPECT_EQ(readAllAt(planted), before);
+        EXPECT_NE(store.run({"-l", "-p", "scratch"}).status, 0) << "the product was registered";
+        expectVictimsIntact();
+    }
+}
+
+TEST_F(ProductUserRace, ARegistrationInAStickyFolderNeverFollowsALinkPlantedThere) {
+    std::string sticky = openFolder("tmp", true);
+    victim("notes.cfg", "# root's notes\n# " + kSecret + "\n");
+    std::string registry = store.dir() + "/products.cfg", registered = e2e::readFile(registry);
+    std::string planted = sticky + "/x.cfg";
+    Attacker attacker({"plant", sticky, "x.cfg", secret + "/notes.cfg"});
+    // Before each run, the registration of the run before is undone and its file removed.
+    auto undo = [&] {
+        struct stat info;
+        if (lstat(planted.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            EXPECT_EQ(info.st_uid, 0u) << "a file that root made belongs to root";
+        }
+        write(registry, registered);
+        unlink(planted.c_str());
+    };
+    race(attacker, {"--add", "-p", "60", "-n", "scratch", "-c", planted}, {28, 35, 41}, undo);
+}
+
+/* ---- a folder swapped for a link ---- */
+
+// A product is deleted only when its file has no originators left: both products' files
+// have none here, so that nothing but the rule stands between root and the other's file.
+class FolderSwap : public ProductUser {
+protected:
+    void SetUp() override {
+        ProductUser::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(asNobody("printf '%s' '" + kNotes + "' > " + productFile), 0);
+        others = secret + "/otherprod";
+        ASSERT_EQ(mkdir(others.c_str(), 0700), 0);
+        otherFile = otherProduct(others, "# " + kSecret + "\n");
+        registry = store.dir() + "/products.cfg";
+        registered = e2e::readFile(registry);
+    }
+    // Whether otherprod is still registered, as root's listing of the products tells.
+    bool otherStillRegistered() {
+        e2e::Result listing = store.run({"-l", "-p", "otherprod"});
+        return listing.status == 0;
+    }
+    std::string others, otherFile, registry, registered;
+};
+
+using FolderSwapRace = FolderSwap;
+
+TEST_F(FolderSwap, ADeletionThroughItsFolderSwappedForALinkLeavesTheOtherProductAlone) {
+    ASSERT_EQ(asNobody("mv " + conf + " " + home + "/conf.real && ln -s " + others + " " + conf), 0);
+    expectRefusal(store.run({"--delete", "-p", "malprod"}), {35});
+    expectVictimsIntact();
+    EXPECT_TRUE(otherStillRegistered());
+}
+
+TEST_F(FolderSwapRace, ADeletionWhileItSwapsItsFolderWithALinkLeavesTheOtherProductAlone) {
+    ASSERT_EQ(asNobody("ln -s " + others + " " + home + "/bait"), 0);
+    int realConf = open(conf.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(realConf, 0);
+    Attacker attacker({"exchange", home, "conf", "bait"});
+    // Before each run, malprod is registered again and its file is back in its own folder
+    // (made through that folder's descriptor, whatever name it has now).
+    auto again = [&] {
+        write(registry, registered);
+        int fd = openat(realConf, "p.cfg", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, kNotes.data(), kNotes.size()), static_cast<ssize_t>(kNotes.size()));
+        ASSERT_EQ(fchown(fd, kNobody, kNobody), 0);
+        close(fd);
+    };
+    race(attacker, {"--delete", "-p", "malprod"}, {35, 41}, again);
+    close(realConf);
+    write(registry, registered);
+    EXPECT_TRUE(otherStillRegistered());
+}
+
+/* ---- a link into an open folder ---- */
+
+TEST_F(ProductUser, AProductFileThatLinksIntoAFolderEveryoneMayWriteIsRefusedAndReported) {
+    std::string shared = openFolder("shared", false);
+    std::string planted = shared + "/p.cfg";
+    ASSERT_EQ(asNobody("printf '%s' '" + kOwnText + "' > " + planted), 0);
+    std::string rootsFile = store.path("billing.cfg");
+    ASSERT_EQ(store.run({"--add", "-p", "52", "-n", "billing", "-c", rootsFile}).out, added);
+    struct Case {
+        const char *what;
+        std::string product, file;
+        std::function<int()> link;
+    };
+    const Case cases[] = {
+        {"root's own file, moved to the shared folder", "billing", rootsFile,
+         [&] { return unlink(rootsFile.c_str()) == 0 && symlink(planted.c_str(), rootsFile.c_str()) == 0 ? 0 : 1; }},
+        {"the product user's file", "malprod", productFile,
+         [&] { return asNobody("ln -sfn " + planted + " " + productFile); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.link(), 0);
+        std::string before = e2e::readFile(planted);
+        expectRefusal(store.run({"-a", "-p", c.product, "-o", "7", "-s", "DebugLevel=3"}), {35});
+        expectRefusal(store.run({"-l", "-p", c.product}), {35});
+        EXPECT_EQ(e2e::readFile(planted), before);
+        e2e::Result check = store.run({"--check"});
+        EXPECT_NE(check.status, 0);
+        EXPECT_NE(check.out.find("kylogcfg/messages/12(" + c.file + ",brellog/errorcodes/35)"), std::string::npos)
+            << check.out << check.err;
+    }
+}
+
+/* ---- a store in the user's folder ---- */
+
+TEST_F(ProductUser, AStoreInItsFolderIsRefusedAndNothingIsMadeWhereItsLinkLeads) {
+    std::string rootOnly = secret + "/store";
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+    std::string st = home + "/st";
+    ASSERT_EQ(asNobody("mkdir -m 0755 " + st), 0);
+    struct Case {
+        const char *what;
+        std::string command;  // the attacker's, in st
+    };
+    const Case cases[] = {
+        {"no store yet", "true"},
+        {"its own empty folder", "rm -rf store && mkdir -m 0755 store"},
+        {"a link to a folder of root's", "rm -rf store && ln -s " + rootOnly + " store"},
+    };
+    for (const Case &c : cases) {
+        if (HasFailure()) return;  // a store made by the case before stands in the way
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(asNobody("cd " + st + " && " + c.command), 0);
+        std::vector<std::string> made = entries(st);
+        e2e::Result run = store.run({"-a", "-s", "JVMPath=/opt/java"}, {"BRELLOG_CONFIG_DIR=" + st + "/store"});
+        EXPECT_EQ(run.status, 35);
+        EXPECT_NE((run.out + run.err).find(kUnsafeInEnglish), std::string::npos) << run.out << run.err;
+        EXPECT_TRUE(entries(rootOnly).empty()) << "root made files in its own folder for the user";
+        EXPECT_EQ(entries(st), made) << "root made a store in the user's folder";
+        EXPECT_TRUE(entries(st + "/store").empty()) << "root made files in the user's folder";
+    }
+}
+
+TEST_F(ProductUserRace, AStoreItSwapsWithALinkToARootFolderGetsNothingMadeThere) {
+    std::string rootOnly = secret + "/store";
+    ASSERT_EQ(mkdir(rootOnly.c_str(), 0700), 0);
+    std::string st = home + "/st";
+    ASSERT_EQ(asNobody("mkdir -m 0755 " + st + " " + st + "/store && ln -s " + rootOnly + " " + st + "/bait"), 0);
+    Attacker attacker({"exchange", st, "store", "bait"});
+    ASSERT_TRUE(attacker.started());
+    for (int run = 0; run < raceRuns() && !HasFailure(); ++run) {
+        e2e::Result result = store.run({"-a", "-s", "JVMPath=/opt/java"}, {"BRELLOG_CONFIG_DIR=" + st + "/store"});
+        EXPECT_EQ(result.status, 35) << result.out << result.err;
+        EXPECT_NE((result.out + result.err).find(kUnsafeInEnglish), std::string::npos) << result.out << result.err;
+        EXPECT_TRUE(entries(rootOnly).empty()) << "root made files in its own folder for the user";
+    }
+}
+
+/* ---- a link to what is no file ---- */
+
+// The largest resident size, in KiB, of any child this process has waited for, with the
+// children those waited for: what shows that a run read a file of gigabytes.
+long largestChildKiB() {
+    struct rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// /proc/self/pagemap says it is a regular file of size 0 and yields gigabytes.
+TEST_F(ProductUser, AProductFileThatLinksToProcIsRefusedWithoutReadingIt) {
+    std::string rootsFile = store.path("billing.cfg");
+    ASSERT_EQ(store.run({"--add", "-p", "52", "-n", "billing", "-c", rootsFile}).out, added);
+    struct Case {
+        const char *what;
+        std::string product;
+        std::function<int()> link;
+        std::vector<int> fitting;
+    };
+    const Case cases[] = {
+        {"made by the product's user", "malprod",
+         [&] { return asNobody("ln -sfn /proc/self/pagemap " + productFile); }, {35}},
+        {"in root's own folder", "billing",
+         [&] { return unlink(rootsFile.c_str()) == 0 && symlink("/proc/self/pagemap", rootsFile.c_str()) == 0 ? 0 : 1; },
+         {25, 39, 41}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.link(), 0);
+        for (const std::vector<std::string> &command :
+             {std::vector<std::string>{"-l", "-p", c.product}, {"-a", "-p", c.product, "-o", "7", "-s", "DebugLevel=3"}}) {
+            if (HasFailure()) return;  // each read of the file costs its bound
+            SCOPED_TRACE(command[0]);
+            // The bound only keeps a reading run from holding the suite; 124 says it was hit.
+            e2e::Result run = store.runUnder({"timeout", "10"}, command);
+            EXPECT_NE(run.status, 124) << "the run was still reading after 10 seconds";
+            EXPECT_LT(largestChildKiB(), 512 * 1024) << "a run held the file's gigabytes";
+            expectRefusal(run, c.fitting);
+        }
+    }
+}
+
+}  // namespace
