@@ -1,11 +1,14 @@
 /* What one read and one write of a record cost on a large store (200 products of
  * 200 originators each), how an edit's cost follows the size of its product's file
- * rather than the number of products, and how fast a large file is parsed and checked.
+ * rather than the number of products, how fast a large file is parsed and checked, and
+ * that ids chosen to collide under a fixed hash parse as fast as any others, and how the
+ * whole store's check grows with the number of products.
  * Run by hand, never by ctest.
  * SPDX-License-Identifier: MIT */
 #include <benchmark/benchmark.h>
 
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -95,6 +98,53 @@ void ColdRead(benchmark::State &state) {
     }
 }
 
+// A store of `products` products written directly, each with its own file of 20
+// originators, for the whole store's check.
+class CheckedStore {
+public:
+    explicit CheckedStore(int products) {
+        char pattern[] = "/tmp/brellog-bench-XXXXXX";
+        root_ = mkdtemp(pattern);
+        mkdir((root_ + "/store").c_str(), 0755);
+        setenv("BRELLOG_CONFIG_DIR", (root_ + "/store").c_str(), 1);
+        std::string file = "# Logging configuration of product 1\n";
+        for (int o = 1; o <= 20; ++o) {
+            file += "\n[originator " + std::to_string(o) + "]\nDebugLevel = 3\nLogDirectory = \"/var/log/bench\"\n"
+                    "OIDNames = \"";
+            file += "o" + std::to_string(o) + "\"\n";
+        }
+        std::ofstream registry(root_ + "/store/products.cfg");
+        for (int p = 1; p <= products; ++p) {
+            std::string path = root_ + "/product" + std::to_string(p) + ".cfg";
+            registry << "[product " << p << "]\nNames = \"product" << p << "\"\nPath = \"" << path << "\"\n";
+            // Each product's originators have names of their own, as a sound store has.
+            std::string own = file;
+            for (size_t at = 0; (at = own.find("\"o", at)) != std::string::npos; at += 2) own.insert(at + 1, "p" + std::to_string(p));
+            std::ofstream(path) << own;
+        }
+        brelLog_cleanup(1);
+    }
+    ~CheckedStore() {
+        brelLog_cleanup(1);
+        nftw(root_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+
+private:
+    std::string root_;
+};
+
+// The whole store's check, which reads every product's file once: its cost follows the
+// number of products.
+void CheckStore(benchmark::State &state) {
+    CheckedStore store(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const BrelLogProblem *problems = nullptr;
+        uint64_t count = 0, products = 0;
+        if (brelLogCheckStore(&problems, &count, &products) != BRELLOG_OK || count != 0) state.SkipWithError("check");
+        brelLog_cleanup(1);
+    }
+}
+
 // {products, originators per product}: the large store, fewer products, smaller files.
 void Shapes(benchmark::internal::Benchmark *bench) {
     bench->ArgNames({"products", "originators"})->Args({200, 200})->Args({20, 200})->Args({200, 20});
@@ -117,6 +167,51 @@ void ParseLargeFile(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(content.size()));
 }
 
+// The hash that the section index once used: fixed, so ids could be chosen to collide.
+uint64_t fixedHash(std::string_view kind, std::string_view arg) {
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](std::string_view text) {
+        for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    };
+    mix(kind);
+    hash = (hash ^ 0xff) * 1099511628211ull;
+    mix(arg);
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdull;
+    return hash ^ (hash >> 33);
+}
+
+// A product's file of `sections` originators with twelve-digit ids: in order, or (crafted)
+// only ids whose fixed hash picks one of the first 2048 slots of the index's table, so
+// that an index on that hash probes past every earlier section at each insert. Both files
+// have the same size and the same lines but for the ids.
+std::string originatorFile(int64_t sections, bool crafted) {
+    size_t slots = 16;
+    while (slots * 3 < static_cast<size_t>(sections + 1) * 4) slots *= 2;
+    std::string content = "# Logging configuration of product 7\n";
+    uint64_t id = 100000000000;
+    for (int64_t i = 0; i < sections; ++i, ++id) {
+        while (crafted && (fixedHash("originator", std::to_string(id)) & (slots - 1)) >= 2048) ++id;
+        content += "[originator " + std::to_string(id) + "]\nDebugLevel = 3\n\n";
+    }
+    return content;
+}
+
+// The cost of a parse of a file crafted against a fixed hash (1) against a plain one (0).
+void ParseCraftedIds(benchmark::State &state) {
+    std::string content = originatorFile(state.range(1), state.range(0) == 1);
+    for (auto _ : state) {
+        brellog::text::Document doc;
+        brellog::records::FileChecker checker;
+        size_t bad = brellog::text::parse(content, brellog::records::kProductFileRules, &checker, doc);
+        if (bad != 0) state.SkipWithError("a bad line");
+        benchmark::DoNotOptimize(bad);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(content.size()));
+}
+
+BENCHMARK(CheckStore)->ArgName("products")->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseCraftedIds)->ArgNames({"crafted", "sections"})->Args({0, 200000})->Args({1, 200000})->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseLargeFile)->ArgName("logsets")->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Read)->Apply(Shapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ColdRead)->Apply(Shapes)->Unit(benchmark::kMicrosecond);

@@ -122,17 +122,43 @@ typedef struct BrelLogFileChange {
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count);
 
 /* ---- the whole store's check ---- */
+/* Why a line of a file is bad (BrelLogProblem.fault); 0 for a problem of no one line. */
+#define BRELLOG_FAULT_OUTSIDE_SECTION 1 /* a key line before any section's header */
+#define BRELLOG_FAULT_NOT_A_KEY_LINE 2  /* neither blank, comment, header nor Key = Value */
+#define BRELLOG_FAULT_BAD_HEADER 3      /* a header of no kind the file holds, or a bad id or name */
+#define BRELLOG_FAULT_SECTION_TWICE 4   /* a second section of one record */
+#define BRELLOG_FAULT_UNKNOWN_KEY 5     /* a key the section does not have (the file still reads) */
+#define BRELLOG_FAULT_KEY_TWICE 6       /* a key given twice in one section */
+#define BRELLOG_FAULT_BAD_VALUE 7       /* a value its key cannot take */
+#define BRELLOG_FAULT_BAD_QUOTING 8     /* a quoted value that does not decode, or text after its quote */
+#define BRELLOG_FAULT_NUL_BYTE 9        /* a NUL byte in the line */
 typedef struct BrelLogProblem {
     int status;       /* what is wrong, as a status of the "brellog" catalogue */
     const char *path; /* the file or folder it concerns */
     uint64_t line;    /* its line in that file; 0 where none can be named */
+    int fault;        /* for a bad line, why (BRELLOG_FAULT_*); else 0 */
+    const char *key;  /* the key that a bad key line names; null for others */
 } BrelLogProblem;
 /* Reads the registry, the host-wide file and every registered product's file as they are
- * on disk, without the lock, and changes nothing: each bad line, a file that is missing,
- * unreadable, not a regular file or refused by the trust rule, a path registered twice,
- * and an originator name that two products use. *products is the number of registered
- * products. The library owns the list until the next check or brelLog_cleanup. */
+ * on disk, without the lock, and changes nothing: each bad line with its fault (status
+ * BRELLOG_CORRUPT_FILE, or BRELLOG_UNKNOWN_SETTING for an unknown key), a file that is
+ * missing, unreadable, not a regular file or refused by the trust rule, a file registered
+ * for two products, and an originator name that two products use. *products is the
+ * number of registered products. The list and every path and key in it belong to the
+ * library until the next check or brelLog_cleanup; the caller frees none of them. */
 int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products);
+/* The same check of one product's configuration file, registered or not, read as the
+ * library reads a product's file (the trust rule included); nothing is locked or changed.
+ * The list is owned as brelLogCheckStore's is, and replaces it. */
+int brelLogCheckProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count);
+
+/* ---- numbers ---- */
+/* Reads the digits of base 8, 10 or 16 at the start of text, up to the first other
+ * character, as the library reads the numbers of its files: no blank, sign or prefix, and
+ * whatever the locale. *value is their number and *end points past them. BRELLOG_OK;
+ * BRELLOG_BAD_VALUE when text starts with no digit (*end is text); BRELLOG_TOO_LONG when
+ * the digits exceed 64 bits; BRELLOG_INVALID_ARGUMENT for another base or a null pointer. */
+int brelLogReadDigits(const char *text, int base, uint64_t *value, const char **end);
 
 /* ---- names, memory ---- */
 /* The id of a product (kind BRELLOG_KIND_PRODUCT) or originator (BRELLOG_KIND_ORIGINATOR)

@@ -2,9 +2,7 @@
  * each value is checked against the syntax and bounds of its key, converted, and handed
  * to the library's setter for that member; a bad value is reported and skipped.
  * SPDX-License-Identifier: MIT */
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "messages.h"
@@ -23,32 +21,43 @@ const int WORD_INVALID = -1;
 
 /* ---- number conversions: the syntax of atoi, strtoul and "%d", without overflow ---- */
 
+/* strtol's syntax, with the digits read by the library's one reader of numbers, which no
+ * locale changes: leading blanks, a sign, then the digits of the base up to the first
+ * other character. *end is text itself when there is no digit (the number is then 0).
+ * False when the digits exceed 64 bits. */
+bool readNumber(const char *text, int base, bool *negative, uint64_t *magnitude, const char **end) {
+    const char *sign = text + strspn(text, " \t\n\v\f\r");
+    *negative = *sign == '-';
+    const char *digits = sign + (*sign == '-' || *sign == '+');
+    *magnitude = 0;
+    int status = brelLogReadDigits(digits, base, magnitude, end);
+    if (status == BRELLOG_BAD_VALUE) *end = text;
+    return status == BRELLOG_OK || status == BRELLOG_BAD_VALUE;
+}
+
 /* strtol's decimal int: leading blanks, a sign, digits up to the first non-digit; a text
  * without digits is 0. False when the number does not fit an int. */
-bool readInt(const char *text, int *number, char **end) {
-    errno = 0;
-    long value = strtol(text, end, 10);
-    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
-    *number = static_cast<int>(value);
+bool readInt(const char *text, int *number, const char **end) {
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!readNumber(text, 10, &negative, &magnitude, end)) return false;
+    if (magnitude > static_cast<uint64_t>(INT_MAX) + (negative ? 1 : 0)) return false;
+    *number = negative ? static_cast<int>(-static_cast<int64_t>(magnitude)) : static_cast<int>(magnitude);
     return true;
 }
 
 bool toInt(const char *text, int *number) {
-    char *end = nullptr;
+    const char *end = nullptr;
     return readInt(text, number, &end);
 }
 
 /* strtoul's decimal number, refusing what strtoul would wrap: a number beyond 64 bits
  * or a negative one ("-5" is not 2^64 - 5). */
 bool toUnsigned64(const char *text, uint64_t *number) {
-    errno = 0;
-    char *end = nullptr;
-    unsigned long long value = strtoull(text, &end, 10);
-    if (errno == ERANGE) return false;
-    const char *start = text + strspn(text, " \t\n\v\f\r");
-    if (*start == '-' && value != 0) return false;
-    *number = value;
-    return true;
+    bool negative = false;
+    const char *end = nullptr;
+    if (!readNumber(text, 10, &negative, number, &end)) return false;
+    return !negative || *number == 0;
 }
 
 bool digitsOnly(const char *text) { return *text != '\0' && text[strspn(text, "0123456789")] == '\0'; }
@@ -104,7 +113,7 @@ int maxFileSizeSetting(const char *value, LogCfg *record) {
 int rolloverTimeSetting(const char *value, LogCfg *record) {
     int hours = 0;
     int minutes = 0;
-    char *end = nullptr;
+    const char *end = nullptr;
     if (!readInt(value, &hours, &end) || end == value || *end != ':') return VALUE_REJECTED;
     const char *minutesText = end + 1;
     if (!readInt(minutesText, &minutes, &end) || end == minutesText) return VALUE_REJECTED;
@@ -132,11 +141,12 @@ int syslogOptSetting(const char *value, LogCfg *record) {
 
 /* An octal number that takes up the whole value: 644 and 0644 alike. */
 int permissionsSetting(const char *value, LogCfg *record) {
-    errno = 0;
-    char *end = nullptr;
-    long mode = strtol(value, &end, 8);
-    if (errno == ERANGE || end == value || *end != '\0') return VALUE_REJECTED;
-    return brelLogCfgSetLogFilePermissions(record, mode);
+    bool negative = false;
+    uint64_t mode = 0;
+    const char *end = nullptr;
+    if (!readNumber(value, 8, &negative, &mode, &end) || end == value || *end != '\0' || mode > LONG_MAX)
+        return VALUE_REJECTED;
+    return brelLogCfgSetLogFilePermissions(record, negative ? -static_cast<long>(mode) : static_cast<long>(mode));
 }
 
 int unknownSetting(const SettingData *setting) {

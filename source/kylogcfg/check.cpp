@@ -1,17 +1,27 @@
-/* The whole store's check (--check): every problem the library finds, one line each with
- * its file, its line where known and what is wrong, then a closing line; the run fails
- * when there is any problem.
+/* The store's check (--check): every problem the library finds, one line each with its
+ * file, its line where known and what is wrong (for a bad line, why, and which key), then
+ * a closing line; or, with --json, all of them as one JSON document. With --config FILE
+ * it checks that one product's file instead, registered or not. The run fails when there
+ * is any problem.
  * SPDX-License-Identifier: MIT */
 #include <stdlib.h>
 
+#include "json_document.h"
 #include "messages.h"
 #include "operations.h"
 
 namespace {
 
+/* The names of the faults in a JSON document, by their number. */
+const char *const FAULT_NAMES[] = {nullptr,         "outside-section", "not-a-key-line", "bad-header", "section-twice",
+                                   "unknown-key",   "key-twice",       "bad-value",      "bad-quoting", "nul-byte"};
+const int FAULT_COUNT = sizeof FAULT_NAMES / sizeof FAULT_NAMES[0];
+
+bool KnownFault(int fault) { return fault > 0 && fault < FAULT_COUNT; }
+
 void PrintProblem(const BrelLogProblem &problem) {
     UChar *path = WholeMessageText(problem.path);
-    UChar *what = LibraryStatusText(problem.status);
+    UChar *what = KnownFault(problem.fault) ? LineFaultText(problem.fault, problem.key) : LibraryStatusText(problem.status);
     if (problem.line != 0) {
         PrintMessage(hresource.out, "kylogcfg", MESSAGE_PROBLEM_AT_LINE, "messages", TEXT_ID_TEXT, path, problem.line, what);
     } else {
@@ -21,19 +31,54 @@ void PrintProblem(const BrelLogProblem &problem) {
     free(what);
 }
 
+Json ProblemAsJson(const BrelLogProblem &problem) {
+    return Json{{"file", problem.path},
+                {"line", problem.line != 0 ? Json(problem.line) : Json(nullptr)},
+                {"status", problem.status},
+                {"fault", KnownFault(problem.fault) ? Json(FAULT_NAMES[problem.fault]) : Json(nullptr)},
+                {"key", problem.key ? Json(problem.key) : Json(nullptr)}};
+}
+
+/* What was checked: the whole store with its number of products, or the one file. */
+void PrintJsonReport(const BrelLogProblem *problems, uint64_t count, const uint64_t *products) {
+    Json document = JsonDocumentStart();
+    document["checked"] = products ? "store" : "file";
+    if (products) document["products"] = *products;
+    if (!products) document["file"] = gArgData.configPath;
+    document["sound"] = count == 0;
+    Json list = Json::array();
+    for (uint64_t i = 0; i < count; i++) list.push_back(ProblemAsJson(problems[i]));
+    document["problems"] = list;
+    PrintJsonDocument(document);
+}
+
+void PrintTextReport(const BrelLogProblem *problems, uint64_t count, const uint64_t *products) {
+    for (uint64_t i = 0; i < count; i++) PrintProblem(problems[i]);
+    if (count != 0) {
+        PrintMessage(hresource.out, "kylogcfg", MESSAGE_PROBLEMS_FOUND, "messages", ID_ARG, count);
+    } else if (products) {
+        PrintMessage(hresource.out, "kylogcfg", MESSAGE_STORE_SOUND, "messages", ID_ARG, *products);
+    } else {
+        UChar *path = WholeMessageText(gArgData.configPath);
+        PrintMessage(hresource.out, "kylogcfg", MESSAGE_FILE_SOUND, "messages", TEXT_ARG, path);
+        free(path);
+    }
+}
+
 }  // namespace
 
 int CheckStore(void) {
     const BrelLogProblem *problems = nullptr;
     uint64_t count = 0;
     uint64_t products = 0;
-    int status = brelLogCheckStore(&problems, &count, &products);
+    bool oneFile = gArgData.configPath != NULL;
+    int status = oneFile ? brelLogCheckProductFile(gArgData.configPath, &problems, &count)
+                         : brelLogCheckStore(&problems, &count, &products);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
-    for (uint64_t i = 0; i < count; i++) PrintProblem(problems[i]);
-    if (count == 0) {
-        PrintMessage(hresource.out, "kylogcfg", MESSAGE_STORE_SOUND, "messages", ID_ARG, products);
-        return 0;
+    if (gArgData.json) {
+        PrintJsonReport(problems, count, oneFile ? nullptr : &products);
+    } else {
+        PrintTextReport(problems, count, oneFile ? nullptr : &products);
     }
-    PrintMessage(hresource.out, "kylogcfg", MESSAGE_PROBLEMS_FOUND, "messages", ID_ARG, count);
-    return KYLOG_STATUS_FAILED;
+    return count == 0 ? 0 : KYLOG_STATUS_FAILED;
 }

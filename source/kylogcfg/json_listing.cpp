@@ -8,20 +8,14 @@
 #include <cstdlib>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "json_document.h"
 #include "messages.h"
 #include "operations.h"
 
-namespace {
-
-using Json = nlohmann::ordered_json;
-
 /* The schema's version: a change that could break a reader raises it. */
-const int JSON_SCHEMA_VERSION = 1;
+static const int JSON_SCHEMA_VERSION = 1;
 
-/* Texts that are not UTF-8 keep their place, with U+FFFD for the bytes that are not. */
-void printDocument(const Json &document) {
+void PrintJsonDocument(const Json &document) {
     std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
     text += '\n';
     errno = 0;
@@ -30,7 +24,9 @@ void printDocument(const Json &document) {
     NoteOutputFailure(stdout);
 }
 
-Json documentStart() { return Json{{"version", JSON_SCHEMA_VERSION}}; }
+Json JsonDocumentStart(void) { return Json{{"version", JSON_SCHEMA_VERSION}}; }
+
+namespace {
 
 /* The names as a lookup sees them. */
 Json namesOf(const char *names) { return Json(NamesOf(names)); }
@@ -62,11 +58,11 @@ int listProducts(void) {
     char *toolsResDir = nullptr;
     status = ReadHostWideSettings(&jvmPath, &toolsResDir);
     if (status != 0) return status;
-    Json document = documentStart();
+    Json document = JsonDocumentStart();
     document["products"] = products;
     document["hostWide"] = {{brelLogSettingKey(BRELLOG_SETTING_JVM_PATH), hostWideSetting(jvmPath)},
                             {brelLogSettingKey(BRELLOG_SETTING_TOOLS_RESOURCE_DIR), hostWideSetting(toolsResDir)}};
-    printDocument(document);
+    PrintJsonDocument(document);
     return 0;
 }
 
@@ -75,11 +71,11 @@ int listTargets(uint64_t productId) {
     std::vector<std::string> logSets;
     int status = ReadProductTargets(productId, originators, logSets);
     if (status != 0) return status;
-    Json document = documentStart();
+    Json document = JsonDocumentStart();
     document["product"] = productId;
     document["originators"] = originators;
     document["logSets"] = logSets;
-    printDocument(document);
+    PrintJsonDocument(document);
     return 0;
 }
 
@@ -96,7 +92,7 @@ Json settingsOf(const std::vector<ReportLine> &lines) {
  * the text listing does. */
 int listRecord(void) {
     std::vector<ReportLine> lines;
-    Json document = documentStart();
+    Json document = JsonDocumentStart();
     document["product"] = gArgData.productId;
     int status = 0;
     if (gArgData.logSetName) {
@@ -108,7 +104,7 @@ int listRecord(void) {
     }
     if (lines.empty()) return status;
     document["settings"] = settingsOf(lines);
-    printDocument(document);
+    PrintJsonDocument(document);
     return status;
 }
 
@@ -116,7 +112,7 @@ int listRecord(void) {
 
 /* The record's identity as the record listing gives it, or the host, with the values asked for. */
 void PrintValuesJson(const std::vector<ReportLine> &lines) {
-    Json document = documentStart();
+    Json document = JsonDocumentStart();
     if (gArgData.operation == OP_LIST_PRODUCTS) {
         document["hostWide"] = settingsOf(lines);
     } else {
@@ -128,7 +124,7 @@ void PrintValuesJson(const std::vector<ReportLine> &lines) {
         }
         document["settings"] = settingsOf(lines);
     }
-    printDocument(document);
+    PrintJsonDocument(document);
 }
 
 int ListConfigurationJson(void) {

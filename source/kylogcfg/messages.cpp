@@ -93,21 +93,31 @@ void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]) {
     free(whole);
 }
 
-/* A message without arguments as text; the call takes the arguments as a va_list. */
-static char *FormatWithoutArgs(const char *bundleName, int code, const char *tableName, ...) {
-    va_list none;
-    va_start(none, tableName);
+/* A message as text; the call takes the arguments as a va_list. */
+static char *FormatText(const char *bundleName, int code, const char *tableName, const char *kinds, ...) {
+    va_list args;
+    va_start(args, kinds);
     char *text = NULL;
-    brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, (int64_t)code, NO_ARGS, &text, none);
-    va_end(none);
+    brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, (int64_t)code, kinds, &text, args);
+    va_end(args);
     return text;
 }
 
-UChar *LibraryStatusText(int status) {
-    char *text = FormatWithoutArgs(LIBRARY_BUNDLE, status, ERRORS);
+/* A formatted text as a message argument, released. */
+static UChar *AsArgument(char *text) {
     UChar *whole = WholeMessageText(text != NULL ? text : "");
     if (text != NULL) brelLogResFreeErrorMessage(text);
     return whole;
+}
+
+UChar *LibraryStatusText(int status) { return AsArgument(FormatText(LIBRARY_BUNDLE, status, ERRORS, NO_ARGS)); }
+
+UChar *LineFaultText(int fault, const char *key) {
+    UChar *keyText = WholeMessageText(key != NULL ? key : "");
+    if (keyText == NULL) return NULL;
+    UChar *text = AsArgument(FormatText(TOOL_BUNDLE, fault, "linefaults", TEXT_ARG, keyText));
+    free(keyText);
+    return text;
 }
 
 int PrintLibraryStatus(UFILE *stream, int status) { return PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS); }

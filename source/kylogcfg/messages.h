@@ -25,6 +25,7 @@
 #define MESSAGE_WOULD_REMOVE 14
 #define MESSAGE_WOULD_DELETE 15
 #define MESSAGE_NOTHING_WOULD_CHANGE 16
+#define MESSAGE_FILE_SOUND 17  /* --check --config of a file without problems */
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
@@ -51,6 +52,9 @@ UChar *WholeMessageText(const char *word);
 
 /* The text of a library status as a message argument; release it with free. */
 UChar *LibraryStatusText(int status);
+/* Why a line of a store file is bad (a BRELLOG_FAULT_*), naming its key where it has
+ * one, from the "kylogcfg" "linefaults" table, as a message argument; release it with free. */
+UChar *LineFaultText(int fault, const char *key);
 /* A library status, from the "brellog" "errorcodes" table; returns the status. */
 int PrintLibraryStatus(UFILE *stream, int status);
 /* A tool error without arguments; returns its number. */

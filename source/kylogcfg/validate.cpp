@@ -70,13 +70,13 @@ static int ValidateListing(bool hasTarget) {
     return 0;
 }
 
-/* A preview goes with a change, and a JSON document with a listing. */
+/* A preview goes with a change, and a JSON document with a listing or a check. */
 static int ValidateOutputOptions(int request) {
     bool changes = request == OP_ADD || request == OP_REMOVE || request == OP_DELETE;
     if ((gArgData.dryRun || gArgData.showDiff) && !changes) {
         return PrintToolCode(hresource.err, KYLOG_ERR_PREVIEW_NEEDS_CHANGE);
     }
-    if (gArgData.json && request != OP_LIST) return PrintToolCode(hresource.err, KYLOG_ERR_JSON_NEEDS_LIST);
+    if (gArgData.json && request != OP_LIST && request != OP_CHECK) return PrintToolCode(hresource.err, KYLOG_ERR_JSON_NEEDS_LIST);
     if (gArgData.getCount > 0 && request != OP_LIST) return PrintToolCode(hresource.err, KYLOG_ERR_GET_NEEDS_RECORD);
     return 0;
 }

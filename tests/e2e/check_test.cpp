@@ -4,15 +4,18 @@
  * SPDX-License-Identifier: MIT */
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "harness.h"
 
@@ -30,6 +33,13 @@ std::string problem(const std::string &path, int status) {
 std::string problemAt(const std::string &path, int line, int status) {
     return "kylogcfg/messages/11(" + path + "," + std::to_string(line) + ",brellog/errorcodes/" + std::to_string(status) + ")";
 }
+// A bad line, with why it is bad: the number of its fault and the key it names, if any.
+std::string faultAt(const std::string &path, int line, int fault, const std::string &key = "") {
+    std::string why = "kylogcfg/linefaults/" + std::to_string(fault) + (key.empty() ? "" : "(" + key + ")");
+    return "kylogcfg/messages/11(" + path + "," + std::to_string(line) + "," + why + ")";
+}
+const int kOutsideSection = 1, kNotAKeyLine = 2, kBadHeader = 3, kSectionTwice = 4, kUnknownKey = 5, kKeyTwice = 6,
+          kBadValue = 7, kBadQuoting = 8;
 
 class Check : public ::testing::Test {
 protected:
@@ -83,8 +93,8 @@ TEST_F(Check, EveryProblemIsNamedWithItsFileAndLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{
                                      problemAt(registry(), 22, 34),
-                                     problemAt(billing, 6, 27),
-                                     problemAt(billing, 9, 27),
+                                     faultAt(billing, 6, kNotAKeyLine),
+                                     faultAt(billing, 9, kSectionTwice),
                                      problemAt(audit, auditLine, 40),
                                      problemAt(registry(), 12, 33),
                                      problem(folder, 39),
@@ -102,7 +112,7 @@ TEST_F(Check, ADamagedHostFileIsNamedWithItsLine) {
     append(host, "JVMPath\n");
     e2e::Result r = store.run({"--check"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(e2e::lines(r.out).at(0).rfind(host + ", line 4: A configuration file is damaged", 0), 0u) << r.out;
+    EXPECT_EQ(e2e::lines(r.out).at(0), host + ", line 4: a line that is neither a section header, a comment nor Key = Value");
     EXPECT_EQ(e2e::lines(r.out).at(1), "Problems found in the store: 1. Nothing was changed.");
 }
 
@@ -125,6 +135,156 @@ TEST(CheckWithoutStore, AStoreNotMadeYetIsSound) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "The store is sound. Registered products checked with their files: 0.\n");
     EXPECT_FALSE(fs::exists(store.dir()));
+}
+
+/* ---- why a line is bad ---- */
+
+// Which file of the store a case writes, and how.
+enum class Target { ProductFile, Registry, HostFile };
+
+struct CauseCase {
+    const char *name;
+    Target target;
+    std::string text;  // the product file's whole text, or what is appended to a store file;
+                       // {files} stands for the folder of the product files
+    int line;          // the bad line: in the product file, or counted from the appended text's start
+    int fault;
+    std::string key;
+};
+
+void PrintTo(const CauseCase &c, std::ostream *os) { *os << c.name; }
+
+class Cause : public Check, public ::testing::WithParamInterface<CauseCase> {};
+
+// Each cause is named at its line with the key it concerns, and it alone: a header that
+// is bad brings no problem of its own section's lines, and a second Path is never read.
+TEST_P(Cause, IsNamedAtItsLine) {
+    const CauseCase &c = GetParam();
+    std::string path = c.target == Target::ProductFile ? store.path("billing.cfg")
+                       : c.target == Target::Registry  ? registry()
+                                                       : store.dir() + "/host.cfg";
+    int before = c.target == Target::ProductFile ? 0 : static_cast<int>(e2e::lines(e2e::readFile(path)).size());
+    std::string text = c.text;
+    if (text.find("{files}") != std::string::npos) text.replace(text.find("{files}"), 7, fs::path(store.path("x")).parent_path());
+    append(store.path("seven.cfg"), "");  // a sound file that a case may register
+    if (c.target == Target::ProductFile) std::ofstream(path, std::ios::trunc | std::ios::binary) << text;
+    else append(path, text);
+    e2e::Result r = store.run({"--check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{faultAt(path, before + c.line, c.fault, c.key),
+                                                           "kylogcfg/messages/10(1)"}))
+        << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+const std::string kPasswd = "/etc/passwd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Cause,
+    ::testing::Values(
+        CauseCase{"KeyOutsideASection", Target::ProductFile, "DebugLevel = 3\n[originator 7]\n", 1, kOutsideSection, ""},
+        CauseCase{"UnknownKey", Target::ProductFile, "[originator 7]\nDebugLvl = 3\n", 2, kUnknownKey, "DebugLvl"},
+        CauseCase{"KeyTwice", Target::ProductFile, "[originator 7]\nDebugLevel = 3\nDebugLevel = 4\n", 3, kKeyTwice,
+                  "DebugLevel"},
+        CauseCase{"NoBoolean", Target::ProductFile, "[originator 7]\nLogToStdout = yes\n", 2, kBadValue, "LogToStdout"},
+        CauseCase{"TimeAsHoursAndMinutes", Target::ProductFile, "[originator 7]\nRolloverAtLocalTime = 2:30\n", 2,
+                  kBadValue, "RolloverAtLocalTime"},
+        CauseCase{"TextAfterTheClosingQuote", Target::ProductFile, "[originator 7]\nLogDirectory = \"/var/log\"junk\n", 2,
+                  kBadQuoting, "LogDirectory"},
+        CauseCase{"SectionTwice", Target::ProductFile, "[originator 7]\n\n[originator 07]\n", 3, kSectionTwice, ""},
+        CauseCase{"BadOriginatorHeader", Target::ProductFile, "[originator x]\nDebugLevel = 99\n", 1, kBadHeader, ""},
+        CauseCase{"ProductHeaderThatIsNoNumber", Target::Registry, "[product x]\nPath = \"" + kPasswd + "\"\n", 1,
+                  kBadHeader, ""},
+        CauseCase{"ProductRegisteredTwice", Target::Registry, "[product 5]\nNames = \"again\"\nPath = \"" + kPasswd + "\"\n",
+                  1, kSectionTwice, ""},
+        CauseCase{"SecondPathOfAProduct", Target::Registry,
+                  "[product 7]\nNames = \"seven\"\nPath = \"{files}/seven.cfg\"\nPath = \"" + kPasswd + "\"\n", 4,
+                  kKeyTwice, "Path"},
+        CauseCase{"UnknownKeyOfTheRegistry", Target::Registry, "Owner = root\n", 1, kUnknownKey, "Owner"},
+        CauseCase{"UnknownHostWideKey", Target::HostFile, "Colour = blue\n", 1, kUnknownKey, "Colour"}),
+    [](const ::testing::TestParamInfo<CauseCase> &info) { return std::string(info.param.name); });
+
+/* ---- the check for scripts, and of a file not registered ---- */
+
+// The problems as one JSON document on standard output, and a sound store as one too.
+TEST_F(Check, JsonHoldsEveryProblemWithItsCause) {
+    e2e::Result sound = store.run({"--check", "--json"});
+    EXPECT_EQ(sound.status, 0) << sound.err;
+    nlohmann::json document = nlohmann::json::parse(sound.out);
+    EXPECT_EQ(document, nlohmann::json::parse(R"({"version": 1, "checked": "store", "products": 2, "sound": true,
+                                                 "problems": []})"));
+    std::string billing = store.path("billing.cfg");
+    append(billing, "[originator 9]\nDebugLvl = 3\nMaxLogFileSizeKB = -1\n");
+    std::filesystem::remove(store.path("audit.cfg"));
+    e2e::Result r = store.run({"--check", "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    int line = static_cast<int>(e2e::lines(e2e::readFile(billing)).size()) - 1;
+    nlohmann::json expected = {
+        {"version", 1}, {"checked", "store"}, {"products", 2}, {"sound", false},
+        {"problems",
+         {{{"file", billing}, {"line", line}, {"status", 31}, {"fault", "unknown-key"}, {"key", "DebugLvl"}},
+          {{"file", billing}, {"line", line + 1}, {"status", 27}, {"fault", "bad-value"}, {"key", "MaxLogFileSizeKB"}},
+          {{"file", store.path("audit.cfg")}, {"line", nullptr}, {"status", 38}, {"fault", nullptr}, {"key", nullptr}}}}};
+    EXPECT_EQ(nlohmann::json::parse(r.out), expected) << r.out;
+}
+
+// A file that is not registered is checked as a product's file would be, and the store
+// is left out; without its own problems the file is sound.
+TEST_F(Check, ACandidateFileIsCheckedAlone) {
+    append(registry(), "broken line\n");  // the store's own problems are not this check's
+    std::string candidate = store.path("candidate.cfg");
+    append(candidate, "# a new file\n[originator 3]\nDebugLevel = 2\n[logset \"audit\"]\nFileName = \"a.log\"\n");
+    e2e::Result sound = store.run({"--check", "--config", candidate});
+    EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
+    EXPECT_EQ(sound.out, "kylogcfg/messages/13(" + candidate + ")\n");
+    append(candidate, "OIDNames = x\nFileName = \"b.log\"\n");
+    e2e::Result r = store.run({"--check", "-c", candidate});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{faultAt(candidate, 6, kUnknownKey, "OIDNames"),
+                                                           faultAt(candidate, 7, kKeyTwice, "FileName"),
+                                                           "kylogcfg/messages/10(2)"}));
+    nlohmann::json document = nlohmann::json::parse(store.run({"--check", "--json", "-c", candidate}).out);
+    EXPECT_EQ(document.at("checked"), "file");
+    EXPECT_EQ(document.at("file"), candidate);
+    EXPECT_EQ(document.at("problems").size(), 2u);
+    EXPECT_FALSE(document.contains("products"));
+}
+
+// What keeps a candidate file from being read at all is its one problem.
+TEST_F(Check, ACandidateFileThatCannotBeTrustedOrFoundIsAProblem) {
+    std::string open = store.path("open.cfg");
+    append(open, "[originator 3]\n");
+    ASSERT_EQ(chmod(open.c_str(), 0666), 0);  // every user may write it
+    std::string missing = store.path("missing.cfg");
+    for (const auto &[path, status] : {std::pair<std::string, int>{open, 35}, {missing, 38}}) {
+        e2e::Result r = store.run({"--check", "--config", path});
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{problem(path, status), "kylogcfg/messages/10(1)"}));
+    }
+}
+
+// A store of more products than the run may hold descriptors is checked whole: no file's
+// folder stays open after its file was read.
+TEST(CheckOfManyProducts, NeedsNoDescriptorPerProduct) {
+    e2e::Store store;
+    const int kProducts = 300;
+    std::string registry = e2e::readFile(store.dir() + "/products.cfg");
+    for (int p = 1; p <= kProducts; ++p) {
+        std::string path = store.path("p" + std::to_string(p) + ".cfg");
+        registry += "[product " + std::to_string(p) + "]\nNames = \"n" + std::to_string(p) + "\"\nPath = \"" + path + "\"\n";
+        std::ofstream(path) << "[originator 1]\nDebugLevel = 3\n";
+    }
+    std::ofstream(store.dir() + "/products.cfg", std::ios::trunc) << registry;
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit few = before;
+    few.rlim_cur = 128;  // the run inherits it
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    e2e::Result r = store.run({"--check"});
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(r.status, 0) << r.out.substr(0, 500);
+    EXPECT_EQ(r.out, "kylogcfg/messages/9(" + std::to_string(kProducts) + ")\n");
 }
 
 }  // namespace

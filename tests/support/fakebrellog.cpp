@@ -349,6 +349,11 @@ int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t
     *products = fake::checkedProducts;
     return logged("brelLogCheckStore");
 }
+int brelLogCheckProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count) {
+    *problems = fake::problems.data();
+    *count = fake::problems.size();
+    return logged("brelLogCheckProductFile", path);
+}
 
 /* ---- host-wide settings ---- */
 int brelLogAddJVMPathSetting(const char *path) { return logged("brelLogAddJVMPathSetting", shown(path)); }

@@ -75,17 +75,41 @@ extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *co
     return BRELLOG_OK;
 }
 
-extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
-    if (!problems || !count || !products) return BRELLOG_INVALID_ARGUMENT;
+namespace {
+
+static_assert(static_cast<int>(text::Fault::NulByte) == BRELLOG_FAULT_NUL_BYTE &&
+                  static_cast<int>(text::Fault::OutsideSection) == BRELLOG_FAULT_OUTSIDE_SECTION,
+              "the public faults are the parse's, in its order");
+
+// Hands out the problems found, kept until the next check or the cleanup.
+void handOut(std::vector<check::Problem> found, const BrelLogProblem **problems, uint64_t *count) {
     Handed &now = handed();
-    now.problems = check::store(*products);
+    now.problems = std::move(found);
     now.problemList.clear();
     for (const check::Problem &problem : now.problems) {
-        now.problemList.push_back({problem.status, problem.path.c_str(), problem.line});
+        now.problemList.push_back({problem.status, problem.path.c_str(), problem.line, static_cast<int>(problem.fault),
+                                   problem.key.empty() ? nullptr : problem.key.c_str()});
     }
     *problems = now.problemList.data();
     *count = now.problemList.size();
-    return BRELLOG_OK;
+}
+
+}  // namespace
+
+extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
+    if (!problems || !count || !products) return BRELLOG_INVALID_ARGUMENT;
+    return boundary::guarded([&] {
+        handOut(check::store(*products), problems, count);
+        return BRELLOG_OK;
+    });
+}
+
+extern "C" int brelLogCheckProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count) {
+    if (!path || !*path || !problems || !count) return BRELLOG_INVALID_ARGUMENT;
+    return boundary::guarded([&] {
+        handOut(check::productFile(path), problems, count);
+        return BRELLOG_OK;
+    });
 }
 
 extern "C" int brelLogSetStoreFolder(const char *folder) {

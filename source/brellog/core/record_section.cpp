@@ -242,21 +242,23 @@ int removeSetting(LogCfg *record, int settingId) {
     return BRELLOG_OK;
 }
 
-bool FileChecker::section(const text::SectionKey &key) {
+text::Fault FileChecker::section(const text::SectionKey &key) {
     isLogSet_ = key.kind == "logset";
     seen_ = 0;
     uint64_t originatorId = 0;
-    return isLogSet_ || (text::parseDecimal(key.arg, originatorId) && validOriginator(originatorId));
+    bool valid = isLogSet_ || (text::parseDecimal(key.arg, originatorId) && validOriginator(originatorId));
+    return valid ? text::Fault::None : text::Fault::BadHeader;
 }
 
-bool FileChecker::entry(std::string_view key, std::string_view raw) {
+text::Fault FileChecker::entry(std::string_view key, std::string_view raw) {
     const Setting *setting = schema::byKey(key);
-    if (!setting || !schema::holds(*setting, isLogSet_)) return true;  // a key of someone else's
+    if (!setting || !schema::holds(*setting, isLogSet_)) return text::Fault::UnknownKey;
+    if (seen_ & setting->bit()) return text::Fault::KeyTwice;
     std::string_view value;
-    if ((seen_ & setting->bit()) || !text::decodeView(raw, scratch_, value) || !schema::acceptsValue(*setting, value))
-        return false;
+    if (!text::decodeView(raw, scratch_, value)) return text::Fault::BadQuoting;
+    if (!schema::acceptsValue(*setting, value)) return text::Fault::BadValue;
     seen_ |= setting->bit();
-    return true;
+    return text::Fault::None;
 }
 
 }  // namespace brellog::records

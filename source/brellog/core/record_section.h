@@ -55,11 +55,12 @@ int removeSetting(LogCfg *record, int settingId);
 
 // Refuses, while a product's file is parsed, a section that is no record the library can
 // read: an originator id of 0 or all bits set, a setting given twice, or a value its
-// setting cannot take. Keys the library does not know belong to someone else and pass.
+// setting cannot take. Keys the library does not know, or that the section's kind of
+// record does not hold, may be someone else's: they are told as unknown, and the file reads.
 class FileChecker : public text::Checker {
 public:
-    bool section(const text::SectionKey &key) override;
-    bool entry(std::string_view key, std::string_view raw) override;
+    text::Fault section(const text::SectionKey &key) override;
+    text::Fault entry(std::string_view key, std::string_view raw) override;
 
 private:
     bool isLogSet_ = false;

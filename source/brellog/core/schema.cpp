@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "conversions.h"
-#include "text.h"
+#include "numbers.h"
 
 namespace brellog::schema {
 namespace {
@@ -57,16 +57,6 @@ const Setting kSettings[] = {
 
 #undef NO_MEMBER
 #undef MEMBER
-
-bool parseOctal(std::string_view text, uint64_t &value) {
-    if (text.empty() || text.size() > 12) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '7') return false;
-        value = value * 8 + static_cast<uint64_t>(c - '0');
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -131,14 +121,14 @@ bool validNumber(const Setting &setting, uint64_t value) {
 bool parseNumberText(const Setting &setting, std::string_view text, uint64_t &value) {
     int number = -1;
     switch (setting.form) {
-        case Form::Octal: return parseOctal(text, value);
+        case Form::Octal: return numbers::readUnsigned(text, 8, value) == numbers::Read::Number;
         case Form::Mode: number = conversions::rolloverModeNumber(text); break;
         case Form::Facility: number = conversions::facilityNumber(text); break;
         case Form::Bool:
             if (text.size() == 4 && strncasecmp(text.data(), "true", 4) == 0) number = 1;
             if (text.size() == 5 && strncasecmp(text.data(), "false", 5) == 0) number = 0;
             break;
-        default: return text::parseDecimal(text, value);
+        default: return numbers::readUnsigned(text, 10, value) == numbers::Read::Number;
     }
     value = static_cast<uint64_t>(number);
     return number >= 0;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
+
+#include "numbers.h"
 
 namespace brellog::text {
 namespace {
@@ -80,6 +83,51 @@ std::string_view lineText(std::string_view text, const Line &line) {
     return text.substr(line.start, line.end - line.start);
 }
 
+// Where the first byte at or after `at` that is no blank is; the size when there is none.
+size_t firstNonBlank(std::string_view text, size_t at) {
+    while (at < text.size() && isBlank(text[at])) ++at;
+    return at;
+}
+
+// What one line of a file is, read in one pass over its bytes.
+enum class LineKind { Blank, Header, Entry, NoEquals };
+
+struct ScannedLine {
+    LineKind kind;
+    std::string_view body;   // a header's trimmed line, or an entry's key
+    std::string_view value;  // an entry's value, blanks trimmed
+    size_t end;              // one past the line's last byte, newline excluded
+    size_t next;             // where the following line starts
+};
+
+std::string_view trimRight(std::string_view text) {
+    size_t last = text.size();
+    while (last > 0 && isBlank(text[last - 1])) --last;
+    return text.substr(0, last);
+}
+
+// The one reader of a line of the format, for the parse and for every later look at the
+// text: the same as trimming the whole line and reading it, without going over it twice.
+// A comment reads as a blank line.
+ScannedLine scanLine(std::string_view text, size_t at) {
+    size_t size = text.size();
+    size_t p = firstNonBlank(text, at);
+    if (p == size) return {LineKind::Blank, {}, {}, size, size};
+    char first = text[p];
+    if (first == '\n') return {LineKind::Blank, {}, {}, p, p + 1};
+    Line line = lineAt(text, p);
+    if (first == '[' || first == '#' || first == ';') {
+        LineKind kind = first == '[' ? LineKind::Header : LineKind::Blank;
+        return {kind, trimRight(text.substr(p, line.end - p)), {}, line.end, line.next};
+    }
+    const void *equals = memchr(text.data() + p, '=', line.end - p);
+    if (!equals) return {LineKind::NoEquals, {}, {}, line.end, line.next};
+    size_t sign = static_cast<size_t>(static_cast<const char *>(equals) - text.data());
+    std::string_view key = trimRight(text.substr(p, sign - p));
+    return {LineKind::Entry, key, trim(text.substr(sign + 1, line.end - sign - 1)), line.end, line.next};
+}
+
+
 // A number's canonical text: its digits without leading zeros (one zero for zero).
 std::string_view canonicalNumber(std::string_view digits) {
     size_t first = 0;
@@ -136,19 +184,70 @@ bool readHeader(std::string_view line, const Rules &rules, std::string &scratch,
 }
 
 bool isHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
-bool isComment(std::string_view line) { return line.empty() || line[0] == '#' || line[0] == ';'; }
+
+// SipHash-2-4 of a section's key under a key drawn at random once per process: no file's
+// content can choose ids that pile up in one run of slots, as it could under a fixed hash.
+class SipHash {
+public:
+    explicit SipHash(const uint64_t (&key)[2])
+        : v0_(key[0] ^ 0x736f6d6570736575ull), v1_(key[1] ^ 0x646f72616e646f6dull),
+          v2_(key[0] ^ 0x6c7967656e657261ull), v3_(key[1] ^ 0x7465646279746573ull) {}
+
+    void add(std::string_view bytes) {
+        for (unsigned char c : bytes) add(c);
+    }
+    void add(unsigned char c) {
+        pending_ |= static_cast<uint64_t>(c) << (8 * (length_++ % 8));
+        if (length_ % 8 != 0) return;
+        compress(pending_);
+        pending_ = 0;
+    }
+    uint64_t finish() {
+        compress(pending_ | (static_cast<uint64_t>(length_ & 0xff) << 56));
+        v2_ ^= 0xff;
+        for (int i = 0; i < 4; ++i) round();
+        return v0_ ^ v1_ ^ v2_ ^ v3_;
+    }
+
+private:
+    static uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+    void round() {
+        v0_ += v1_; v1_ = rotl(v1_, 13); v1_ ^= v0_; v0_ = rotl(v0_, 32);
+        v2_ += v3_; v3_ = rotl(v3_, 16); v3_ ^= v2_;
+        v0_ += v3_; v3_ = rotl(v3_, 21); v3_ ^= v0_;
+        v2_ += v1_; v1_ = rotl(v1_, 17); v1_ ^= v2_; v2_ = rotl(v2_, 32);
+    }
+    void compress(uint64_t m) {
+        v3_ ^= m;
+        round();
+        round();
+        v0_ ^= m;
+    }
+    uint64_t v0_, v1_, v2_, v3_;
+    uint64_t pending_ = 0;
+    size_t length_ = 0;
+};
+
+struct HashKey {
+    uint64_t half[2];
+};
+
+const HashKey &processKey() {
+    static const HashKey key = [] {
+        std::random_device source;
+        HashKey drawn;
+        for (uint64_t &half : drawn.half) half = (static_cast<uint64_t>(source()) << 32) | source();
+        return drawn;
+    }();
+    return key;
+}
 
 uint64_t hashOf(const SectionKey &key) {
-    uint64_t hash = 14695981039346656037ull;
-    auto mix = [&hash](std::string_view text) {
-        for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    };
-    mix(key.kind);
-    hash = (hash ^ 0xff) * 1099511628211ull;
-    mix(key.arg);
-    hash ^= hash >> 33;  // spread FNV's high bits over the low ones, which pick the slot
-    hash *= 0xff51afd7ed558ccdull;
-    return hash ^ (hash >> 33);
+    SipHash hash(processKey().half);
+    hash.add(key.kind);
+    hash.add(static_cast<unsigned char>(0xff));  // no kind holds it: "ab"+"c" is not "a"+"bc"
+    hash.add(key.arg);
+    return hash.finish();
 }
 
 uint8_t tagOf(uint64_t hash) { return static_cast<uint8_t>(hash >> 56); }
@@ -165,15 +264,6 @@ void forEachHeaderStart(std::string_view content, Visit visit) {
         if (line == start || line[-1] == '\n') visit(static_cast<size_t>(line - start));
         ++at;
     }
-}
-
-std::string join(const std::vector<std::string> &lines, bool finalNewline) {
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        out += lines[i];
-        if (i + 1 < lines.size() || finalNewline) out += '\n';
-    }
-    return out;
 }
 
 // Where the bytes of a section's header and keys end: after its last key line, or after
@@ -232,15 +322,7 @@ bool decodeView(std::string_view raw, std::string &scratch, std::string_view &va
 }
 
 bool parseDecimal(std::string_view text, uint64_t &number) {
-    // Twenty digits may be more than 64 bits hold; digit strings of one length compare
-    // as their numbers do, so the largest is the one bound to check.
-    if (text.empty() || text.size() > 20 || (text.size() == 20 && text > "18446744073709551615")) return false;
-    number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        number = number * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return true;
+    return numbers::readUnsigned(text, 10, number) == numbers::Read::Number;
 }
 
 std::string headerLine(const SectionId &id, ArgKind arg) {
@@ -264,16 +346,16 @@ std::string keyLine(std::string_view key, std::string_view raw) {
 size_t Document::nextHeader(size_t from) const {
     std::string_view text = content_;
     for (size_t at = from; at < text.size();) {
-        Line line = lineAt(text, at);
-        if (isHeader(trim(lineText(text, line)))) return line.start;
+        ScannedLine line = scanLine(text, at);
+        if (line.kind == LineKind::Header) return at;
         at = line.next;
     }
     return text.size();
 }
 
 size_t Document::keyAt(size_t offset, std::string &scratch, SectionKey &key) const {
-    Line line = lineAt(content_, offset);
-    readHeader(trim(lineText(content_, line)), *rules_, scratch, key);  // checked when the file was parsed
+    ScannedLine line = scanLine(content_, offset);
+    readHeader(line.body, *rules_, scratch, key);  // checked when the file was parsed
     return line.next;
 }
 
@@ -290,16 +372,12 @@ Section Document::sectionAt(size_t offset) const {
     std::string_view text = content_;
     Section section;
     section.start = offset;
-    section.headerEnd = lineAt(text, offset).end;
+    section.headerEnd = scanLine(text, offset).end;
     size_t at = headerAt(offset, section.id);
     while (at < text.size()) {
-        Line line = lineAt(text, at);
-        std::string_view body = trim(lineText(text, line));
-        if (isHeader(body)) break;
-        if (!isComment(body)) {
-            size_t equals = body.find('=');
-            section.entries.push_back({trim(body.substr(0, equals)), trim(body.substr(equals + 1)), line.start, line.end});
-        }
+        ScannedLine line = scanLine(text, at);
+        if (line.kind == LineKind::Header) break;
+        if (line.kind == LineKind::Entry) section.entries.push_back({line.body, line.value, at, line.end});
         at = line.next;
     }
     section.end = at;
@@ -365,70 +443,51 @@ std::optional<Section> Document::find(const SectionId &id) const {
 
 namespace {
 
-// What one line of a file is, read in one pass over its bytes.
-enum class LineKind { Blank, Header, Entry, NoEquals };
-
-struct ScannedLine {
-    LineKind kind;
-    std::string_view body;   // a header's trimmed line, or an entry's key
-    std::string_view value;  // an entry's value, blanks trimmed
-    size_t next;             // where the following line starts
-};
-
-std::string_view trimRight(std::string_view text) {
-    size_t last = text.size();
-    while (last > 0 && isBlank(text[last - 1])) --last;
-    return text.substr(0, last);
-}
-
-// The same as trimming the whole line and reading it, without going over it twice.
-ScannedLine scanLine(std::string_view text, size_t at) {
-    size_t size = text.size();
-    size_t p = at;
-    while (p < size && isBlank(text[p])) ++p;
-    if (p == size) return {LineKind::Blank, {}, {}, size};
-    char first = text[p];
-    if (first == '\n') return {LineKind::Blank, {}, {}, p + 1};
-    if (first == '[' || first == '#' || first == ';') {
-        Line line = lineAt(text, p);
-        LineKind kind = first == '[' ? LineKind::Header : LineKind::Blank;
-        return {kind, trimRight(text.substr(p, line.end - p)), {}, line.next};
-    }
-    Line line = lineAt(text, p);
-    const void *equals = memchr(text.data() + p, '=', line.end - p);
-    if (!equals) return {LineKind::NoEquals, {}, {}, line.next};
-    size_t sign = static_cast<size_t>(static_cast<const char *>(equals) - text.data());
-    std::string_view key = trimRight(text.substr(p, sign - p));
-    return {LineKind::Entry, key, trim(text.substr(sign + 1, line.end - sign - 1)), line.next};
-}
-
 // The line at offset holds a NUL byte; only asked of a text that holds one at all.
 bool holdsNul(std::string_view text, size_t at) {
     return lineText(text, lineAt(text, at)).find('\0') != std::string_view::npos;
 }
 
-// Reads a header line; its section stays refused until every check has passed.
-bool readSection(ParseState &state, std::string_view line) {
+// What is wrong with a header line as it reads; its section stays refused until every
+// check has passed.
+Fault headerFault(ParseState &state, std::string_view line, bool nul) {
     state.in = InSection::Refused;
-    return readHeader(line, state.rules, state.scratch, state.key);
+    bool read = readHeader(line, state.rules, state.scratch, state.key);
+    if (nul) return Fault::NulByte;
+    return read ? Fault::None : Fault::BadHeader;
 }
 
-bool checkSection(ParseState &state) {
-    if (state.checker && !state.checker->section(state.key)) return false;
-    state.in = InSection::Good;
-    return true;
+// What the checker finds wrong with a section that reads and is new in its file.
+Fault sectionFault(ParseState &state) {
+    Fault fault = state.checker ? state.checker->section(state.key) : Fault::None;
+    if (fault == Fault::None) state.in = InSection::Good;
+    return fault;
 }
 
-bool goodEntry(const ParseState &state, const ScannedLine &line) {
-    if (line.kind == LineKind::NoEquals || state.in == InSection::None || line.body.empty()) return false;
+Fault entryFault(const ParseState &state, const ScannedLine &line, bool nul) {
+    if (nul) return Fault::NulByte;
+    if (line.kind == LineKind::NoEquals || line.body.empty()) return Fault::NotAKeyLine;
+    if (state.in == InSection::None) return Fault::OutsideSection;
     // The lines of a refused section are not checked again: its header is the fault.
-    return state.in == InSection::Refused || !state.checker || state.checker->entry(line.body, line.value);
+    if (state.in == InSection::Refused || !state.checker) return Fault::None;
+    return state.checker->entry(line.body, line.value);
+}
+
+// The key a fault of a key line names.
+std::string_view faultKey(Fault fault, const ScannedLine &line) {
+    switch (fault) {
+        case Fault::UnknownKey:
+        case Fault::KeyTwice:
+        case Fault::BadValue:
+        case Fault::BadQuoting: return line.kind == LineKind::Entry ? line.body : std::string_view();
+        default: return {};
+    }
 }
 
 }  // namespace
 
 size_t parse(std::string content, const Rules &rules, Checker *checker, Document &doc,
-             std::vector<size_t> *badLines) {
+             std::vector<LineProblem> *problems) {
     doc = Document();
     if (content.size() >= UINT32_MAX) return 1;
     size_t candidates = 0;
@@ -449,43 +508,44 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
         at = line.next;
         ++number;
         if (line.kind == LineKind::Blank) continue;
-        bool good = !(anyNul && holdsNul(text, start));
+        bool nul = anyNul && holdsNul(text, start);
+        Fault fault = Fault::None;
         if (line.kind == LineKind::Header) {
-            // insert refuses a section that holds the same record as an earlier one
-            good = readSection(state, line.body) && good && doc.insert(state.key, start) && checkSection(state);
+            fault = headerFault(state, line.body, nul);
+            if (fault == Fault::None && !doc.insert(state.key, start)) fault = Fault::SectionTwice;
+            if (fault == Fault::None) fault = sectionFault(state);
         } else {
-            good = good && goodEntry(state, line);
+            fault = entryFault(state, line, nul);
         }
-        if (good) continue;
-        if (!firstBad) firstBad = number;
-        if (!badLines) return firstBad;
-        badLines->push_back(number);
+        if (fault == Fault::None) continue;
+        if (fault != Fault::UnknownKey && !firstBad) {
+            firstBad = number;
+            if (!problems) return firstBad;
+        }
+        if (problems) problems->push_back({number, fault, std::string(faultKey(fault, line))});
     }
     return firstBad;
 }
 
 bool skimNext(std::string_view content, size_t &at, std::string_view key, SkimmedLine &found) {
     while (at < content.size()) {
-        size_t first = at;
-        while (first < content.size() && isBlank(content[first])) ++first;
+        size_t first = firstNonBlank(content, at);
         char c = first < content.size() ? content[first] : '\n';
-        if (c == '[') {
-            Line line = lineAt(content, first);
-            found = {true, at, trimRight(content.substr(first, line.end - first))};
-            at = line.next;
-            return true;
-        }
-        if (key.empty() || c != key[0]) {
+        if (c != '[' && (key.empty() || c != key[0])) {  // neither a header nor the key's line: not read
             at = lineAt(content, first).next;
             continue;
         }
+        size_t start = at;
         ScannedLine line = scanLine(content, at);
-        if (line.kind == LineKind::Entry && line.body == key) {
-            found = {false, at, line.value};
-            at = line.next;
+        at = line.next;
+        if (line.kind == LineKind::Header) {
+            found = {true, start, line.body};
             return true;
         }
-        at = line.next;
+        if (line.kind == LineKind::Entry && line.body == key) {
+            found = {false, start, line.value};
+            return true;
+        }
     }
     return false;
 }
@@ -495,16 +555,22 @@ size_t lineStartOf(std::string_view content, size_t offset) {
     return newline ? static_cast<size_t>(static_cast<const char *>(newline) - content.data()) + 1 : 0;
 }
 
-size_t lineNumberAt(std::string_view content, size_t offset) {
-    return 1 + static_cast<size_t>(std::count(content.begin(), content.begin() + std::min(offset, content.size()), '\n'));
+size_t LineCounter::lineAt(size_t offset) {
+    offset = std::min(offset, content_.size());
+    if (offset < offset_) {  // asked out of order: count again from the start
+        offset_ = 0;
+        line_ = 1;
+    }
+    line_ += static_cast<size_t>(std::count(content_.begin() + offset_, content_.begin() + offset, '\n'));
+    offset_ = offset;
+    return line_;
 }
 
 std::optional<size_t> headerBefore(std::string_view content, size_t offset) {
     size_t start = lineStartOf(content, offset);
     while (start > 0) {
         start = lineStartOf(content, start - 1);
-        std::string_view line = trim(lineText(content, lineAt(content, start)));
-        if (isHeader(line)) return start;
+        if (scanLine(content, start).kind == LineKind::Header) return start;
     }
     return std::nullopt;
 }
@@ -528,10 +594,19 @@ bool changesNothing(std::string_view content, const Splice &splice) {
 
 namespace {
 
+// How the line that starts at `from` ends, which new lines written near it copy: CR LF or
+// LF (also for a line that ends the text without either).
+std::string_view lineEndAt(std::string_view content, size_t from) {
+    size_t newline = content.find('\n', from);
+    bool crlf = newline != std::string_view::npos && newline > from && content[newline - 1] == '\r';
+    return crlf ? "\r\n" : "\n";
+}
+
 Splice appendSection(std::string_view content, const std::string &header, const std::vector<KeyEdit> &edits,
                      const std::string &opening) {
     Splice splice;
     splice.offset = content.size();
+    std::string newline(lineEndAt(content, 0));  // new sections end their lines as the file's first line
     if (content.empty()) {
         splice.text = opening;
     } else {
@@ -539,12 +614,12 @@ Splice appendSection(std::string_view content, const std::string &header, const 
         std::string_view body = finalNewline ? content.substr(0, content.size() - 1) : content;
         size_t lastLine = body.rfind('\n');
         lastLine = lastLine == std::string_view::npos ? 0 : lastLine + 1;
-        if (!finalNewline) splice.text += '\n';
-        if (!trim(body.substr(lastLine)).empty()) splice.text += '\n';  // a blank line before the new section
+        if (!finalNewline) splice.text += newline;
+        if (!trim(body.substr(lastLine)).empty()) splice.text += newline;  // a blank line before the new section
     }
-    splice.text += header + '\n';
+    splice.text += header + newline;
     for (const KeyEdit &edit : edits) {
-        if (edit.raw) splice.text += keyLine(edit.key, *edit.raw) + '\n';
+        if (edit.raw) splice.text += keyLine(edit.key, *edit.raw) + newline;
     }
     return splice;
 }
@@ -560,11 +635,14 @@ const KeyEdit *editFor(const Entry &entry, const std::vector<KeyEdit> &edits, st
 }
 
 // Rewrites the lines from the header to the last key, then adds the keys not yet there.
+// A line that is kept keeps its bytes, its line end included; a line written anew ends as
+// the section's header does. A file that ended without a newline still does.
 Splice editSection(std::string_view content, const Section &section, const std::vector<KeyEdit> &edits) {
     size_t last = lastKeyEnd(section);
     bool newlineAfter = last < content.size();
+    std::string_view newline = lineEndAt(content, section.start);  // as the section's header ends
     std::vector<bool> present(edits.size(), false);
-    std::vector<std::string> out;
+    std::string out;
     size_t entry = 0;
     for (size_t at = section.start;;) {
         Line line = lineAt(content, at);
@@ -573,17 +651,25 @@ Splice editSection(std::string_view content, const Section &section, const std::
             edit = editFor(section.entries[entry++], edits, present);
         }
         if (!edit || edit->keep) {
-            out.emplace_back(lineText(content, line));
+            out += content.substr(line.start, line.next - line.start);
         } else if (edit->raw) {
-            out.push_back(keyLine(edit->key, *edit->raw));
+            out += keyLine(edit->key, *edit->raw);
+            if (line.next > line.end) out += newline;
         }
         if (line.end == last) break;
         at = line.next;
     }
     for (size_t e = 0; e < edits.size(); ++e) {
-        if (!present[e] && !edits[e].keep && edits[e].raw) out.push_back(keyLine(edits[e].key, *edits[e].raw));
+        if (present[e] || edits[e].keep || !edits[e].raw) continue;
+        if (!out.empty() && out.back() != '\n') out += newline;  // the old last line is the last no more
+        out += keyLine(edits[e].key, *edits[e].raw);
+        out += newline;
     }
-    return {section.start, last + newlineAfter - section.start, join(out, newlineAfter)};
+    if (!newlineAfter && !out.empty() && out.back() == '\n') {
+        out.pop_back();
+        if (!out.empty() && out.back() == '\r') out.pop_back();
+    }
+    return {section.start, last + newlineAfter - section.start, out};
 }
 
 }  // namespace

@@ -64,13 +64,39 @@ std::string headerLine(const SectionId &id, ArgKind arg);
 // The line of one key.
 std::string keyLine(std::string_view key, std::string_view raw);
 
+// Why a line of a file is bad. UnknownKey alone leaves the file readable: a key that the
+// library does not know may be someone else's, and only a check reports it.
+enum class Fault {
+    None,
+    OutsideSection,  // a key line before any header
+    NotAKeyLine,     // neither blank, comment, header nor "key = value"
+    BadHeader,       // a header of no allowed kind, or with an argument it cannot take
+    SectionTwice,    // a header of the same record as an earlier one
+    UnknownKey,      // a key that no section of its kind holds
+    KeyTwice,        // a key given a second time in one section
+    BadValue,        // a value that its key cannot take
+    BadQuoting,      // a quoted value that does not decode, or text after its closing quote
+    NulByte,         // a line that holds a NUL byte
+};
+
+// One line that a parse found fault with; key names the key of a key line's fault.
+struct LineProblem {
+    size_t line;  // 1-based
+    Fault fault;
+    std::string key;
+    bool operator==(const LineProblem &other) const {
+        return line == other.line && fault == other.fault && key == other.key;
+    }
+};
+
 // Sees every section and key line of a file while it is parsed, in file order, so that
-// what a file may hold is checked in the same pass. Each call returns false to refuse.
+// what a file may hold is checked in the same pass. Each call says what is wrong with the
+// line, Fault::None when nothing is.
 class Checker {
 public:
     virtual ~Checker() = default;
-    virtual bool section(const SectionKey &key) = 0;
-    virtual bool entry(std::string_view key, std::string_view raw) = 0;
+    virtual Fault section(const SectionKey &key) = 0;
+    virtual Fault entry(std::string_view key, std::string_view raw) = 0;
 };
 
 struct Entry {
@@ -94,13 +120,17 @@ class Document;
 // sees every section and key line. Returns 0 when every line is good, else the 1-based
 // number of the first bad line. A line is bad when it is neither blank, comment, a header
 // of an allowed kind nor "key = value" inside a section; when it holds a NUL byte; when
-// its section holds the same record as an earlier one; or when the checker refuses it.
-// With badLines given, the parse goes on and every bad line is listed.
+// its section holds the same record as an earlier one; or when the checker finds a fault
+// other than an unknown key in it. The lines of a section whose header is bad are not
+// read further: the header is their fault. With problems given, the parse goes on and
+// every line with a fault is listed, unknown keys included.
 size_t parse(std::string content, const Rules &rules, Checker *checker, Document &doc,
-             std::vector<size_t> *badLines = nullptr);
+             std::vector<LineProblem> *problems = nullptr);
 
 // A parsed file: the text in one buffer and an index from each section's id to the
-// offset of its header. Files of 4 GiB or more are not indexed (parse refuses them).
+// offset of its header. The index hashes ids under a key drawn at random once per process,
+// so that no file's content can choose ids that collide and slow it down. Files of 4 GiB
+// or more are not indexed (parse refuses them).
 class Document {
 public:
     std::string_view content() const { return content_; }
@@ -124,7 +154,7 @@ public:
     Section sectionAt(size_t offset) const;
 
 private:
-    friend size_t parse(std::string, const Rules &, Checker *, Document &, std::vector<size_t> *);
+    friend size_t parse(std::string, const Rules &, Checker *, Document &, std::vector<LineProblem> *);
     bool insert(const SectionKey &key, size_t offset);
     size_t slotOf(const SectionKey &key, uint64_t hash) const;
     void grow();
@@ -160,8 +190,18 @@ struct SkimmedLine {
 bool skimNext(std::string_view content, size_t &at, std::string_view key, SkimmedLine &found);
 // Where the line holding offset starts.
 size_t lineStartOf(std::string_view content, size_t offset);
-// The 1-based number of the line that holds offset.
-size_t lineNumberAt(std::string_view content, size_t offset);
+// The 1-based numbers of lines for offsets asked in rising order, each counted on from the
+// one asked before, so that numbering every line of interest costs one pass over the text.
+class LineCounter {
+public:
+    explicit LineCounter(std::string_view content) : content_(content) {}
+    size_t lineAt(size_t offset);
+
+private:
+    std::string_view content_;
+    size_t offset_ = 0;
+    size_t line_ = 1;
+};
 // Where the last header line that starts before offset starts; nullopt when there is none.
 std::optional<size_t> headerBefore(std::string_view content, size_t offset);
 

@@ -1,14 +1,18 @@
 /* The whole store's check, file by file: the store's folder by the trust rule, the
  * registry and the host-wide file line by line, then each registered product's file,
- * with the paths that two products share and the originator names that two products use.
+ * with the files that two products share and the originator names that two products use.
  * SPDX-License-Identifier: MIT */
 #include "check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
-#include <map>
+#include <functional>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "brellog.h"
 #include "files.h"
@@ -21,93 +25,90 @@ namespace brellog::check {
 namespace {
 
 struct Registered {
-    uint64_t id = 0;
-    std::optional<std::string> path;
-    size_t pathLine = 0;
+    registry::Product product;
+    size_t pathLine = 0;    // the line of its Path, or of its header when it has none
 };
 
-// The whole text of a file, or the problem that keeps it from being read. A store file
-// that does not exist is an empty one; a product's file must exist.
-std::optional<std::string> readChecked(const std::string &path, files::Owner owner, std::vector<Problem> &problems) {
+// What keeps the file at path from being read as a file: BRELLOG_NOT_REGULAR_FILE for a
+// folder, a FIFO or a device, else the read's own status.
+int whyUnread(const std::string &path, files::Owner owner, int status) {
+    if (files::isDirectory(path)) return BRELLOG_NOT_REGULAR_FILE;
+    int fd = files::openAt(path, owner, O_PATH, 0);
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        bool missing = errno == ENOENT;
-        if (!missing || owner == files::Owner::Product) {
-            problems.push_back({missing ? BRELLOG_FILE_MISSING : BRELLOG_READ_FAILED, path, 0});
-            return std::nullopt;
-        }
-        return std::string();
-    }
-    if (!S_ISREG(info.st_mode)) {
-        problems.push_back({BRELLOG_NOT_REGULAR_FILE, path, 0});
-        return std::nullopt;
-    }
+    if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) status = BRELLOG_NOT_REGULAR_FILE;
+    if (fd >= 0) close(fd);
+    return status;
+}
+
+// The whole text of a file and its stamp, or the problem that keeps it from being read.
+// A store file that does not exist is an empty one; a product's file must exist.
+std::optional<std::string> readChecked(const std::string &path, files::Owner owner, std::vector<Problem> &problems,
+                                       files::Stamp &stamp) {
     std::string content;
     bool exists = false;
-    files::Stamp stamp;
     int status = files::readFile(path, owner, content, exists, stamp);
+    if (status == BRELLOG_OK && !exists && owner == files::Owner::Product) status = BRELLOG_FILE_MISSING;
+    if (status == BRELLOG_READ_FAILED) status = whyUnread(path, owner, status);
     if (status == BRELLOG_OK) return content;
     problems.push_back({status, path, 0});
     return std::nullopt;
 }
 
-void reportBadLines(const std::string &path, const std::vector<size_t> &badLines, std::vector<Problem> &problems) {
-    for (size_t line : badLines) problems.push_back({BRELLOG_CORRUPT_FILE, path, line});
+int statusOf(text::Fault fault) { return fault == text::Fault::UnknownKey ? BRELLOG_UNKNOWN_SETTING : BRELLOG_CORRUPT_FILE; }
+
+void report(const std::string &path, const std::vector<text::LineProblem> &lines, std::vector<Problem> &problems) {
+    for (const text::LineProblem &line : lines) problems.push_back({statusOf(line.fault), path, line.line, line.fault, line.key});
 }
 
-// The products of the registry's good sections, with the line of each one's path.
-std::vector<Registered> productsOf(const text::Document &doc, const std::string &path, std::vector<Problem> &problems) {
-    std::vector<Registered> products;
-    doc.forEachSection([&](const text::SectionId &id, size_t offset) {
-        Registered product;
-        text::parseDecimal(id.arg, product.id);
-        std::string value;
-        for (const text::Entry &entry : doc.sectionAt(offset).entries) {
-            if (entry.key != "Path" || !text::decode(entry.raw, value) || value.empty()) continue;
-            product.path = value;
-            product.pathLine = text::lineNumberAt(doc.content(), entry.start);
+// The registry's products with the lines the check names for them: its sections that
+// read, each once, as a load finds them.
+std::vector<Registered> registeredIn(const text::Document &doc, const std::vector<registry::Product> &products,
+                                     const std::string &path, std::vector<Problem> &problems) {
+    std::vector<Registered> registered;
+    text::LineCounter lines(doc.content());  // the products come in file order
+    for (const registry::Product &product : products) {
+        std::optional<text::Section> section = doc.find({"product", std::to_string(product.id)});
+        size_t line = section ? lines.lineAt(section->start) : 0;
+        for (const text::Entry &entry : section ? section->entries : std::vector<text::Entry>()) {
+            if (entry.key != "Path") continue;
+            line = lines.lineAt(entry.start);
+            break;  // a second one is a bad line of its own
         }
-        if (!product.path) problems.push_back({BRELLOG_NO_PATH, path, text::lineNumberAt(doc.content(), offset)});
-        products.push_back(product);
-        return true;
-    });
-    return products;
+        if (!product.path) problems.push_back({BRELLOG_NO_PATH, path, line});
+        registered.push_back({product, line});
+    }
+    return registered;
 }
 
 std::vector<Registered> checkRegistry(std::vector<Problem> &problems) {
     std::string path = session::storeFile(session::kRegistryFile);
-    std::optional<std::string> content = readChecked(path, files::Owner::Store, problems);
+    files::Stamp stamp;
+    std::optional<std::string> content = readChecked(path, files::Owner::Store, problems, stamp);
     if (!content) return {};
     text::Document doc;
-    std::vector<size_t> badLines;
-    registry::checkedParse(std::move(*content), doc, badLines);
-    reportBadLines(path, badLines, problems);
-    return productsOf(doc, path, problems);
+    std::vector<text::LineProblem> lines;
+    std::vector<registry::Product> products;
+    registry::checkedParse(std::move(*content), doc, lines, products);
+    report(path, lines, problems);
+    return registeredIn(doc, products, path, problems);
 }
 
 void checkHostFile(std::vector<Problem> &problems) {
     std::string path = session::storeFile(session::kHostFile);
-    std::optional<std::string> content = readChecked(path, files::Owner::Store, problems);
+    files::Stamp stamp;
+    std::optional<std::string> content = readChecked(path, files::Owner::Store, problems, stamp);
     if (!content) return;
-    std::vector<size_t> badLines;
-    host_file::checkedParse(std::move(*content), badLines);
-    reportBadLines(path, badLines, problems);
-}
-
-// True when an earlier product has the same file; that is reported at the later one's path.
-bool registeredBefore(const std::vector<Registered> &products, size_t index) {
-    std::string normal;
-    if (!files::normalise(*products[index].path, normal)) return false;
-    for (size_t i = 0; i < index; ++i) {
-        if (products[i].path && registry::samePath(*products[i].path, normal)) return true;
-    }
-    return false;
+    std::vector<text::LineProblem> lines;
+    host_file::checkedParse(std::move(*content), lines);
+    report(path, lines, problems);
 }
 
 // An originator name that another product's originator also has: a lookup by that name
 // finds one of them only.
-void checkOriginatorNames(const text::Document &doc, const Registered &product,
-                          std::map<std::string, uint64_t, std::less<>> &owners, std::vector<Problem> &problems) {
+void checkOriginatorNames(const text::Document &doc, const Registered &registered,
+                          std::unordered_map<std::string, uint64_t> &owners, std::vector<Problem> &problems) {
+    const registry::Product &product = registered.product;
+    text::LineCounter lines(doc.content());
     doc.forEachSection([&](const text::SectionId &id, size_t offset) {
         if (id.kind != "originator") return true;
         std::string value;
@@ -117,7 +118,7 @@ void checkOriginatorNames(const text::Document &doc, const Registered &product,
                 if (name.empty()) continue;
                 auto owner = owners.try_emplace(std::string(name), product.id).first;
                 if (owner->second != product.id) {
-                    problems.push_back({BRELLOG_SHARED_NAME, *product.path, text::lineNumberAt(doc.content(), entry.start)});
+                    problems.push_back({BRELLOG_SHARED_NAME, *product.path, lines.lineAt(entry.start)});
                 }
             }
         }
@@ -125,23 +126,56 @@ void checkOriginatorNames(const text::Document &doc, const Registered &product,
     });
 }
 
-void checkProducts(const std::vector<Registered> &products, std::vector<Problem> &problems) {
-    std::string registryPath = session::storeFile(session::kRegistryFile);
-    std::map<std::string, uint64_t, std::less<>> owners;
-    for (size_t i = 0; i < products.size(); ++i) {
-        const Registered &product = products[i];
-        if (!product.path) continue;
-        if (registeredBefore(products, i)) {
-            problems.push_back({BRELLOG_PATH_IN_USE, registryPath, product.pathLine});
-            continue;
-        }
-        std::optional<std::string> content = readChecked(*product.path, files::Owner::Product, problems);
-        if (!content) continue;
-        text::Document doc;
-        std::vector<size_t> badLines;
-        product_file::checkedParse(std::move(*content), doc, badLines);
-        reportBadLines(*product.path, badLines, problems);
-        checkOriginatorNames(doc, product, owners, problems);
+// The files already checked, known by their normal path and, once read, by their device
+// and inode, so that a second name of one file is found without comparing every pair.
+struct FileHash {
+    size_t operator()(const std::pair<dev_t, ino_t> &file) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(file.second) * 0x9e3779b97f4a7c15ull ^ file.first);
+    }
+};
+struct Seen {
+    std::unordered_set<std::string> paths;
+    std::unordered_set<std::pair<dev_t, ino_t>, FileHash> files;
+};
+
+// The parsed file of one product, or nullopt when it is not read; a file that an earlier
+// product has is reported at the registry's line of the later one.
+std::optional<text::Document> readOnce(const Registered &registered, Seen &seen, std::vector<Problem> &problems) {
+    const std::string &path = *registered.product.path;
+    std::string normal;
+    bool normalised = files::normalise(path, normal);
+    Problem shared = {BRELLOG_PATH_IN_USE, session::storeFile(session::kRegistryFile), registered.pathLine};
+    if (normalised && !seen.paths.insert(normal).second) {
+        problems.push_back(shared);
+        return std::nullopt;
+    }
+    files::Stamp stamp;
+    std::optional<std::string> content = readChecked(path, files::Owner::Product, problems, stamp);
+    if (!content) return std::nullopt;
+    if (!seen.files.insert({stamp.device, stamp.inode}).second) {
+        problems.push_back(shared);
+        return std::nullopt;
+    }
+    text::Document doc;
+    std::vector<text::LineProblem> lines;
+    product_file::checkedParse(std::move(*content), doc, lines);
+    report(path, lines, problems);
+    return doc;
+}
+
+void checkProducts(const std::vector<Registered> &registered, std::vector<Problem> &problems) {
+    std::unordered_map<std::string, uint64_t> owners;
+    Seen seen;
+    owners.reserve(registered.size() * 8);  // a few names per product, without a rehash
+    seen.paths.reserve(registered.size());
+    seen.files.reserve(registered.size());
+    for (const Registered &one : registered) {
+        if (!one.product.path) continue;
+        std::optional<text::Document> doc = readOnce(one, seen, problems);
+        // The check writes nothing, so no folder needs to stay held for a later write; held,
+        // the folders of a few thousand products would take every descriptor a process has.
+        files::forget();
+        if (doc) checkOriginatorNames(*doc, one, owners, problems);
     }
 }
 
@@ -157,6 +191,21 @@ std::vector<Problem> store(uint64_t &products) {
     checkHostFile(problems);
     checkProducts(registered, problems);
     products = registered.size();
+    return problems;
+}
+
+std::vector<Problem> productFile(const std::string &path) {
+    std::vector<Problem> problems;
+    files::Stamp stamp;
+    std::string normal;  // a relative path is taken from the current folder, as a registration takes it
+    std::optional<std::string> content =
+        readChecked(files::normalise(path, normal) ? normal : path, files::Owner::Product, problems, stamp);
+    for (Problem &problem : problems) problem.path = path;  // named as the caller named it
+    if (!content) return problems;
+    text::Document doc;
+    std::vector<text::LineProblem> lines;
+    product_file::checkedParse(std::move(*content), doc, lines);
+    report(path, lines, problems);
     return problems;
 }
 

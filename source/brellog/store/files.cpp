@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -77,8 +78,21 @@ int placeOf(const std::string &path, Owner owner, Place &place) {
     return BRELLOG_OK;
 }
 
+// Longer than a tick of the clock that stamps a local file's times (a jiffy, at most 10 ms).
+constexpr long long kClockTickNs = 50 * 1000 * 1000;
+
+long long nanoseconds(const struct timespec &time) { return time.tv_sec * 1000000000LL + time.tv_nsec; }
+
+// True when the file changed so recently that a change still to come may carry the same times.
+bool changedRecently(const struct stat &info) {
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return true;
+    return nanoseconds(now) - std::max(nanoseconds(info.st_ctim), nanoseconds(info.st_mtim)) < kClockTickNs;
+}
+
 Stamp stampOfInfo(const struct stat &info) {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, info.st_uid, info.st_gid, info.st_mode};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim,
+            info.st_uid, info.st_gid, info.st_mode, changedRecently(info)};
 }
 
 bool sameVersion(const struct stat &info, const Stamp &stamp) {

@@ -20,7 +20,10 @@ namespace brellog::files {
 
 // What identifies one version of a file: its inode, and its size and times, since a file
 // removed and another made may get the same inode number (no user can set the time of a
-// status change); and the owner and mode it had, which a replacement takes over.
+// status change); and the owner and mode it had, which a replacement takes over. A change
+// made after a read carries a later change time, unless both fell within one tick of the
+// file system's clock: a stamp of a file changed that recently (fresh) may stand for more
+// than one version, so a parse kept under it is never taken for the file's current one.
 struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
@@ -30,7 +33,10 @@ struct Stamp {
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
+    bool fresh = true;
     bool operator==(const Stamp &other) const;
+    // True when both stamps surely name one version: equal, and neither fresh.
+    bool surelySameVersion(const Stamp &other) const { return !fresh && !other.fresh && *this == other; }
 };
 
 // Whose rule a file is read by. The store's own files are found by name in the store's

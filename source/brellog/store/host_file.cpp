@@ -20,19 +20,20 @@ bool isHostWideKey(std::string_view key) {
     return setting && setting->holder == schema::Holder::Host;
 }
 
-// Each host-wide setting is held at most once, in a form that decodes.
+// Each host-wide setting is held at most once, in a form that decodes; other keys are
+// told as unknown, and kept.
 class Checker : public text::Checker {
 public:
-    bool section(const text::SectionKey &) override {
+    text::Fault section(const text::SectionKey &) override {
         seen_ = 0;
-        return true;
+        return text::Fault::None;
     }
-    bool entry(std::string_view key, std::string_view raw) override {
-        if (!isHostWideKey(key)) return true;
+    text::Fault entry(std::string_view key, std::string_view raw) override {
+        if (!isHostWideKey(key)) return text::Fault::UnknownKey;
         int32_t bit = schema::byKey(key)->id;
-        if (seen_ & bit) return false;
+        if (seen_ & bit) return text::Fault::KeyTwice;
         seen_ |= bit;
-        return text::decode(raw, value_);
+        return text::decode(raw, value_) ? text::Fault::None : text::Fault::BadQuoting;
     }
 
 private:
@@ -82,10 +83,10 @@ int remove(int32_t settingId) {
     return session::saveSection(hostPath(), kRules, *doc, kHost, {{keyOf(settingId), std::nullopt}}, kComment);
 }
 
-void checkedParse(std::string content, std::vector<size_t> &badLines) {
+void checkedParse(std::string content, std::vector<text::LineProblem> &problems) {
     Checker checker;
     text::Document doc;
-    text::parse(std::move(content), kRules, &checker, doc, &badLines);
+    text::parse(std::move(content), kRules, &checker, doc, &problems);
 }
 
 }  // namespace brellog::host_file

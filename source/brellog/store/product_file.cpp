@@ -17,9 +17,9 @@ int load(const std::string &path, session::DocumentPtr &doc) {
     return session::load(path, files::Owner::Product, records::kProductFileRules, std::make_shared<records::FileChecker>(), doc);
 }
 
-void checkedParse(std::string content, text::Document &doc, std::vector<size_t> &badLines) {
+void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems) {
     records::FileChecker checker;
-    text::parse(std::move(content), records::kProductFileRules, &checker, doc, &badLines);
+    text::parse(std::move(content), records::kProductFileRules, &checker, doc, &problems);
 }
 
 std::string comment(uint64_t productId) {

@@ -9,6 +9,7 @@
 
 #include "brellog.h"
 #include "files.h"
+#include "numbers.h"
 #include "product_file.h"
 
 namespace brellog::registry {
@@ -70,20 +71,23 @@ public:
         std::optional<std::string_view> path;
     };
 
-    bool section(const text::SectionKey &key) override {
-        noted_.emplace_back();
-        return text::parseDecimal(key.arg, noted_.back().id) && noted_.back().id != BRELLOG_ID_NOT_FOUND;
+    text::Fault section(const text::SectionKey &key) override {
+        uint64_t id = 0;
+        if (!text::parseDecimal(key.arg, id) || id == BRELLOG_ID_NOT_FOUND) return text::Fault::BadHeader;
+        noted_.push_back({id, {}, {}});
+        return text::Fault::None;
     }
 
-    bool entry(std::string_view key, std::string_view raw) override {
+    text::Fault entry(std::string_view key, std::string_view raw) override {
         std::optional<std::string_view> *field = key == kNames ? &noted_.back().names
                                                  : key == kPath ? &noted_.back().path
                                                                 : nullptr;
         std::string_view value;
-        if (!field) return true;
-        if (*field || !text::decodeView(raw, scratch_, value)) return false;
+        if (!field) return text::Fault::UnknownKey;
+        if (*field) return text::Fault::KeyTwice;
+        if (!text::decodeView(raw, scratch_, value)) return text::Fault::BadQuoting;
         *field = raw;
-        return true;
+        return text::Fault::None;
     }
 
     const std::vector<Noted> &noted() const { return noted_; }
@@ -125,9 +129,11 @@ uint64_t originatorIn(const text::Document &doc, std::string_view name) {
 
 }  // namespace
 
-void checkedParse(std::string content, text::Document &doc, std::vector<size_t> &badLines) {
+void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems,
+                  std::vector<Product> &products) {
     Checker checker;
-    text::parse(std::move(content), kRules, &checker, doc, &badLines);
+    text::parse(std::move(content), kRules, &checker, doc, &problems);
+    for (const Checker::Noted &noted : checker.noted()) products.push_back(productOf(noted));
 }
 
 int loadFile(const std::string &path, Registry &registry) {
@@ -373,18 +379,9 @@ int adoptOrCreate(const std::string &normal, uint64_t productId, bool registered
 
 bool numberForm(std::string_view name, uint64_t &id, bool &fits) {
     bool hex = name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
-    std::string_view digits = hex ? name.substr(2) : name;
-    std::string_view allowed = hex ? "0123456789abcdefABCDEF" : "0123456789";
-    if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return false;
-    fits = true;
-    id = 0;
-    for (char c : digits) {
-        uint64_t digit = static_cast<uint64_t>(strchr("0123456789abcdef", tolower(c)) - "0123456789abcdef");
-        uint64_t base = hex ? 16 : 10;
-        if (id > (UINT64_MAX - digit) / base) fits = false;
-        id = id * base + digit;
-    }
-    return true;
+    numbers::Read read = numbers::readUnsigned(hex ? name.substr(2) : name, hex ? 16 : 10, id);
+    fits = read == numbers::Read::Number;
+    return read != numbers::Read::NotANumber;
 }
 
 int checkNameForms(std::string_view names) {

@@ -82,8 +82,10 @@ int adoptOrCreate(const std::string &normal, uint64_t productId, bool registered
 // trimmed; a part may be empty.
 std::vector<std::string_view> namesOf(std::string_view list);
 
-// Parses the registry's text for a check: every bad line is listed, the rest is kept.
-void checkedParse(std::string content, text::Document &doc, std::vector<size_t> &badLines);
+// Parses the registry's text for a check: every line with a fault is listed, and the
+// products of its good sections, as a load would read them.
+void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems,
+                  std::vector<Product> &products);
 
 // True when the name is written as a number, decimal or 0x and hexadecimal, so that it
 // stands for an id; fits tells whether that id fits 64 bits.

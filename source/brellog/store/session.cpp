@@ -19,6 +19,7 @@
 
 #include "brellog.h"
 #include "files.h"
+#include "numbers.h"
 #include "trust.h"
 
 namespace brellog::session {
@@ -84,9 +85,8 @@ void forgetInheritedLock() {
 
 std::chrono::milliseconds lockTimeout() {
     const char *text = getenv("BRELLOG_LOCK_TIMEOUT");
-    char *end = nullptr;
-    double seconds = text && *text ? strtod(text, &end) : -1;
-    if (!end || *end != '\0' || !(seconds >= 0) || seconds > 86400) seconds = 10;
+    double seconds = -1;
+    if (!text || !numbers::readFraction(text, seconds) || !(seconds >= 0) || seconds > 86400) seconds = 10;
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
@@ -149,7 +149,7 @@ int takeLock(Access access) {
 bool isCurrent(const std::string &path, files::Owner owner, const std::optional<files::Stamp> &stamp) {
     files::Stamp now;
     bool exists = files::stampOf(path, owner, now);
-    return stamp ? exists && now == *stamp : !exists;
+    return stamp ? exists && now.surelySameVersion(*stamp) : !exists;
 }
 
 // The file as parsed by these rules, when it is still the version on disk.

@@ -17,6 +17,7 @@ const char *const kCorrupt[] = {
     "[originator 5]\nDebugLevel = 3\nDebugLevel = 4\n",
     "[originator 5]\nLogDirectory = \"open\n",
     "[originator 5]\nSyslogIdent = \"bad \\q escape\"\n",
+    "[originator 5]\nLogDirectory = \"/var/log\"junk\n",  // text after the closing quote
     "[originator 5]\n[originator 05]\n",      // one record twice
     "[originator 0]\n",
     "[originator x]\n",
@@ -56,19 +57,44 @@ TEST_F(BadFileTest, UnreadableConfigurationIsReported) {
     EXPECT_EQ(brelLogWriteCfg(7, 5, &record.cfg), BRELLOG_READ_FAILED);
 }
 
+// Damage inside product 7's registration, each made from the registry as written.
+struct RegistryDamage {
+    const char *what;
+    std::string (*made)(const std::string &registry, const std::string &otherFile);
+};
+
+const RegistryDamage kRegistryDamage[] = {
+    {"an unterminated second Path", [](const std::string &r, const std::string &) { return r + "Path = \"unterminated\n"; }},
+    {"a second Path, to another file",
+     [](const std::string &r, const std::string &other) { return r + "Path = \"" + other + "\"\n"; }},
+    {"text after the closing quote of Names",
+     [](const std::string &r, const std::string &) {
+         std::string damaged = r;
+         size_t names = damaged.find("\"product7\"");
+         return damaged.insert(names + 10, "junk");
+     }},
+};
+
 TEST_F(BadFileTest, CorruptRegistryBlocksEveryProductCall) {
     addProduct(7);
     std::string registry = store_ + "/products.cfg";
-    std::string broken = slurp(registry) + "Path = \"unterminated\n";
-    spit(registry, broken);
-    uint64_t ids[4], count = 0;
-    char *names[4];
-    EXPECT_EQ(brelLogGetAllProductsEx(ids, 4, &count, names), BRELLOG_CORRUPT_FILE);
-    EXPECT_EQ(brelLogAddProductCfg(8, "Beta", productPath(8).c_str()), BRELLOG_CORRUPT_FILE);
-    EXPECT_EQ(brelLogRemoveProductCfg(7), BRELLOG_CORRUPT_FILE);
-    EXPECT_EQ(brelLogGetIdFromName("product7", BRELLOG_KIND_PRODUCT), BRELLOG_ID_NOT_FOUND);
-    EXPECT_EQ(slurp(registry), broken);
-    EXPECT_FALSE(exists(productPath(8)));
+    std::string written = slurp(registry);
+    for (const RegistryDamage &damage : kRegistryDamage) {
+        SCOPED_TRACE(damage.what);
+        brelLog_cleanup(1);
+        std::string broken = damage.made(written, productPath(9));
+        spit(registry, broken);
+        uint64_t ids[4], count = 0;
+        char *names[4];
+        EXPECT_EQ(brelLogGetAllProductsEx(ids, 4, &count, names), BRELLOG_CORRUPT_FILE);
+        EXPECT_EQ(brelLogAddProductCfg(8, "Beta", productPath(8).c_str()), BRELLOG_CORRUPT_FILE);
+        EXPECT_EQ(brelLogRemoveProductCfg(7), BRELLOG_CORRUPT_FILE);
+        EXPECT_EQ(brelLogGetIdFromName("product7", BRELLOG_KIND_PRODUCT), BRELLOG_ID_NOT_FOUND);
+        Record record;
+        EXPECT_EQ(brelLogReadCfg(7, 5, &record.cfg), BRELLOG_CORRUPT_FILE);
+        EXPECT_EQ(slurp(registry), broken);
+        EXPECT_FALSE(exists(productPath(8)));
+    }
 }
 
 TEST_F(BadFileTest, StoreThatDoesNotExistReadsAsEmptyAndStaysAbsent) {

@@ -83,4 +83,19 @@ TEST(ConversionTest, FacilitiesByEitherNameAndTextForEveryNumber) {
     brelLog_cleanup(1);
 }
 
+// The digits of a number at a text's start, with where they end and why a read fails.
+TEST(ReadDigits, TellsWhereTheDigitsEndAndWhyAReadFails) {
+    const char text[] = "0644x";
+    uint64_t value = 0;
+    const char *end = nullptr;
+    EXPECT_EQ(brelLogReadDigits(text, 8, &value, &end), BRELLOG_OK);
+    EXPECT_EQ(value, 0644u);
+    EXPECT_EQ(end, text + 4);
+    EXPECT_EQ(brelLogReadDigits(text + 4, 10, &value, &end), BRELLOG_BAD_VALUE);
+    EXPECT_EQ(end, text + 4);
+    EXPECT_EQ(brelLogReadDigits("99999999999999999999", 10, &value, &end), BRELLOG_TOO_LONG);
+    EXPECT_EQ(brelLogReadDigits(text, 2, &value, &end), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(brelLogReadDigits(nullptr, 10, &value, &end), BRELLOG_INVALID_ARGUMENT);
+}
+
 }  // namespace

@@ -152,6 +152,49 @@ TEST_F(ProcessTest, TheNextWriteClearsOnlyTheStaleTemporaryFilesOfOurWriters) {
     }
 }
 
+// Rewrites a file in place, as an editor that keeps the inode does, to text of the same
+// size, and gives it back its old times: only its change time tells that it changed.
+int rewriteInPlace(const std::string &path, const std::string &text) {
+    struct stat before;
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &before) != 0) return 1;
+    bool written = pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    bool restored = futimens(fd, times) == 0;
+    close(fd);
+    return written && restored && before.st_size == static_cast<off_t>(text.size()) ? 0 : 1;
+}
+
+// A process that keeps the store's files parsed reads what another process wrote into one
+// of them since, also when the file kept its inode, size and modification time, and also
+// when it was written in the instant this process read it.
+TEST_F(ProcessTest, AFileRewrittenByAnotherProcessIsReadAgain) {
+    std::string path = addProduct(7);
+    {
+        Record record;
+        brelLogReadCfg(7, 5, &record.cfg);
+        ASSERT_EQ(brelLogCfgSetDebugLevel(&record.cfg, 1), BRELLOG_OK);
+        ASSERT_EQ(brelLogWriteCfg(7, 5, &record.cfg), BRELLOG_OK);
+    }
+    brelLog_cleanup(1);  // lets the store go: the rewrites below are another process's
+    for (int level : {2, 3, 4}) {
+        bool settled = level == 4;  // the file's times lie well before each read
+        if (settled) usleep(100 * 1000);
+        Record record;
+        ASSERT_EQ(brelLogReadCfg(7, 5, &record.cfg), BRELLOG_OK);
+        std::string text = slurp(path);
+        size_t at = text.find("DebugLevel = ");
+        ASSERT_NE(at, std::string::npos);
+        text[at + 13] = static_cast<char>('0' + level);
+        pid_t editor = spawn([&] { return rewriteInPlace(path, text); });
+        ASSERT_EQ(waitFor(editor), 0);
+        if (settled) usleep(100 * 1000);
+        Record again;
+        ASSERT_EQ(brelLogReadCfg(7, 5, &again.cfg), BRELLOG_OK);
+        EXPECT_EQ(again.cfg.debugLevel, level) << "a parse of the file before it was rewritten";
+    }
+}
+
 TEST_F(ProcessTest, SecondProcessGivesUpAfterTheLockTimeout) {
     addProduct(7);  // this process now holds the lock until its cleanup
     setenv("BRELLOG_LOCK_TIMEOUT", "1", 1);

@@ -1,6 +1,7 @@
 /* The settings table read as a whole: what every caller relies on of it (keys and ids
  * that name one setting each, a mask bit per setting, holders, and defaults in range).
  * SPDX-License-Identifier: MIT */
+#include <map>
 #include <set>
 #include <string>
 
@@ -13,6 +14,38 @@ namespace {
 
 using brellog::schema::Holder;
 using brellog::schema::Setting;
+
+// The keys that files and the tool share, each with the id that the C interface gives it.
+const std::map<std::string, int32_t> kSharedKeys = {
+    {"LogDirectory", BRELLOG_SETTING_LOG_DIRECTORY},
+    {"OIDNames", BRELLOG_SETTING_OID_NAMES},
+    {"L10nLib", BRELLOG_SETTING_L10N_LIB},
+    {"L10nResource", BRELLOG_SETTING_L10N_RESOURCE},
+    {"L10nResourceDir", BRELLOG_SETTING_L10N_RESOURCE_DIR},
+    {"DebugLevel", BRELLOG_SETTING_DEBUG_LEVEL},
+    {"DiagnosticLevel", BRELLOG_SETTING_DIAGNOSTIC_LEVEL},
+    {"LogToStdout", BRELLOG_SETTING_LOG_TO_STDOUT},
+    {"LogToStderr", BRELLOG_SETTING_LOG_TO_STDERR},
+    {"LogToOslog", BRELLOG_SETTING_LOG_TO_OSLOG},
+    {"RolloverMode", BRELLOG_SETTING_ROLLOVER_MODE},
+    {"MaxLogFileSizeKB", BRELLOG_SETTING_MAX_LOG_FILE_SIZE_KB},
+    {"RolloverAtLocalTime", BRELLOG_SETTING_ROLLOVER_AT_LOCAL_TIME},
+    {"RolloverPeriodInSeconds", BRELLOG_SETTING_ROLLOVER_PERIOD},
+    {"NumberOfLogFiles", BRELLOG_SETTING_NUMBER_OF_LOG_FILES},
+    {"SyslogIdent", BRELLOG_SETTING_SYSLOG_IDENT},
+    {"SyslogOpt", BRELLOG_SETTING_SYSLOG_OPT},
+    {"SyslogFacility", BRELLOG_SETTING_SYSLOG_FACILITY},
+    {"LogFilePermissions", BRELLOG_SETTING_LOG_FILE_PERMISSIONS},
+    {"LogRecycle", BRELLOG_SETTING_LOG_RECYCLE},
+    {"DynaReloadInSec", BRELLOG_SETTING_DYNA_RELOAD},
+    {"FileName", BRELLOG_SETTING_FILE_NAME},
+    {"OIDAppMsgLogging", BRELLOG_SETTING_OID_APP_MSG_LOGGING},
+    {"OIDDebugLogging", BRELLOG_SETTING_OID_DEBUG_LOGGING},
+    {"OIDDiagLogging", BRELLOG_SETTING_OID_DIAG_LOGGING},
+    {"AppMsgLogging", BRELLOG_SETTING_APP_MSG_LOGGING},
+    {"JVMPath", BRELLOG_SETTING_JVM_PATH},
+    {"LoggingTools.L10nResourceDir", BRELLOG_SETTING_TOOLS_RESOURCE_DIR},
+};
 
 TEST(Schema, EveryKeyAndIdNamesOneSettingAndEveryRecordSettingHasItsOwnMaskBit) {
     std::set<std::string> keys;
@@ -31,7 +64,9 @@ TEST(Schema, EveryKeyAndIdNamesOneSettingAndEveryRecordSettingHasItsOwnMaskBit) 
         EXPECT_EQ(bits & bit, 0u) << "a bit of its own";
         bits |= bit;
     }
-    EXPECT_EQ(keys.size(), 28u);
+    std::map<std::string, int32_t> held;
+    for (const Setting &setting : brellog::schema::all()) held[setting.key] = setting.id;
+    EXPECT_EQ(held, kSharedKeys) << "a key missing, extra or with another id";
     for (int32_t other : {0, static_cast<int32_t>(BRELLOG_SETTING_UNKNOWN), 0x8000, 0x10000, 0x20000, 0x7fffffff}) {
         EXPECT_EQ(brellog::schema::byId(other), nullptr) << other;
     }

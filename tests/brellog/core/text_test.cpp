@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "record_section.h"
 #include "text.h"
 
 namespace {
 
 using brellog::text::Document;
+using brellog::text::Fault;
+using brellog::text::LineProblem;
 using brellog::text::KeyEdit;
 using brellog::text::SectionId;
 
@@ -65,11 +68,64 @@ INSTANTIATE_TEST_SUITE_P(Lines, Refused,
 
 TEST(Parse, ListsEveryBadLineWhenAsked) {
     Document doc;
-    std::vector<size_t> bad;
+    std::vector<LineProblem> bad;
     std::string content = "x = 1\n[originator 1]\nok = 1\nbroken\n[nothing]\ninside = refused header\n[originator 1]\n";
     EXPECT_EQ(brellog::text::parse(content, kRules, nullptr, doc, &bad), 1u);
-    EXPECT_EQ(bad, (std::vector<size_t>{1, 4, 5, 7}));
+    EXPECT_EQ(bad, (std::vector<LineProblem>{{1, Fault::OutsideSection, ""},
+                                             {4, Fault::NotAKeyLine, ""},
+                                             {5, Fault::BadHeader, ""},
+                                             {7, Fault::SectionTwice, ""}}));
 }
+
+// What a product's file may hold, as its checker sees each line: every line is told with
+// its cause and the key it names. An unknown key is told, yet the file reads.
+struct CauseCase {
+    const char *name;
+    const char *content;
+    size_t firstBad;
+    std::vector<LineProblem> problems;
+};
+
+void PrintTo(const CauseCase &c, std::ostream *os) { *os << c.name; }
+
+class Causes : public testing::TestWithParam<CauseCase> {};
+
+TEST_P(Causes, AreToldForEachLine) {
+    Document doc;
+    brellog::records::FileChecker checker;
+    std::vector<LineProblem> problems;
+    std::string content = GetParam().content;
+    if (content.find('@') != std::string::npos) content[content.find('@')] = '\0';
+    EXPECT_EQ(brellog::text::parse(content, brellog::records::kProductFileRules, &checker, doc, &problems),
+              GetParam().firstBad);
+    EXPECT_EQ(problems, GetParam().problems);
+    brellog::records::FileChecker again;
+    EXPECT_EQ(brellog::text::parse(content, brellog::records::kProductFileRules, &again, doc), GetParam().firstBad)
+        << "a parse that lists nothing stops at the same line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Causes,
+    testing::Values(
+        CauseCase{"TextAfterTheClosingQuote", "[originator 7]\nLogDirectory = \"/var/log\"junk\n", 2,
+                  {{2, Fault::BadQuoting, "LogDirectory"}}},
+        CauseCase{"UnterminatedQuote", "[originator 7]\nSyslogIdent = \"open\n", 2, {{2, Fault::BadQuoting, "SyslogIdent"}}},
+        CauseCase{"BadEscape", "[logset \"a\"]\nFileName = \"x\\qy\"\n", 2, {{2, Fault::BadQuoting, "FileName"}}},
+        CauseCase{"ValueOutOfRange", "[originator 7]\nDebugLevel = 9\n", 2, {{2, Fault::BadValue, "DebugLevel"}}},
+        CauseCase{"WordNotABoolean", "[originator 7]\nLogToStdout = yes\n", 2, {{2, Fault::BadValue, "LogToStdout"}}},
+        CauseCase{"TimeNotSeconds", "[originator 7]\nRolloverAtLocalTime = 2:30\n", 2,
+                  {{2, Fault::BadValue, "RolloverAtLocalTime"}}},
+        CauseCase{"KeyTwice", "[originator 7]\nDebugLevel = 3\nDebugLevel = 4\n", 3, {{3, Fault::KeyTwice, "DebugLevel"}}},
+        CauseCase{"UnknownKeyReads", "[originator 7]\nDebugLvl = 3\n", 0, {{2, Fault::UnknownKey, "DebugLvl"}}},
+        CauseCase{"KeyOfTheOtherKind", "[logset \"a\"]\nOIDNames = x\n", 0, {{2, Fault::UnknownKey, "OIDNames"}}},
+        CauseCase{"OutsideAnySection", "# c\nDebugLevel = 3\n[originator 7]\n", 2, {{2, Fault::OutsideSection, ""}}},
+        CauseCase{"SectionTwice", "[originator 7]\n[originator 007]\nDebugLevel = 1\n", 2, {{2, Fault::SectionTwice, ""}}},
+        CauseCase{"OriginatorZero", "[originator 0]\nDebugLevel = 9\n", 1, {{1, Fault::BadHeader, ""}}},
+        CauseCase{"ProductHeaderInAProductFile", "[product 1]\n", 1, {{1, Fault::BadHeader, ""}}},
+        CauseCase{"NulByte", "[originator 7]\nFileName = a@b\n", 2, {{2, Fault::NulByte, ""}}},
+        CauseCase{"EveryLineToldInOrder", "[originator 7]\nDebugLvl = 1\nDebugLevel = x\nbroken\n", 3,
+                  {{2, Fault::UnknownKey, "DebugLvl"}, {3, Fault::BadValue, "DebugLevel"}, {4, Fault::NotAKeyLine, ""}}}),
+    [](const testing::TestParamInfo<CauseCase> &info) { return std::string(info.param.name); });
 
 TEST(Parse, FindsEachSectionByItsCanonicalIdAmongMany) {
     std::string content;
@@ -140,11 +196,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "\n"
                  "[logset \"Default\"]\r\n"
                  "FileName = \"a.log\"\r\n"},
-        EditCase{"ASectionOfCrLfLinesKeepsThemButForTheLineReplaced",
+        EditCase{"ASectionOfCrLfLinesGetsCrLfLines",
                  kHandWritten,
                  {"logset", "Default"},
                  {{"FileName", std::string("\"b.log\"")}, {"DebugLevel", std::string("1")}},
-                 kHandWritten.substr(0, kHandWritten.find("FileName")) + "FileName = \"b.log\"\nDebugLevel = 1\n"},
+                 kHandWritten.substr(0, kHandWritten.find("FileName")) + "FileName = \"b.log\"\r\nDebugLevel = 1\r\n"},
+        EditCase{"ACrLfFileGetsACrLfSection",
+                 "# c\r\n[originator 1]\r\nDebugLevel = 1\r\n",
+                 {"originator", "2"},
+                 {{"DebugLevel", std::string("2")}},
+                 "# c\r\n[originator 1]\r\nDebugLevel = 1\r\n\r\n[originator 2]\r\nDebugLevel = 2\r\n"},
+        EditCase{"ACrLfFileWithoutAFinalNewlineKeepsEndingWithout",
+                 "[originator 1]\r\nDebugLevel = 1",
+                 {"originator", "1"},
+                 {{"DebugLevel", std::string("2")}, {"LogToStdout", std::string("true")}},
+                 "[originator 1]\r\nDebugLevel = 2\r\nLogToStdout = true"},
+        EditCase{"ACrLfKeyDeletedTakesItsLineEnd",
+                 "[originator 1]\r\nDebugLevel = 1\r\nFileName = a\r\n# end\r\n",
+                 {"originator", "1"},
+                 {{"DebugLevel", std::nullopt}},
+                 "[originator 1]\r\nFileName = a\r\n# end\r\n"},
         EditCase{"NothingToChange", kHandWritten, {"originator", "5"}, {{"DebugLevel", std::string("3"), true}}, kHandWritten},
         EditCase{"ANewSectionAfterABlankLine",
                  "[originator 1]\nDebugLevel = 1\n",

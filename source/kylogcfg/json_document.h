@@ -1,0 +1,17 @@
+/* What every JSON document of the tool shares: its opening with the schema's version,
+ * and its printing on standard output, whole.
+ * SPDX-License-Identifier: MIT */
+#ifndef KYLOGCFG_JSON_DOCUMENT_H
+#define KYLOGCFG_JSON_DOCUMENT_H
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+/* A document that holds only the version of its schema. */
+Json JsonDocumentStart(void);
+/* Prints the document and a newline on standard output; texts that are not UTF-8 keep
+ * their place, with U+FFFD for the bytes that are not. */
+void PrintJsonDocument(const Json &document);
+
+#endif
