@@ -96,9 +96,11 @@ protected:
     }
 
     // The calls on files of a quiet listing, each folder descriptor shown with its path.
+    // (The leak checker of a sanitizer build cannot run under ptrace.)
     std::string traced() const {
         std::string trace = store_.root() + "/trace";
         std::string command = "env BRELLOG_CONFIG_DIR=" + store_.dir() +
+                              " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
                               " LANG=C.UTF-8 strace -f -qq -y -e trace=%file -o " + trace + " " + program_ +
                               " -q -l >/dev/null 2>&1";
         EXPECT_EQ(system(command.c_str()), 0);
