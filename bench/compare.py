@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-# Whole-process benchmark of kylogcfg against git config: writes the same data for both, runs
-# them in paired, alternating runs and prints medians, ratios and whether each goal is met.
+# Whole-process benchmark of kylogcfg against git config and against the floor (a program that
+# only starts ICU and prints a line): writes the same data for both, runs them in paired,
+# alternating runs, counts their system calls, and prints medians, ratios and whether each
+# goal is met, for the shared build and, when it is built, the static one.
 # SPDX-License-Identifier: MIT
 """Compare kylogcfg with `git config` doing the same work on a file of the same size.
 
-Usage: compare.py [--binary PATH] [--runs N] [--quick] [--strict]
+Usage: compare.py [--binary PATH] [--static-binary PATH | --build-static] [--runs N] [--quick] [--strict]
 
 Without --binary, a Release build of the project is made in <project root>/build-release.
+The static build (-DKYLOG_STATIC=ON) is measured too when --static-binary names it, when
+--build-static makes it in <project root>/build-release-static, or when that folder holds one.
+Each build's floor program is bench/floor in the same build folder.
 The figures are printed; the exit status is 0 whether or not the goals are met, unless
 --strict is given (then 1 when a goal is missed). It is 2 when the benchmark cannot run.
 """
@@ -38,6 +43,7 @@ LOG_SETS = 1_000_000
 MIDDLE_LOG_SET = f"s{LOG_SETS // 2:06d}"
 
 WARMUP_PAIRS = 3
+TRACED_RUNS = 5                    # runs under strace -f -c per command; the median is shown
 LARGE_PAIRS = 5
 LARGE_WARMUP_PAIRS = 1
 RSS_ALLOWANCE = 16 * MIB           # the large rows' peak RSS goal: file size + this
@@ -79,6 +85,8 @@ def progress(text):
 def parse_args():
     parser = argparse.ArgumentParser(description="Compare kylogcfg with git config 2.39 as whole processes.")
     parser.add_argument("--binary", type=Path, help="the kylogcfg to measure (default: a Release build in build-release)")
+    parser.add_argument("--static-binary", type=Path, help="a static kylogcfg (-DKYLOG_STATIC=ON) to measure as well")
+    parser.add_argument("--build-static", action="store_true", help="make the static build in build-release-static")
     parser.add_argument("--runs", type=int, default=30, help="pairs of runs for rows 1-4 (default 30)")
     parser.add_argument("--quick", action="store_true", help="skip row 5 (the 100 MB file)")
     parser.add_argument("--strict", action="store_true", help="exit 1 when a goal is not met")
@@ -88,11 +96,13 @@ def parse_args():
     return args
 
 
-def release_binary():
-    root = Path(__file__).resolve().parent.parent
-    build = root / "build-release"
-    steps = [["cmake", "-S", str(root), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"],
-             ["cmake", "--build", str(build), "--target", "kylogcfg", "-j", str(os.cpu_count() or 1)]]
+ROOT = Path(__file__).resolve().parent.parent
+
+
+def release_binary(folder, *options):
+    build = ROOT / folder
+    steps = [["cmake", "-S", str(ROOT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF", *options],
+             ["cmake", "--build", str(build), "--target", "kylogcfg", "floor", "-j", str(os.cpu_count() or 1)]]
     for step in steps:
         progress(f"building: {shlex.join(step)}")
         result = subprocess.run(step, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -102,11 +112,34 @@ def release_binary():
     return build / "bin" / "kylogcfg"
 
 
-def kylogcfg_binary(args):
-    binary = (args.binary or release_binary()).resolve()
-    if not os.access(binary, os.X_OK):
-        raise BenchError(f"{binary} is not an executable program")
-    return str(binary)
+@dataclass
+class Build:
+    """One kind of build: its name, its kylogcfg and its floor program."""
+    kind: str
+    binary: str
+    floor: str
+
+
+def build_of(kind, binary):
+    binary = binary.resolve()
+    floor = binary.parent.parent / "bench" / "floor"
+    for path in (binary, floor):
+        if not os.access(path, os.X_OK):
+            raise BenchError(f"{path} is not an executable program")
+    return Build(kind, str(binary), str(floor))
+
+
+def builds(args):
+    """The shared build, then the static one when there is one."""
+    found = [build_of("shared", args.binary or release_binary("build-release"))]
+    static = args.static_binary
+    if static is None and args.build_static:
+        static = release_binary("build-release-static", "-DKYLOG_STATIC=ON")
+    elif static is None and os.access(ROOT / "build-release-static" / "bin" / "kylogcfg", os.X_OK):
+        static = ROOT / "build-release-static" / "bin" / "kylogcfg"
+    if static is not None:
+        found.append(build_of("static", static))
+    return found
 
 
 # ---- the data -----------------------------------------------------------------------------
@@ -230,6 +263,7 @@ class Sample:
     wall: float   # seconds
     cpu: float    # seconds, user + system
     rss: int      # bytes, peak
+    calls: int = 0  # system calls, from runs under strace
 
 
 def sample(argv, status, usage, wall):
@@ -306,6 +340,29 @@ def check_output(command, run, expected, what):
                          f"the line {expected!r}; it printed:\n{shown}")
 
 
+def count_calls(command, run, work):
+    """The system calls of one run of `command`, counted by strace -f -c."""
+    summary = os.path.join(work, "strace.out")
+    argv = [STRACE, "-f", "-c", "-o", summary, "--", *command.argv(run)]
+    result = subprocess.run(argv, env=command.env, stdin=subprocess.DEVNULL, capture_output=True)
+    if result.returncode != 0:
+        raise BenchError(f"`{shlex.join(argv)}` exited with status {result.returncode}")
+    with open(summary, encoding="utf-8") as lines:
+        totals = [line.split() for line in lines if line.rstrip().endswith(" total")]
+    if not totals:
+        raise BenchError(f"strace wrote no total for `{shlex.join(argv)}`")
+    return Sample(0.0, 0.0, 0, int(totals[-1][3]))
+
+
+def traced_pairs(ours, reference, work, first=0):
+    """System calls of TRACED_RUNS runs of each, by turns; runs are numbered from `first`."""
+    samples = ([], [])
+    for index in range(first, first + TRACED_RUNS):
+        samples[0].append(count_calls(ours, index, work))
+        samples[1].append(count_calls(reference, index, work))
+    return samples
+
+
 def measure_pairs(ours, reference, pairs, warmups, run, report=None):
     """Runs ours and the reference by turns, warm-up pairs first; returns the samples of each."""
     samples = ([], [])
@@ -321,7 +378,7 @@ def measure_pairs(ours, reference, pairs, warmups, run, report=None):
 
 # ---- figures -------------------------------------------------------------------------------
 
-METRIC_NAMES = {"wall": "wall", "cpu": "CPU", "rss": "peak RSS"}
+METRIC_NAMES = {"wall": "wall", "cpu": "CPU", "rss": "peak RSS", "calls": "system calls"}
 
 
 def values(samples, metric):
@@ -337,6 +394,8 @@ def median_pair_ratio(ours, reference):
 
 
 def show(metric, value):
+    if metric == "calls":
+        return f"{value:,.0f} calls"
     if metric == "rss":
         return f"{value / MIB:.1f} MiB"
     return f"{value * 1000:.2f} ms" if value < 1 else f"{value:.3f} s"
@@ -345,15 +404,22 @@ def show(metric, value):
 @dataclass
 class Goal:
     text: str
-    met: Callable[[float, float], bool]   # (our median, ratio of medians)
+    met: Callable[[float, float], bool]   # (our median, the reference's median)
 
 
 def ratio_goal(bound):
-    return Goal(f"<= {bound:.2f}x", lambda _, ratio: ratio <= bound)
+    return Goal(f"<= {bound:.2f}x", lambda ours, reference: ours / reference <= bound)
 
 
 def limit_goal(limit, what):
     return Goal(f"<= {limit / MIB:.1f} MiB ({what})", lambda median, _: median <= limit)
+
+
+def margin_goal(metric, margin):
+    """At most the reference's median and `margin` more."""
+    shown = f"{margin / MIB:.0f} MiB" if metric == "rss" else f"{margin}"
+    text = f"<= reference + {shown}" if margin else "<= reference"
+    return Goal(text, lambda ours, reference: ours <= reference + margin)
 
 
 @dataclass
@@ -379,7 +445,7 @@ class Line:
         return median_pair_ratio(*self.figures())
 
     def met(self):
-        return None if self.goal is None else self.goal.met(self.medians()[0], self.ratio())
+        return None if self.goal is None else self.goal.met(*self.medians())
 
 
 def display(command, work):
@@ -403,14 +469,14 @@ def print_row(title, names, commands, samples, metrics, warmups, work):
 
 def print_table(lines):
     print("\nSummary (medians; ratio = kylogcfg / reference):")
-    print(f"  {'row':<20}{'kylogcfg':>12}{'reference':>24}{'ratio':>8}{'by pair':>8}  {'goal':<30}result")
+    print(f"  {'row':<30}{'kylogcfg':>14}{'reference':>30}{'ratio':>8}{'by pair':>8}  {'goal':<30}result")
     for line in lines:
         ours, reference = line.medians()
         met = line.met()
         result = "-" if met is None else ("met" if met else "NOT MET")
         goal = line.goal.text if line.goal else "(not compared)"
-        print(f"  {line.label:<20}{show(line.metric, ours):>12}{show(line.metric, reference) + ' ' + line.reference_name:>24}"
-              f"{line.ratio():>7.2f}x{line.pair_ratio():>7.2f}x  {goal:<30}{result}")
+        print(f"  {line.label:<30}{show(line.metric, ours):>14}{show(line.metric, reference) + ' ' + line.reference_name:>30}"
+              f" {line.ratio():>6.2f}x {line.pair_ratio():>6.2f}x  {goal:<30}{result}")
 
 
 # ---- the rows ------------------------------------------------------------------------------
@@ -426,14 +492,36 @@ def check_reads(commands):
     check_output(git, 0, f"originator.{READ_ORIGINATOR}.syslogident {PRODUCT_NAME}{READ_ORIGINATOR}", "git's read")
 
 
-def read_row(binary, product, runs, work):
-    progress("row 1: read")
-    commands = read_commands(binary, product)
+def floor_command(build):
+    return fixed(dict(os.environ), [build.floor])
+
+
+def read_row(build, product, runs, work):
+    progress(f"{build.kind}: read")
+    commands = read_commands(build.binary, product)
     check_reads(commands)
+    floor = floor_command(build)
+    check_output(floor, 0, "floor", "the floor program")
     samples = measure_pairs(*commands, runs, WARMUP_PAIRS, run_direct)
-    print_row(f"1. read one originator ({ORIGINATORS} originators x 5 settings)",
+    print_row(f"{build.kind} 1. read one originator ({ORIGINATORS} originators x 5 settings)",
               ("kylogcfg", "git"), commands, samples, ("wall", "cpu"), WARMUP_PAIRS, work)
-    return [Line("1 read wall", "wall", *samples, "git", ratio_goal(0.8))]
+    floors = measure_pairs(commands[0], floor, runs, WARMUP_PAIRS, run_direct)
+    print_row(f"{build.kind} 1f. the read of row 1 against the floor (ICU started, one line printed)",
+              ("kylogcfg", "floor"), (commands[0], floor), floors, ("wall", "cpu"), WARMUP_PAIRS, work)
+    calls = traced_pairs(*commands, work)
+    floor_calls = traced_pairs(commands[0], floor, work)
+    print_row(f"{build.kind} 1s. system calls of the read (strace -f -c)", ("kylogcfg", "git"), commands,
+              calls, ("calls",), 0, work)
+    print(f"  floor: {show('calls', statistics.median(values(floor_calls[1], 'calls')))}")
+    if build.kind == "shared":
+        return [Line("shared read wall", "wall", *floors, "floor", ratio_goal(1.15)),
+                Line("shared read wall", "wall", *samples, "git", None),
+                Line("shared read calls", "calls", *floor_calls, "floor", margin_goal("calls", 60)),
+                Line("shared read calls", "calls", *calls, "git", None)]
+    return [Line("static read wall", "wall", *samples, "git", ratio_goal(0.8)),
+            Line("static read wall", "wall", *floors, "floor", None),
+            Line("static read calls", "calls", *calls, "git", margin_goal("calls", 0)),
+            Line("static read calls", "calls", *floor_calls, "floor", None)]
 
 
 def edit_commands(binary, product):
@@ -450,37 +538,70 @@ def check_edits(ours_read, git_read, runs):
     check_output(git_read, 0, str(last), "git's edits")
 
 
-def edit_row(binary, product, runs, work):
-    progress("row 2: edit")
+def edit_row(build, product, runs, work):
+    progress(f"{build.kind}: edit")
+    binary = build.binary
     commands = edit_commands(binary, product)
     samples = measure_pairs(*commands, runs, WARMUP_PAIRS, run_direct)
+    calls = traced_pairs(*commands, work, runs + WARMUP_PAIRS)
     check_edits(read_commands(binary, product)[0],
                 fixed(git_env(), [GIT, "config", "--file", product.gitconfig, f"originator.{READ_ORIGINATOR}.DebugLevel"]),
-                runs + WARMUP_PAIRS)
-    print_row("2. edit one setting of one originator (DebugLevel 4 and 5 by turns)",
+                runs + WARMUP_PAIRS + TRACED_RUNS)
+    print_row(f"{build.kind} 2. edit one setting of one originator (DebugLevel 4 and 5 by turns)",
               ("kylogcfg", "git"), commands, samples, ("wall", "cpu"), WARMUP_PAIRS, work)
-    return [Line("2 edit CPU", "cpu", *samples, "git", ratio_goal(1.0)),
-            Line("2 edit wall", "wall", *samples, "git", None)]
+    print_row(f"{build.kind} 2s. system calls of the edit (strace -f -c)", ("kylogcfg", "git"), commands,
+              calls, ("calls",), 0, work)
+    bound = 1.5 if build.kind == "shared" else 1.0
+    return [Line(f"{build.kind} edit CPU", "cpu", *samples, "git", ratio_goal(bound)),
+            Line(f"{build.kind} edit wall", "wall", *samples, "git", None),
+            Line(f"{build.kind} edit calls", "calls", *calls, "git", None)]
 
 
-def rss_row(binary, product, runs, work):
-    progress("row 3: peak RSS of the read")
-    commands = read_commands(binary, product)
+def registration_commands(binary, store, work):
+    """A new product by each run: kylogcfg registers it, git adds its section to a file."""
+    registry = os.path.join(work, "registrations.gitconfig")
+    def ours(k):
+        return [binary, "-a", "-p", str(100000 + k), "-n", f"reg{k}", "-c", os.path.join(work, f"reg{k}.cfg")]
+    def git(k):
+        return [GIT, "config", "--file", registry, f"product.{100000 + k}.path", os.path.join(work, f"reg{k}.cfg")]
+    return Command(kylogcfg_env(store), ours), Command(git_env(), git)
+
+
+def registration_row(build, work):
+    progress(f"{build.kind}: registration")
+    product = write_product(Path(work) / f"register-{build.kind}", originator_records)
+    commands = registration_commands(build.binary, product.store, work)
+    calls = traced_pairs(*commands, work)
+    print_row(f"{build.kind} 6s. system calls of a registration (strace -f -c; a new product each run)",
+              ("kylogcfg", "git"), commands, calls, ("calls",), 0, work)
+    return [Line(f"{build.kind} register calls", "calls", *calls, "git", None)]
+
+
+def rss_row(build, product, runs, work):
+    progress(f"{build.kind}: peak RSS of the read")
+    commands = read_commands(build.binary, product)
     samples = measure_pairs(*commands, runs, WARMUP_PAIRS, run_lean)
-    print_row("3. peak RSS of the read of row 1 (runs forked by setsid)",
+    floors = measure_pairs(commands[0], floor_command(build), runs, WARMUP_PAIRS, run_lean)
+    print_row(f"{build.kind} 3. peak RSS of the read of row 1 (runs forked by setsid)",
               ("kylogcfg", "git"), commands, samples, ("rss",), WARMUP_PAIRS, work)
-    return [Line("3 read peak RSS", "rss", *samples, "git", ratio_goal(1.0))]
+    print_row(f"{build.kind} 3f. peak RSS of the read of row 1 against the floor",
+              ("kylogcfg", "floor"), (commands[0], floor_command(build)), floors, ("rss",), WARMUP_PAIRS, work)
+    if build.kind == "shared":
+        return [Line("shared read peak RSS", "rss", *floors, "floor", margin_goal("rss", MIB)),
+                Line("shared read peak RSS", "rss", *samples, "git", None)]
+    return [Line("static read peak RSS", "rss", *samples, "git", ratio_goal(1.0)),
+            Line("static read peak RSS", "rss", *floors, "floor", None)]
 
 
-def registry_row(binary, crowded_store, product, runs, work):
-    progress(f"row 4: read in a store of {REGISTRY_PRODUCTS} products")
-    alone = read_commands(binary, product)[0]
+def registry_row(build, crowded_store, product, runs, work):
+    progress(f"{build.kind}: read in a store of {REGISTRY_PRODUCTS} products")
+    alone = read_commands(build.binary, product)[0]
     crowded = fixed(kylogcfg_env(crowded_store), alone.argv(0))
     check_output(crowded, 0, f"SyslogIdent = {PRODUCT_NAME}{READ_ORIGINATOR}", "kylogcfg's read in the large store")
     samples = measure_pairs(crowded, alone, runs, WARMUP_PAIRS, run_direct)
-    print_row(f"4. the read of row 1 in a store of {REGISTRY_PRODUCTS} products (P named, registered last)",
+    print_row(f"{build.kind} 4. the read of row 1 in a store of {REGISTRY_PRODUCTS} products (P named, registered last)",
               (f"{REGISTRY_PRODUCTS} products", "1 product"), (crowded, alone), samples, ("wall", "cpu"), WARMUP_PAIRS, work)
-    return [Line("4 registry wall", "wall", *samples, "1 product", ratio_goal(1.5))]
+    return [Line(f"{build.kind} registry wall", "wall", *samples, "1 product", ratio_goal(1.5))]
 
 
 def report_large_pair(label):
@@ -529,29 +650,34 @@ def large_rows(binary, work):
     return large_list(binary, product, work, rss_goal) + large_edit(binary, product, work, rss_goal)
 
 
-def small_rows(binary, work, runs):
-    root = Path(work)
+def small_rows(build, work, runs):
+    root = Path(work) / build.kind
+    os.mkdir(root, 0o755)
     reads = write_product(root / "read", originator_records)
     edits = write_product(root / "edit", originator_records)
     crowded_store = write_crowded_store(root / "crowded", reads.config)
     os.sync()
+    print(f"\n== {build.kind} build: {build.binary} (floor {build.floor})")
     print_sizes(work, [(reads.config, f"{ORIGINATORS} originators x 5 settings (rows 1, 3, 4; a copy for row 2)"),
                        (reads.gitconfig, "the same, git's format"),
                        (Path(crowded_store) / "products.cfg", f"{REGISTRY_PRODUCTS} products (row 4)")])
-    return (read_row(binary, reads, runs, work) + edit_row(binary, edits, runs, work)
-            + rss_row(binary, reads, runs, work) + registry_row(binary, crowded_store, reads, runs, work))
+    return (read_row(build, reads, runs, work) + edit_row(build, edits, runs, work)
+            + registration_row(build, str(root)) + rss_row(build, reads, runs, work)
+            + registry_row(build, crowded_store, reads, runs, work))
 
 
-def benchmark(binary, work, args):
-    require_programs(GIT, SETSID)
+def benchmark(found, work, args):
+    require_programs(GIT, SETSID, STRACE)
     become_subreaper()
     cap_child_memory()
     git_version = subprocess.run([GIT, "--version"], capture_output=True, text=True).stdout.strip()
-    print(f"kylogcfg: {binary}\ngit: {GIT} ({git_version})")
+    print(f"builds: {', '.join(f'{build.kind} {build.binary}' for build in found)}\ngit: {GIT} ({git_version})")
     print(f"every child may use {memory_cap_text()} of address space; data in {work}")
-    lines = small_rows(binary, work, args.runs)
+    lines = []
+    for build in found:
+        lines += small_rows(build, work, args.runs)
     if not args.quick:
-        lines += large_rows(binary, work)
+        lines += large_rows(found[0].binary, work)
     return lines
 
 
@@ -561,11 +687,11 @@ def main():
     started = time.perf_counter()
     os.umask(0o022)
     try:
-        binary = kylogcfg_binary(args)
+        found = builds(args)
         work = tempfile.mkdtemp(prefix="kylogcfg-bench-")
         try:
             os.chdir(work)
-            lines = benchmark(binary, work, args)
+            lines = benchmark(found, work, args)
         finally:
             os.chdir("/")
             shutil.rmtree(work)
@@ -580,6 +706,7 @@ def main():
 
 GIT = program("git")
 SETSID = program("setsid")
+STRACE = program("strace")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -76,7 +76,7 @@ typedef struct BrelLogResBundle *BrelLogResHandle;
 /* locale: null for the environment's; programPath: the program's own path.
  * Finds the folders that hold both the "kylogcfg" and the "brellog" bundle, each with its
  * root.res: the host-wide "LoggingTools.L10nResourceDir" when it is set, then
- * <program dir>/../share/brellog/resources, then the installed data folder. A folder counts
+ * <program dir>/../share/brellog3/resources, then the installed data folder. A folder counts
  * only when it, every folder on the way to it and both catalogue folders belong to root or
  * the running user and no one else may write them. The folders are walked in this order
  * until one serves: it is the first whose two root.res are regular files of root or the

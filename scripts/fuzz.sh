@@ -12,7 +12,7 @@ usage() {
 }
 
 configure_and_build() {
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKYLOG_FUZZ=ON -DKYLOG_SHARED_ICU=ON \
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DKYLOG_FUZZ=ON \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
     cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 }

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need and that this machine
 # lacks; installs nothing when everything is there already. With --ci, also what .ci/run
 # needs beyond the tests: clang with libFuzzer, Ansible with its linters, and the
-# packaging tools.
+# packaging tools with lintian and hardening-check (devscripts).
 # Without root and without sudo it says what to install instead of trying.
 # Usage: scripts/install-deps.sh [--ci]
 # SPDX-License-Identifier: MIT
@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config libicu-dev icu-devtools nlohmann-json3-dev libdtl-dev scdoc strace
   libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 util-linux)
 if [ "${1:-}" = --ci ]; then
-  packages+=(clang libclang-rt-dev ansible-core dpkg-dev file)
+  packages+=(clang libclang-rt-dev ansible-core dpkg-dev file lintian devscripts)
   # The Ansible collection's maintainers' checks: ansible-test sanity takes its tools
   # from these instead of the Python package index, and ansible-lint.
   packages+=(ansible-lint yamllint pylint pycodestyle python3-voluptuous python3-yaml python3-venv)

@@ -3,7 +3,7 @@
 # prefix holds the program, the shared library with its SONAME (exporting the C interface
 # alone), the headers, brellog.pc, the CMake package, the completion and the catalogues;
 # the example builds against it through pkg-config and through find_package, and reads
-# back what the installed tool stored.
+# back what the installed tool stored; the staged tree still builds the example once moved.
 # Usage: install_test.sh <build dir> <source dir>
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -25,11 +25,18 @@ for file in sbin/kylogcfg "$libdir/libbrellog.so" include/brellog/brellog.h incl
 done
 for bundle in kylogcfg brellog; do
   for language in root de zh_CN; do
-    [ -f "$stage/share/brellog/resources/$bundle/$language.res" ] || fail "catalogue $bundle/$language is not installed"
+    [ -f "$stage/share/brellog3/resources/$bundle/$language.res" ] || fail "catalogue $bundle/$language is not installed"
   done
 done
 soname=$(readelf -d "$stage/$libdir/libbrellog.so" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
 [ "$soname" = libbrellog.so.3 ] || fail "SONAME is '$soname'"
+
+# The build tree's program looks for libraries in the library's folder alone (an empty
+# entry in its run path would be the working folder; the static one has none); the
+# installed one has no run path.
+runpath=$(readelf -d "$build/bin/kylogcfg" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ -z "$runpath" ] || [[ ":$runpath:" != *::* ]] || fail "the build tree's program searches the working folder: '$runpath'"
+! readelf -d "$stage/sbin/kylogcfg" | grep -qE '\((RUNPATH|RPATH)\)' || fail "the installed program keeps a run path"
 
 # Exactly the functions that brellog.h declares are exported.
 exported=$(nm -D --defined-only "$stage/$libdir/libbrellog.so" | awk '$2 == "T" { sub(/@.*/, "", $3); print $3 }' | sort)
@@ -41,6 +48,7 @@ declared=$(grep -oE '^[a-zA-Z][a-zA-Z0-9_ ]*[ *]+([A-Za-z_][A-Za-z0-9_]*)\(' "$s
 mkdir -m 0700 "$work/host"
 export BRELLOG_CONFIG_DIR=$work/host/store
 config=$work/host/example.cfg
+export LD_LIBRARY_PATH=$stage/$libdir  # the tool, as a product, links the staged library
 "$stage/sbin/kylogcfg" -q -a -p 4711 -n example -c "$config"
 "$stage/sbin/kylogcfg" -q -a -p example -o 7 -s DebugLevel=3 -s LogToStdout=true -s LogDirectory=/var/log/example
 expected="originator 7: LogDirectory=/var/log/example DebugLevel=3 LogToStdout=true"
@@ -57,4 +65,11 @@ for program in "$work/by-pkg-config" "$work/by-cmake/example"; do
   loaded=$(LD_LIBRARY_PATH=$stage/$libdir ldd "$program")
   [[ $loaded == *"$stage/$libdir/libbrellog.so.3"* ]] || fail "$program did not load the installed library"
 done
+
+# pkg-config finds the tree where it now lies, not where it was installed.
+mv "$stage" "$work/moved"
+export PKG_CONFIG_PATH=$work/moved/$libdir/pkgconfig LD_LIBRARY_PATH=$work/moved/$libdir
+cc -Wall -Werror -o "$work/moved-product" "$source/examples/product/product.c" $(pkg-config --cflags --libs brellog)
+ldd "$work/moved-product" | grep -q "$work/moved/$libdir/libbrellog.so.3" || fail "the moved tree's library was not linked"
+[ "$("$work/moved-product" "$config")" = "$expected" ] || fail "the product built against the moved tree"
 echo "installed and built both ways"

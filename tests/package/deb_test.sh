@@ -1,26 +1,70 @@
 #!/usr/bin/env bash
-# The Debian packages as a packager and an administrator meet them: a release build for
-# /usr without the tests (and without GTest or Benchmark to be found), packaged by CPack,
-# installed with dpkg into a scratch root; the installed tool then shows its help and
-# registers a product in a private store.
+# The Debian packages as a packager and an administrator meet them: a build for /usr with
+# dpkg-buildflags' flags, without the tests (and without GTest or Benchmark to be found), packaged by CPack;
+# lintian finds no error or warning; hardening-check passes the tool and the library; the
+# tool is small and loads libbrellog.so.3; dpkg installs the packages into a scratch root,
+# each catalogue in its owner's package; the installed tool shows its help and registers a
+# product with its English texts; and a product built against the installed -dev package
+# gets its dependency on libbrellog3 from dpkg-shlibdeps.
 # Usage: deb_test.sh <source dir> [work dir]
 # SPDX-License-Identifier: MIT
 set -euo pipefail
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 source=$(cd "$1" && pwd)
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)  # dpkg --root wants an absolute folder
-rm -rf "$work/root" "$work/host" "$work/build"/*.deb  # what an earlier run left
+# CMake reads the environment's flags only into a new cache, so the build starts afresh.
+rm -rf "$work/root" "$work/host" "$work/unpacked" "$work/shlibdeps" "$work/build"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Built as a Debian package build does it: dpkg-buildflags' flags in the environment and
+# the build type None, so that they alone choose -O and -g. Ours come first, theirs last.
 build=$work/build
-cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+eval "$(cd "$source" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON --no-warn-unused-cli \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+compile=$(sed -n 's/^CXX_FLAGS = //p' "$build/source/kylogcfg/CMakeFiles/kylogcfg_logic.dir/flags.make")
+link=$(cat "$build/source/kylogcfg/CMakeFiles/kylogcfg.dir/link.txt")
+[[ "$compile" == *-fstack-clash-protection*"$CXXFLAGS"*"$CPPFLAGS"* ]] || fail "the environment's flags do not come last: $compile"
+[[ "$link" == *-Wl,-z,relro,-z,now*"$LDFLAGS"* ]] || fail "the environment's LDFLAGS do not come last: $link"
+unset CFLAGS CPPFLAGS CXXFLAGS LDFLAGS
 cmake --build "$build" -j "$(nproc)" >/dev/null
 (cd "$build" && cpack -G DEB >/dev/null)
+packages=(kylogcfg libbrellog3 brellog-common libbrellog-dev)
 debs=("$build"/*.deb)
-[ ${#debs[@]} -eq 3 ] || fail "expected three packages, found: ${debs[*]}"
+ddebs=("$build"/*.ddeb)
+[ ${#debs[@]} -eq 4 ] || fail "expected four packages, found: ${debs[*]}"
+[ ${#ddebs[@]} -eq 2 ] || fail "expected the -dbgsym packages of the tool and the library, found: ${ddebs[*]}"
+
+findings=$(lintian --fail-on error,warning "${debs[@]}" "${ddebs[@]}" 2>&1) || { echo "$findings" >&2; fail "lintian"; }
+
+field() { dpkg-deb -f "$build/$1"_*.deb "$2"; }
+[ "$(field brellog-common Architecture)" = all ] || fail "brellog-common is not architecture-independent"
+[ "$(field libbrellog3 Multi-Arch)" = same ] || fail "libbrellog3 is not Multi-Arch: same"
+field libbrellog3 Depends | grep -q "brellog-common (= " || fail "libbrellog3 does not depend on brellog-common"
+field libbrellog3 Depends | grep -q libicu || fail "the library's ICU dependency was not computed"
+synopses=$(for package in "${packages[@]}"; do field "$package" Description | head -n 1; done | sort -u | wc -l)
+[ "$synopses" -eq ${#packages[@]} ] || fail "two packages share a synopsis"
+[ "$(dpkg-deb -I "$build"/libbrellog3_*.deb shlibs | grep -v '^#')" = "libbrellog 3 libbrellog3 (>= 3.4)" ] ||
+  fail "libbrellog3's shlibs"
+
+# The binaries as shipped: hardened, stripped (their symbols in the -dbgsym packages), small.
+unpacked=$work/unpacked
+for deb in "${debs[@]}" "${ddebs[@]}"; do dpkg-deb -x "$deb" "$unpacked"; done
+tool=$unpacked/usr/sbin/kylogcfg
+library=$(echo "$unpacked"/usr/lib/*/libbrellog.so.3.*)
+hardening-check "$tool" "$library" || fail "hardening-check"
+for binary in "$tool" "$library"; do
+  file "$binary" | grep -q ", stripped" || fail "$binary is not stripped"
+  id=$(readelf -n "$binary" | sed -n 's/.*Build ID: //p')
+  [ -f "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || fail "no debug symbols for $binary"
+done
+size=$(stat -c %s "$tool")
+[ "$size" -lt $((2 * 1024 * 1024)) ] || fail "the packaged tool has $size bytes"
+readelf -d "$tool" | grep -q 'NEEDED.*\[libbrellog\.so\.3\]' || fail "the tool does not load libbrellog.so.3"
+bash "$source/tests/package/symbols_test.sh" "$library" "$source/packaging/debian/lib/symbols" >/dev/null
 
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
@@ -29,23 +73,46 @@ touch "$root/var/lib/dpkg/status"
 # and the maintainer scripts (which do nothing) run outside it.
 dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null -i "${debs[@]}" >/dev/null 2>"$work/dpkg.err" ||
   { cat "$work/dpkg.err" >&2; fail "dpkg could not install the packages"; }
-for package in kylogcfg libbrellog3 libbrellog-dev; do
-  echo "== $package: $(dpkg-deb -f "$build/${package}"_*.deb Depends)"
+for package in "${packages[@]}"; do
+  echo "== $package: $(field "$package" Depends)"
   dpkg --root="$root" -L "$package" | while read -r file; do [ -d "$root$file" ] || echo "   $file"; done
 done
-for file in usr/sbin/kylogcfg usr/share/bash-completion/completions/kylogcfg \
-    usr/share/brellog/resources/kylogcfg/de.res usr/include/brellog/brellog.h \
+owner() { dpkg --root="$root" -S "$1" | cut -d: -f1; }
+[ "$(owner /usr/share/brellog3/resources/brellog/de.res)" = brellog-common ] || fail "the library's catalogue"
+[ "$(owner /usr/share/brellog3/resources/kylogcfg/de.res)" = kylogcfg ] || fail "the tool's catalogue"
+for file in usr/sbin/kylogcfg usr/share/bash-completion/completions/kylogcfg usr/include/brellog/brellog.h \
     usr/share/man/man8/kylogcfg.8.gz usr/share/man/man5/brellog-store.5.gz usr/share/man/man3/brellog.3.gz; do
   [ -e "$root/$file" ] || fail "$file is not installed"
 done
-ls "$root"/usr/lib/*/libbrellog.so.3 >/dev/null || fail "libbrellog.so.3 is not in the multiarch library folder"
-dpkg-deb -f "$build"/libbrellog3_*.deb Depends | grep -q libicu || fail "the library's ICU dependency was not computed"
+libdir=$(cd "$root" && dirname "$(echo usr/lib/*/libbrellog.so.3)")
+[ -e "$root/$libdir/libbrellog.so.3" ] || fail "libbrellog.so.3 is not in the multiarch library folder"
 
-tool=$root/usr/sbin/kylogcfg
-help=$(LANG=C.UTF-8 "$tool" --help || true)  # the help ends with status 1, as any run that does nothing
+# The installed tool, with the installed library (the scratch root is not in the loader's cache).
+export LD_LIBRARY_PATH=$root/$libdir
+installed=$root/usr/sbin/kylogcfg
+ldd "$installed" | grep -q "$root/$libdir/libbrellog.so.3" || fail "the installed tool did not load the installed library"
+help=$("$installed" --help || true)  # the help ends with status 1, as any run that does nothing
 grep -q -- "--dry-run" <<<"$help" || fail "the installed tool's help: $help"
 mkdir -m 0700 "$work/host"
 export BRELLOG_CONFIG_DIR=$work/host/store
-[ "$("$tool" -a -p 5 -n billing -c "$work/host/billing.cfg")" = "The configuration was added." ] || fail "registration"
-"$tool" -l | grep -q "billing" || fail "listing"
-echo "packages built, installed and working"
+[ "$("$installed" -a -p 5 -n billing -c "$work/host/billing.cfg")" = "The configuration was added." ] || fail "registration"
+"$installed" -l | grep -q "billing" || fail "listing"
+unset LD_LIBRARY_PATH BRELLOG_CONFIG_DIR
+
+# A product built against the installed -dev package depends on libbrellog3 as the installed
+# symbols file says. dpkg-shlibdeps reads a library's symbols from its package's DEBIAN
+# folder when pointed at it (-S), so the scratch root lends it the installed one.
+shlibdeps=$work/shlibdeps
+mkdir -p "$shlibdeps/debian/product/usr/bin" "$root/DEBIAN"
+printf 'Source: product\n\nPackage: product\nArchitecture: any\n' >"$shlibdeps/debian/control"
+cp "$root/var/lib/dpkg/info/libbrellog3:$(dpkg --print-architecture).symbols" "$root/DEBIAN/symbols"
+cc -Wall -Werror -o "$shlibdeps/debian/product/usr/bin/product" "$source/examples/product/product.c" \
+  $(PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_LIBDIR=$root/$libdir/pkgconfig pkg-config --cflags --libs brellog)
+depends=$(cd "$shlibdeps" && dpkg-shlibdeps -S"$root" -l"$root/$libdir" -O debian/product/usr/bin/product)
+rm -r "$root/DEBIAN"
+echo "product: $depends"
+grep -qF "libbrellog3 (>= 3.4)" <<<"$depends" || fail "dpkg-shlibdeps gave the product: $depends"
+
+[ "$(PKG_CONFIG_LIBDIR=$root/$libdir/pkgconfig pkg-config --cflags --libs brellog | xargs)" = \
+  "-I/usr/include/brellog -lbrellog" ] || fail "brellog.pc for /usr"
+echo "packages built, checked, installed and working"

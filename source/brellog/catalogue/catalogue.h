@@ -30,7 +30,7 @@
 namespace brellog::catalogue {
 
 // One place where the catalogues are looked for: a folder, or (besideProgram) the program
-// file whose folder's ../share/brellog/resources is meant; builtIn for the places shipped
+// file whose folder's ../share/brellog3/resources is meant; builtIn for the places shipped
 // with the program, whose English roots say what every message takes.
 struct Candidate {
     std::string path;

@@ -1,6 +1,6 @@
 /* Where the message catalogues are looked for: the host-wide resource directory, then
  * the folder that the build tree and the installed tree both place beside the program
- * (<program dir>/../share/brellog/resources), then the installed data folder; and the walk
+ * (<program dir>/../share/brellog3/resources), then the installed data folder; and the walk
  * that reaches each of them.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
