@@ -28,10 +28,13 @@ struct Traced {
     std::vector<std::string> calls;
 };
 
-Traced traceRun(const e2e::Store &store, const std::string &options, const std::vector<std::string> &args) {
+// storeDir: the store's folder, when not the store's own.
+Traced traceRun(const e2e::Store &store, const std::string &options, const std::vector<std::string> &args,
+                const std::string &storeDir = "") {
     std::string base = store.root() + "/../" + std::to_string(getpid());
     // The leak checker of a sanitizer build cannot run under ptrace.
-    std::string command = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 BRELLOG_CONFIG_DIR=" + store.dir() +
+    std::string command = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 BRELLOG_CONFIG_DIR=" +
+                          (storeDir.empty() ? store.dir() : storeDir) +
                           " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
                           " strace -f -qq -y -o " + base + ".trace " + options + " " + e2e::binary;
     for (const std::string &arg : args) command += " '" + arg + "'";
@@ -149,6 +152,22 @@ TEST(Descriptors, ARegistrationWhoseWayFailsWalksItOnce) {
         EXPECT_EQ(walksInto(traced.calls, store.root(), "store"), 1u);
         EXPECT_EQ(access((files + "/gone").c_str(), F_OK), -1);
     }
+}
+
+// A store that a registration creates is made from the folders that the run's first walk of
+// its path held when it found them missing, not walked to again: the way through the test's
+// folder is taken twice, once for the store and once for the product's file.
+TEST(Descriptors, AStoreThatARegistrationCreatesIsWalkedOnce) {
+    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    e2e::Store store;
+    std::string root = store.root();
+    std::string storeDir = root + "/new/store";
+    Traced traced = traceRun(store, kWalkCalls, {"--add", "-p", "5", "-n", "billing", "-c", store.path("b.cfg")},
+                             storeDir);
+    EXPECT_EQ(traced.exitLine, "0\n");
+    EXPECT_NE(e2e::readFile(storeDir + "/products.cfg").find("b.cfg"), std::string::npos);
+    size_t slash = root.rfind('/');
+    EXPECT_EQ(walksInto(traced.calls, root.substr(0, slash), root.substr(slash + 1)), 2u);
 }
 
 TEST(Descriptors, AFailedFolderSyncIsReportedAndTheDiffStillShowsTheChange) {

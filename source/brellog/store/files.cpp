@@ -38,10 +38,16 @@ struct Walked {
     Reached reached;
 };
 
+// A folder's walk, and where it stopped when it met a missing folder: the store's folder,
+// found missing by a run's first call, is made from there by a later one that creates it.
+struct FolderWalk : Walked<Folder> {
+    resolve::Walk stopped;
+};
+
 // The folders and places walked so far in this run, by the path they were walked for.
 struct Held {
-    std::map<std::string, Walked<Folder>> folders;  // the store's reach: the store and its files
-    std::map<std::string, Walked<Place>> places;    // products' files
+    std::map<std::string, FolderWalk> folders;   // the store's reach: the store and its files
+    std::map<std::string, Walked<Place>> places;  // products' files
 };
 
 Held &held() {
@@ -57,15 +63,16 @@ std::string dirName(const std::string &path) {
 
 std::string baseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
-// The folder at dir under the store's rule, walked once. The one second walk: with make,
-// of a folder that the first walk found missing, to make it (a store's creation).
+// The folder at dir under the store's rule, walked once; with make, the folders missing are
+// made, from where the walk found the first of them missing.
 int folderOf(const std::string &dir, bool make, Folder &folder) {
     auto found = held().folders.find(dir);
-    bool makeMissing = make && found != held().folders.end() && found->second.status == BRELLOG_FILE_MISSING;
-    if (found == held().folders.end() || makeMissing) {
-        Walked<Folder> walked;
-        walked.status = resolve::openFolder(dir, resolve::Reach::Own, make, walked.reached);
-        found = held().folders.insert_or_assign(dir, walked).first;
+    if (found == held().folders.end()) {
+        FolderWalk walked;
+        walked.status = resolve::openFolder(dir, resolve::Reach::Own, make, walked.reached, &walked.stopped);
+        found = held().folders.emplace(dir, std::move(walked)).first;
+    } else if (make && found->second.status == BRELLOG_FILE_MISSING) {
+        found->second.status = resolve::makeFolders(found->second.stopped, found->second.reached);
     }
     folder = found->second.reached;
     return found->second.status;
