@@ -1,6 +1,20 @@
 /* The logging framework's C interface: the configuration store, the product
  * registry, the host-wide settings and the message catalogues. Every call
  * returns an int status (BRELLOG_OK is success) unless its comment says otherwise.
+ *
+ * No call throws or aborts its caller: a fault inside the library is returned as
+ * BRELLOG_INTERNAL_ERROR, and running out of memory as BRELLOG_NO_MEMORY.
+ *
+ * Who frees what. Each call below that hands out a pointer says which of these it is:
+ *  - the caller's, to be freed with the partner the call names (brelLogFree for a
+ *    brelLogMalloc block, free for a malloc block, brelLogResFreeErrorMessage for a
+ *    message, brelLogResCloseResourceBundle for a catalogue handle);
+ *  - the library's until brelLog_cleanup (or, where said, until the next call of the
+ *    same kind): the caller never frees it and does not use it after that;
+ *  - a record's pointer members: allocated by the library inside a record, released
+ *    with brelLogFreeCfg once the caller is done with the record.
+ * brelLog_cleanup is the last call of a run: afterwards no pointer of the second kind is
+ * valid, while the caller's own blocks stay the caller's.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_BRELLOG_H
 #define BRELLOG_BRELLOG_H
@@ -75,7 +89,9 @@ typedef struct BrelLogResBundle *BrelLogResHandle;
  * brelLogResCloseResourceBundle. Never takes the store's lock. */
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle);
-/* Sets *text to a brelLogResFreeErrorMessage text in ICU's default codepage. kinds names
+/* Sets *text to a text in ICU's default codepage that the caller frees with
+ * brelLogResFreeErrorMessage; it is set with BRELLOG_OK and BRELLOG_NO_CATALOGUE, and
+ * null with every other status. kinds names
  * the arguments that follow in args, one letter each, in order: 't' a const UChar * text
  * (UTF-16, zero-terminated) for a {n} placeholder, 'n' a uint64_t for {n,number}; null or
  * "" for none (the placeholders then stay as written). The arguments are read as the
@@ -93,7 +109,9 @@ int brelLogResFormatMessage3(BrelLogResHandle bundle, const char *bundleName, co
 int brelLogResFormatMessage2(BrelLogResHandle bundle, const char *bundleName,
                              const char *tableName, int64_t code, int hasArgs,
                              char **text, va_list args);
+/* Frees a text of brelLogResFormatMessage2 or 3; null is ignored. */
 void brelLogResFreeErrorMessage(char *text);
+/* Frees the handle; every text formatted with it stays valid until it is freed itself. */
 int brelLogResCloseResourceBundle(BrelLogResHandle bundle);
 
 /* ---- end of run: releases the lock and everything the library handed out ---- */
@@ -117,8 +135,8 @@ typedef struct BrelLogFileChange {
     size_t afterLength;
 } BrelLogFileChange;
 /* The files changed since the mode was set to keep them, in the order first changed; a
- * file changed back to what it was is left out. The library owns the list until
- * brelLog_cleanup or the next call. */
+ * file changed back to what it was is left out. The list and every text it points to are
+ * the library's until the next brelLogGetChanges or brelLog_cleanup. */
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count);
 
 /* ---- the whole store's check ---- */
@@ -162,37 +180,70 @@ int brelLogReadDigits(const char *text, int base, uint64_t *value, const char **
 
 /* ---- names, memory ---- */
 /* The id of a product (kind BRELLOG_KIND_PRODUCT) or originator (BRELLOG_KIND_ORIGINATOR)
- * named by a number or by a name; BRELLOG_ID_NOT_FOUND when nothing has the name. Never
- * takes the lock. */
+ * named by a number or by a name; BRELLOG_ID_NOT_FOUND when nothing has the name, and
+ * when the lookup fails (brelLogLookUpId tells why). Never takes the lock. */
 uint64_t brelLogGetIdFromName(const char *name, int kind);
 /* The same, with the status of the lookup: *id is BRELLOG_ID_NOT_FOUND when the name names
  * nothing (status 0), and a status such as BRELLOG_CORRUPT_FILE when the lookup met a
  * registry or a product file it cannot read. */
 int brelLogLookUpId(const char *name, int kind, uint64_t *id);
+/* A block the caller owns and frees with brelLogFree; null when memory runs out. A size
+ * of 0 still gives a block. */
 void *brelLogMalloc(size_t size);
+/* Frees a brelLogMalloc block, or a block that a call says is one; null is ignored. */
 void brelLogFree(void *pointer);
 
-/* ---- enumerations (the library owns the delivered records and names) ---- */
+/* ---- enumerations ----
+ * Each fills the caller's array of the capacity given and sets *count to the number it
+ * stored, never more than capacity. All of them answer for capacity the same way:
+ *  - everything it finds fits: all of it is delivered, BRELLOG_OK;
+ *  - it finds more than capacity: BRELLOG_TOO_MANY_RECORDS, *count is 0 and nothing is
+ *    written to the array;
+ *  - the array is null (capacity must then be 0): nothing is delivered, and *count is the
+ *    number that a call with enough capacity would deliver now, BRELLOG_OK. Another
+ *    process may add to the store before the call that follows, which then answers
+ *    BRELLOG_TOO_MANY_RECORDS again.
+ * With any other failure, *count is 0. */
+/* The ids of the product's originators, in the order of its file. */
 int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity,
                              uint64_t *count);
+/* The registered products' ids, and (when names is not null, an array of the same
+ * capacity) their registered names, each null when the product has none. The names are
+ * the library's until brelLog_cleanup. */
 int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count,
                             char **names);
+/* Pointers to the product's records, originators and log sets, in the order of its file.
+ * The records, their pointer members and their log set names are the library's until
+ * brelLog_cleanup: the caller neither frees a record nor needs to release it. */
 int brelLogReadProdIDCfg(void *reserved, uint64_t productId, uint64_t capacity,
                          LogCfg **records, uint64_t *count);
-/* The originator records of every product; BRELLOG_TOO_MANY_RECORDS and none when they exceed capacity. */
+/* Pointers to the originator records of every product (never a log set's). Each record
+ * is the library's until brelLog_cleanup; the caller may release its pointer members
+ * with brelLogFreeCfg when done with it, and never frees the record itself. */
 int brelLogReadAllCfg(void *reserved, uint64_t capacity, LogCfg **records,
                       uint64_t *count);
 int IsDefaultOriginator(uint64_t originatorId);
 
-/* ---- records ---- */
+/* ---- records ----
+ * A read fills every member of the caller's record, also when it fails after the
+ * arguments were checked (BRELLOG_NO_RECORD delivers the defaults). The pointer members it
+ * sets (l10nLib, l10nResource, l10nResourceDir, fileName and the oid...Logging texts) are
+ * the library's allocations: the caller releases them with brelLogFreeCfg after the
+ * record's last use, and never frees or replaces one itself. A log set record's
+ * logSetName is the library's until brelLog_cleanup and is not released by brelLogFreeCfg. */
 int brelLogReadCfg(uint64_t productId, uint64_t originatorId, LogCfg *record);
 int brelLogReadlogsetCfg(uint64_t productId, const char *logSetName, LogCfg *record);
 int brelLogWriteCfg(uint64_t productId, uint64_t originatorId, LogCfg *record);
 /* Returns BRELLOG_LOGSET_STORED when the record is stored. */
 int brelLogWritelogSetCfg(uint64_t productId, const char *logSetName, LogCfg *record);
+/* Releases the pointer members that the library allocated in the record and sets them to
+ * null; the record's storage stays the caller's. Safe to call twice, and with null. */
 void brelLogFreeCfg(LogCfg *record);
 
-/* ---- per-setting operations ---- */
+/* ---- per-setting operations ----
+ * The record must come from a read (or be cleared to zero). A text given is copied: the
+ * caller keeps its own. A text stored in a pointer member frees the one it replaces, and
+ * brelLogFreeCfg releases it. */
 int brelLogCfgSetDirectory(LogCfg *record, const char *directory, const char *reserved);
 int brelLogCfgSetOIDNames(LogCfg *record, const char *names);
 int brelLogCfgSetL10nLib(LogCfg *record, const char *library);
@@ -242,7 +293,9 @@ int SettingStringToRolloverModeEnum(const char *text); /* 0 for "None" and unkno
 int strToFacility(const char *name);
 /* Writes at most BRELLOG_ROLLOVER_TEXT_SIZE bytes, terminator included. */
 int RolloverModeEnumToSettingString(int mode, char *buffer);
-const char *facilityToStr(int facility); /* text for every int */
+/* A text for every int: a known facility's name is the library's for the whole process,
+ * the text of an unknown number is the library's until brelLog_cleanup. */
+const char *facilityToStr(int facility);
 
 /* ---- registry ---- */
 int brelLogAddProductCfg(uint64_t productId, const char *names, const char *configPath);
@@ -253,16 +306,20 @@ int brelLogRemoveLogSetCfg(uint64_t productId, const char *logSetName);
  * rule; it holds until brelLog_cleanup. Call it before any call that uses the store or the
  * catalogues: BRELLOG_INVALID_ARGUMENT for a null or empty folder, and once the location is fixed. */
 int brelLogSetStoreFolder(const char *folder);
-/* The store's directory; owned by the library until brelLog_cleanup. */
+/* The store's directory, the library's until brelLog_cleanup; null only when the library
+ * could not make it (out of memory). The caller neither frees nor changes it. */
 char *GetBrelLogCfgLoc(void);
-/* Sets *path to a brelLogMalloc copy of the product's configuration path. */
+/* Sets *path to a copy of the product's configuration path that the caller frees with
+ * brelLogFree; *path is left as it was when the call fails. */
 int GetProductCfgPath(const char *location, uint64_t productId, char **path);
 int brelLogDeleteFile(const char *path);
 
 /* ---- host-wide settings ---- */
 int brelLogAddJVMPathSetting(const char *path);
 int brelLogRemoveJVMPathSetting(void);
-/* *buffer must be a malloc block; on success it is replaced by a malloc copy of the value. */
+/* *buffer is null or a malloc block. On success the call frees it and sets *buffer to a
+ * malloc copy of the value, which the caller frees with free; on failure *buffer is left
+ * as it was. brelLogCfgGetToolsResDir takes its buffer the same way. */
 int brelLogGetJVMPathSetting(char **buffer);
 int brelLogCfgSetToolsResDir(const char *directory);
 int brelLogCfgRemoveToolsResDir(void);

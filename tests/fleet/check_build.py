@@ -17,7 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 COLLECTION = os.path.normpath(os.path.join(HERE, '..', '..', 'contrib', 'ansible', 'ansible_collections',
                                            'brellog', 'logging'))
 NEEDED = ['LICENSE', 'README.md', 'CHANGELOG.md', 'meta/runtime.yml', 'plugins/modules/kylogcfg.py',
-          'plugins/modules/kylogcfg_info.py', 'plugins/module_utils/tool.py']
+          'plugins/modules/kylogcfg_info.py', 'plugins/module_utils/tool.py',
+          'plugins/doc_fragments/tool.py']
 LEFT_BY_TESTS = ('tests/output', 'tests/integration/inventory', 'tests/integration/integration_config.yml',
                  '.gitignore')
 

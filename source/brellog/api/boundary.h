@@ -1,10 +1,11 @@
 /* The wall between the library's C++ and its C callers: every extern "C" call runs its
  * body through guarded(), so that nothing thrown inside ever reaches a product that links
- * the library. A call that returns no status has its own fallback value.
+ * the library. A call that returns a value instead of a status has its own fallback value.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_API_BOUNDARY_H
 #define BRELLOG_API_BOUNDARY_H
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -32,6 +33,24 @@ Result guardedValue(Result failed, Body &&body) noexcept {
         return std::forward<Body>(body)();
     } catch (...) {
         return failed;
+    }
+}
+
+// The same for a call that delivers entries and sets their count: any failure, thrown or
+// returned, leaves the count at 0, so that no caller reads what a failed call left behind.
+template <typename Body>
+int guardedDelivery(uint64_t *count, Body &&body) noexcept {
+    int status = guarded(std::forward<Body>(body));
+    if (status != BRELLOG_OK && count) *count = 0;
+    return status;
+}
+
+// The same for a call that returns nothing: what it throws goes no further.
+template <typename Body>
+void guardedVoid(Body &&body) noexcept {
+    try {
+        std::forward<Body>(body)();
+    } catch (...) {
     }
 }
 

@@ -208,56 +208,65 @@ int format(BrelLogResHandle bundle, const char *bundleName, const char *tableNam
            const Kinds *caller, int hasArgs, char **text, va_list args) {
     if (text == nullptr || bundleName == nullptr || tableName == nullptr) return BRELLOG_INVALID_ARGUMENT;
     *text = nullptr;
-    return brellog::boundary::guarded([&] {
-        if (bundle == nullptr) {
-            // No catalogue is open: the caller's own sentence stands in the bundle's place.
-            *text = strdup(bundleName);
-            return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
-        }
-        load(*bundle);
-        Found found;
-        if (!find(*bundle, bundleName, tableName, code, found))
-            return substituted(bundleName, tableName, code, "message not in catalogue", text);
-        return formatFound(found, caller ? *caller : referenceKinds(found, hasArgs), bundleName, tableName, code, text,
-                           args);
-    });
+    if (bundle == nullptr) {
+        // No catalogue is open: the caller's own sentence stands in the bundle's place.
+        *text = strdup(bundleName);
+        return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
+    }
+    load(*bundle);
+    Found found;
+    if (!find(*bundle, bundleName, tableName, code, found))
+        return substituted(bundleName, tableName, code, "message not in catalogue", text);
+    return formatFound(found, caller ? *caller : referenceKinds(found, hasArgs), bundleName, tableName, code, text,
+                       args);
+}
+
+int openCatalogue(const char *locale, const char *programPath, BrelLogResHandle *bundle) {
+    if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
+    auto handle = std::make_unique<BrelLogResBundle>();
+    handle->defaultLocale = locale == nullptr;
+    if (locale != nullptr) handle->locale = locale;
+    int status = readChosen(programPath, *handle);
+    if (status == BRELLOG_OK) *bundle = handle.release();
+    return status;
 }
 
 }  // namespace
+
+using brellog::boundary::guarded;
 
 extern "C" {
 
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle) {
-    if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
-    return brellog::boundary::guarded([&] {
-        auto handle = std::make_unique<BrelLogResBundle>();
-        handle->defaultLocale = locale == nullptr;
-        if (locale != nullptr) handle->locale = locale;
-        int status = readChosen(programPath, *handle);
-        if (status == BRELLOG_OK) *bundle = handle.release();
-        return status;
-    });
+    return guarded([&] { return openCatalogue(locale, programPath, bundle); });
 }
 
 int brelLogResFormatMessage2(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code,
                              int hasArgs, char **text, va_list args) {
-    return format(bundle, bundleName, tableName, code, nullptr, hasArgs, text, args);
+    return guarded([&] { return format(bundle, bundleName, tableName, code, nullptr, hasArgs, text, args); });
 }
 
 int brelLogResFormatMessage3(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code,
                              const char *kinds, char **text, va_list args) {
-    Kinds caller;
-    if (!kindsFromLetters(kinds, caller)) return BRELLOG_INVALID_ARGUMENT;
-    return format(bundle, bundleName, tableName, code, &caller, 0, text, args);
+    return guarded([&] {
+        Kinds caller;
+        if (text) *text = nullptr;
+        if (!kindsFromLetters(kinds, caller)) return BRELLOG_INVALID_ARGUMENT;
+        return format(bundle, bundleName, tableName, code, &caller, 0, text, args);
+    });
 }
 
-void brelLogResFreeErrorMessage(char *text) { free(text); }
+void brelLogResFreeErrorMessage(char *text) {
+    brellog::boundary::guardedVoid([&] { free(text); });
+}
 
 int brelLogResCloseResourceBundle(BrelLogResHandle bundle) {
-    if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
-    delete bundle;
-    return BRELLOG_OK;
+    return guarded([&] {
+        if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
+        delete bundle;
+        return BRELLOG_OK;
+    });
 }
 
 }  // extern "C"

@@ -1,7 +1,10 @@
 /* The enumeration calls of the C interface: a product's originators and records, the
- * registered products, and the originator records of all products. None delivers more
- * than the caller's capacity; what they deliver belongs to the library until brelLog_cleanup.
+ * registered products, and the originator records of all products. Each counts what it
+ * would deliver before it delivers anything: more than the caller's capacity is
+ * BRELLOG_TOO_MANY_RECORDS and nothing delivered, and a call without an array learns the
+ * number. What they deliver belongs to the library until brelLog_cleanup.
  * SPDX-License-Identifier: MIT */
+#include "boundary.h"
 #include "brellog.h"
 #include "owned.h"
 #include "product_file.h"
@@ -11,6 +14,27 @@
 using namespace brellog;
 
 namespace {
+
+// Where an enumeration delivers: the caller's array (null to learn how many there are),
+// its capacity and the count to set.
+struct Delivery {
+    const void *array;
+    uint64_t capacity;
+    uint64_t *count;
+};
+
+bool validDelivery(const Delivery &delivery) {
+    return delivery.count && (delivery.array || delivery.capacity == 0);
+}
+
+// Whether the entries found are to be delivered: a call without an array is told their
+// number instead, and one whose capacity they exceed is told that and gets none. A call
+// with an array starts from a count of 0, which the delivery then raises.
+int sized(uint64_t found, const Delivery &delivery, bool &toDeliver) {
+    *delivery.count = delivery.array ? 0 : found;
+    toDeliver = delivery.array && found <= delivery.capacity;
+    return delivery.array && !toDeliver ? BRELLOG_TOO_MANY_RECORDS : BRELLOG_OK;
+}
 
 int loadProductRecords(uint64_t productId, session::DocumentPtr &doc) {
     std::string path;
@@ -26,10 +50,11 @@ int deliver(uint64_t productId, const text::Section &section, LogCfg **slot) {
     return records::fromSection(productId, section, name, *record);
 }
 
-uint64_t originatorCount(const text::Document &doc) {
+// The number of sections of the document; of originator sections only, when asked.
+uint64_t sectionCount(const text::Document &doc, bool originatorsOnly) {
     uint64_t count = 0;
-    doc.forEachSection([&count](const text::SectionId &id, size_t) {
-        count += records::isOriginator(id);
+    doc.forEachSection([&](const text::SectionId &id, size_t) {
+        count += !originatorsOnly || records::isOriginator(id);
         return true;
     });
     return count;
@@ -54,7 +79,7 @@ struct ProductFile {
 // The configuration files of every registered product that has one, and how many
 // originator records they hold.
 int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     int status = registry::load(session::Access::Read, registry);
     recordCount = 0;
     if (status != BRELLOG_OK) return status;
@@ -63,7 +88,7 @@ int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
         files.push_back({product.id, nullptr});
         status = product_file::load(*product.path, files.back().doc);
         if (status != BRELLOG_OK) return status;
-        recordCount += originatorCount(*files.back().doc);
+        recordCount += sectionCount(*files.back().doc, true);
     }
     return status;
 }
@@ -71,63 +96,81 @@ int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
 }  // namespace
 
 extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity, uint64_t *count) {
-    if (!count || (!ids && capacity > 0)) return BRELLOG_INVALID_ARGUMENT;
-    *count = 0;
-    session::DocumentPtr doc;
-    int status = loadProductRecords(productId, doc);
-    if (status != BRELLOG_OK) return status;
-    doc->forEachSection([&](const text::SectionId &id, size_t) {
-        if (*count == capacity) return false;
-        if (records::isOriginator(id)) text::parseDecimal(id.arg, ids[(*count)++]);
-        return true;
+    return boundary::guardedDelivery(count, [&] {
+        Delivery delivery{ids, capacity, count};
+        if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
+        *count = 0;
+        session::DocumentPtr doc;
+        int status = loadProductRecords(productId, doc);
+        bool toDeliver = false;
+        if (status == BRELLOG_OK) status = sized(sectionCount(*doc, true), delivery, toDeliver);
+        if (!toDeliver) return status;
+        doc->forEachSection([&](const text::SectionId &id, size_t) {
+            if (records::isOriginator(id)) text::parseDecimal(id.arg, ids[(*count)++]);
+            return true;
+        });
+        return status;
     });
-    return status;
 }
 
 extern "C" int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
-    if (!count || (!ids && capacity > 0)) return BRELLOG_INVALID_ARGUMENT;
-    *count = 0;
-    registry::Registry registry;
-    int status = registry::load(session::Access::Read, registry);
-    if (status != BRELLOG_OK) return status;
-    for (const registry::Product &product : registry.list()) {
-        if (*count == capacity) break;
-        ids[*count] = product.id;
-        if (names) names[*count] = product.names ? owned::keepText(*product.names) : nullptr;
-        ++*count;
-    }
-    return status;
+    return boundary::guardedDelivery(count, [&] {
+        Delivery delivery{ids, capacity, count};
+        if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
+        *count = 0;
+        registry::LoadedRegistry registry;
+        int status = registry::load(session::Access::Read, registry);
+        if (status != BRELLOG_OK) return status;
+        std::vector<registry::Product> products = registry.list();
+        bool toDeliver = false;
+        status = sized(products.size(), delivery, toDeliver);
+        if (!toDeliver) return status;
+        for (const registry::Product &product : products) {
+            ids[*count] = product.id;
+            if (names) names[*count] = product.names ? owned::keepText(*product.names) : nullptr;
+            ++*count;
+        }
+        return status;
+    });
 }
 
 extern "C" int brelLogReadProdIDCfg(void *, uint64_t productId, uint64_t capacity, LogCfg **records,
                                     uint64_t *count) {
-    if (!count || (!records && capacity > 0)) return BRELLOG_INVALID_ARGUMENT;
-    *count = 0;
-    session::DocumentPtr doc;
-    int status = loadProductRecords(productId, doc);
-    if (status != BRELLOG_OK) return status;
-    doc->forEachSection([&](const text::SectionId &, size_t offset) {
-        if (*count == capacity) return false;
-        status = deliver(productId, doc->sectionAt(offset), &records[(*count)++]);
-        return status == BRELLOG_OK;
+    return boundary::guardedDelivery(count, [&] {
+        Delivery delivery{records, capacity, count};
+        if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
+        *count = 0;
+        session::DocumentPtr doc;
+        int status = loadProductRecords(productId, doc);
+        bool toDeliver = false;
+        if (status == BRELLOG_OK) status = sized(sectionCount(*doc, false), delivery, toDeliver);
+        if (!toDeliver) return status;
+        doc->forEachSection([&](const text::SectionId &, size_t offset) {
+            status = deliver(productId, doc->sectionAt(offset), &records[(*count)++]);
+            return status == BRELLOG_OK;
+        });
+        return status;
     });
-    if (status != BRELLOG_OK) *count = 0;
-    return status;
 }
 
 extern "C" int brelLogReadAllCfg(void *, uint64_t capacity, LogCfg **records, uint64_t *count) {
-    if (!count || (!records && capacity > 0)) return BRELLOG_INVALID_ARGUMENT;
-    *count = 0;
-    std::vector<ProductFile> files;
-    uint64_t total = 0;
-    int status = loadAllProducts(files, total);
-    if (status != BRELLOG_OK) return status;
-    if (total > capacity) return BRELLOG_TOO_MANY_RECORDS;
-    for (size_t i = 0; status == BRELLOG_OK && i < files.size(); ++i) {
-        status = deliverOriginators(files[i].id, *files[i].doc, records, *count);
-    }
-    if (status != BRELLOG_OK) *count = 0;
-    return status;
+    return boundary::guardedDelivery(count, [&] {
+        Delivery delivery{records, capacity, count};
+        if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
+        *count = 0;
+        std::vector<ProductFile> files;
+        uint64_t total = 0;
+        int status = loadAllProducts(files, total);
+        bool toDeliver = false;
+        if (status == BRELLOG_OK) status = sized(total, delivery, toDeliver);
+        if (!toDeliver) return status;
+        for (size_t i = 0; status == BRELLOG_OK && i < files.size(); ++i) {
+            status = deliverOriginators(files[i].id, *files[i].doc, records, *count);
+        }
+        return status;
+    });
 }
 
-extern "C" int IsDefaultOriginator(uint64_t originatorId) { return originatorId == BRELLOG_DEFAULT_ORIGINATOR; }
+extern "C" int IsDefaultOriginator(uint64_t originatorId) {
+    return boundary::guardedValue(0, [&] { return originatorId == BRELLOG_DEFAULT_ORIGINATOR ? 1 : 0; });
+}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "boundary.h"
 #include "brellog.h"
 #include "host_file.h"
 
@@ -26,16 +27,23 @@ int getValue(int32_t settingId, session::Access access, char **buffer) {
 
 }  // namespace
 
-extern "C" int brelLogAddJVMPathSetting(const char *path) { return host_file::set(BRELLOG_SETTING_JVM_PATH, path); }
-extern "C" int brelLogRemoveJVMPathSetting(void) { return host_file::remove(BRELLOG_SETTING_JVM_PATH); }
+extern "C" int brelLogAddJVMPathSetting(const char *path) {
+    return boundary::guarded([&] { return host_file::set(BRELLOG_SETTING_JVM_PATH, path); });
+}
+extern "C" int brelLogRemoveJVMPathSetting(void) {
+    return boundary::guarded([] { return host_file::remove(BRELLOG_SETTING_JVM_PATH); });
+}
 extern "C" int brelLogGetJVMPathSetting(char **buffer) {
-    return getValue(BRELLOG_SETTING_JVM_PATH, session::Access::Read, buffer);
+    return boundary::guarded([&] { return getValue(BRELLOG_SETTING_JVM_PATH, session::Access::Read, buffer); });
 }
 extern "C" int brelLogCfgSetToolsResDir(const char *directory) {
-    return host_file::set(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, directory);
+    return boundary::guarded([&] { return host_file::set(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, directory); });
 }
-extern "C" int brelLogCfgRemoveToolsResDir(void) { return host_file::remove(BRELLOG_SETTING_TOOLS_RESOURCE_DIR); }
+extern "C" int brelLogCfgRemoveToolsResDir(void) {
+    return boundary::guarded([] { return host_file::remove(BRELLOG_SETTING_TOOLS_RESOURCE_DIR); });
+}
 // Also where the catalogues are, which helps a run start: read without the lock.
 extern "C" int brelLogCfgGetToolsResDir(char **buffer) {
-    return getValue(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, buffer);
+    return boundary::guarded(
+        [&] { return getValue(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, buffer); });
 }

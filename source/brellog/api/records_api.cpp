@@ -2,6 +2,7 @@
  * originator or log set in its product's configuration file, and releasing what a
  * record holds. A log set's name in a delivered record belongs to the library.
  * SPDX-License-Identifier: MIT */
+#include "boundary.h"
 #include "brellog.h"
 #include "owned.h"
 #include "product_file.h"
@@ -55,54 +56,68 @@ bool namesLogSet(const LogCfg &record) { return record.isLogSet == 1 && record.l
 }  // namespace
 
 extern "C" int brelLogReadCfg(uint64_t productId, uint64_t originatorId, LogCfg *record) {
-    if (!record) return BRELLOG_INVALID_ARGUMENT;
-    if (!records::validOriginator(originatorId)) {
-        records::initRecord(*record, productId, records::originatorSection(originatorId), nullptr);
-        return BRELLOG_INVALID_ARGUMENT;
-    }
-    return readRecord(productId, records::originatorSection(originatorId), *record);
+    return boundary::guarded([&] {
+        if (!record) return BRELLOG_INVALID_ARGUMENT;
+        if (!records::validOriginator(originatorId)) {
+            records::initRecord(*record, productId, records::originatorSection(originatorId), nullptr);
+            return BRELLOG_INVALID_ARGUMENT;
+        }
+        return readRecord(productId, records::originatorSection(originatorId), *record);
+    });
 }
 
 extern "C" int brelLogReadlogsetCfg(uint64_t productId, const char *logSetName, LogCfg *record) {
-    if (!record) return BRELLOG_INVALID_ARGUMENT;
-    if (!logSetName || !*logSetName) {
-        records::initRecord(*record, productId, records::logSetSection(""), owned::keepText(""));
-        return BRELLOG_INVALID_ARGUMENT;
-    }
-    return readRecord(productId, records::logSetSection(logSetName), *record);
+    return boundary::guarded([&] {
+        if (!record) return BRELLOG_INVALID_ARGUMENT;
+        if (!logSetName || !*logSetName) {
+            records::initRecord(*record, productId, records::logSetSection(""), owned::keepText(""));
+            return BRELLOG_INVALID_ARGUMENT;
+        }
+        return readRecord(productId, records::logSetSection(logSetName), *record);
+    });
 }
 
 // The id argument names the target; when it is 0, a log set's record names its own.
 extern "C" int brelLogWriteCfg(uint64_t productId, uint64_t originatorId, LogCfg *record) {
-    if (!record) return BRELLOG_INVALID_ARGUMENT;
-    if (originatorId == 0 && namesLogSet(*record))
-        return writeRecord(productId, records::logSetSection(record->logSetName), *record);
-    if (!records::validOriginator(originatorId)) return BRELLOG_INVALID_ARGUMENT;
-    return writeRecord(productId, records::originatorSection(originatorId), *record);
+    return boundary::guarded([&] {
+        if (!record) return BRELLOG_INVALID_ARGUMENT;
+        if (originatorId == 0 && namesLogSet(*record))
+            return writeRecord(productId, records::logSetSection(record->logSetName), *record);
+        if (!records::validOriginator(originatorId)) return BRELLOG_INVALID_ARGUMENT;
+        return writeRecord(productId, records::originatorSection(originatorId), *record);
+    });
 }
 
 // The name argument names the target; when it is null, an originator's record names its own.
 extern "C" int brelLogWritelogSetCfg(uint64_t productId, const char *logSetName, LogCfg *record) {
-    if (!record) return BRELLOG_INVALID_ARGUMENT;
-    int status = BRELLOG_INVALID_ARGUMENT;
-    if (logSetName && *logSetName) {
-        status = writeRecord(productId, records::logSetSection(logSetName), *record);
-    } else if (!logSetName && record->isLogSet == 0 && records::validOriginator(record->originatorId)) {
-        status = writeRecord(productId, records::originatorSection(record->originatorId), *record);
-    }
-    return status == BRELLOG_OK ? BRELLOG_LOGSET_STORED : status;
+    return boundary::guarded([&] {
+        if (!record) return BRELLOG_INVALID_ARGUMENT;
+        int status = BRELLOG_INVALID_ARGUMENT;
+        if (logSetName && *logSetName) {
+            status = writeRecord(productId, records::logSetSection(logSetName), *record);
+        } else if (!logSetName && record->isLogSet == 0 && records::validOriginator(record->originatorId)) {
+            status = writeRecord(productId, records::originatorSection(record->originatorId), *record);
+        }
+        return status == BRELLOG_OK ? BRELLOG_LOGSET_STORED : status;
+    });
 }
 
 extern "C" int brelLogRemoveCfg(uint64_t productId, uint64_t originatorId) {
-    if (!records::validOriginator(originatorId)) return BRELLOG_INVALID_ARGUMENT;
-    return removeRecord(productId, records::originatorSection(originatorId));
+    return boundary::guarded([&] {
+        if (!records::validOriginator(originatorId)) return BRELLOG_INVALID_ARGUMENT;
+        return removeRecord(productId, records::originatorSection(originatorId));
+    });
 }
 
 extern "C" int brelLogRemoveLogSetCfg(uint64_t productId, const char *logSetName) {
-    if (!logSetName || !*logSetName) return BRELLOG_INVALID_ARGUMENT;
-    return removeRecord(productId, records::logSetSection(logSetName));
+    return boundary::guarded([&] {
+        if (!logSetName || !*logSetName) return BRELLOG_INVALID_ARGUMENT;
+        return removeRecord(productId, records::logSetSection(logSetName));
+    });
 }
 
 extern "C" void brelLogFreeCfg(LogCfg *record) {
-    if (record) records::freePointers(*record);
+    boundary::guardedVoid([&] {
+        if (record) records::freePointers(*record);
+    });
 }

@@ -4,6 +4,7 @@
  * SPDX-License-Identifier: MIT */
 #include <cstring>
 
+#include "boundary.h"
 #include "brellog.h"
 #include "files.h"
 #include "product_file.h"
@@ -15,7 +16,7 @@ using registry::Product;
 namespace {
 
 // Whether the normal path is registered, and whether for this product alone.
-int registrationOf(const registry::Registry &registry, uint64_t productId, const std::string &normal,
+int registrationOf(const registry::LoadedRegistry &registry, uint64_t productId, const std::string &normal,
                    bool &registeredHere) {
     registeredHere = false;
     for (const Product &product : registry.list()) {
@@ -26,23 +27,21 @@ int registrationOf(const registry::Registry &registry, uint64_t productId, const
     return BRELLOG_OK;
 }
 
-bool isRegistered(const registry::Registry &registry, const std::string &normal) {
+bool isRegistered(const registry::LoadedRegistry &registry, const std::string &normal) {
     for (const Product &product : registry.list()) {
         if (product.path && registry::samePath(*product.path, normal)) return true;
     }
     return false;
 }
 
-}  // namespace
-
-extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const char *configPath) {
+int addProduct(uint64_t productId, const char *names, const char *configPath) {
     std::string normal;
     if (!names || !*names || !configPath || !*configPath || productId == BRELLOG_ID_NOT_FOUND)
         return BRELLOG_INVALID_ARGUMENT;
     int status = registry::checkNameForms(names);
     if (status != BRELLOG_OK) return status;
     if (!files::normalise(configPath, normal)) return BRELLOG_NOT_CONFIG_FILE;
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     status = registry::load(session::Access::Create, registry);
     bool registeredHere = false;
     if (status == BRELLOG_OK) status = registrationOf(registry, productId, normal, registeredHere);
@@ -53,16 +52,16 @@ extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const
     return status == BRELLOG_OK ? registry::saveProduct(registry, productId, names, normal) : status;
 }
 
-extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
-    registry::Registry registry;
+int unregister(uint64_t productId) {
+    registry::LoadedRegistry registry;
     int status = registry::load(session::Access::Change, registry);
     return status == BRELLOG_OK ? registry::removeProduct(registry, productId) : status;
 }
 
-extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
+int productPath(const char *location, uint64_t productId, char **path) {
     if (!location || !path) return BRELLOG_INVALID_ARGUMENT;
     int status = session::enter(session::Access::Read);
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     if (status == BRELLOG_OK) status = registry::loadAt(location, registry);
     if (status != BRELLOG_OK) return status;
     std::optional<Product> product;
@@ -70,17 +69,18 @@ extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char 
     if (status != BRELLOG_OK) return status;
     if (!product) return BRELLOG_NO_PRODUCT;
     if (!product->path) return BRELLOG_NO_PATH;
-    *path = static_cast<char *>(brelLogMalloc(product->path->size() + 1));
-    if (!*path) return BRELLOG_NO_MEMORY;
-    memcpy(*path, product->path->c_str(), product->path->size() + 1);
+    auto *copy = static_cast<char *>(brelLogMalloc(product->path->size() + 1));
+    if (!copy) return BRELLOG_NO_MEMORY;
+    memcpy(copy, product->path->c_str(), product->path->size() + 1);
+    *path = copy;
     return BRELLOG_OK;
 }
 
-extern "C" int brelLogDeleteFile(const char *path) {
+int deleteFile(const char *path) {
     std::string normal;
     if (!path) return BRELLOG_INVALID_ARGUMENT;
     if (!files::normalise(path, normal)) return BRELLOG_NOT_CONFIG_FILE;
-    registry::Registry registry;
+    registry::LoadedRegistry registry;
     session::DocumentPtr file;
     int status = registry::load(session::Access::Change, registry);
     if (status != BRELLOG_OK) return status;
@@ -90,7 +90,7 @@ extern "C" int brelLogDeleteFile(const char *path) {
     return status == BRELLOG_OK ? session::remove(normal) : BRELLOG_NOT_CONFIG_FILE;
 }
 
-extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
+int lookUpId(const char *name, int kind, uint64_t *id) {
     bool fits = false;
     if (!name || !id) return BRELLOG_INVALID_ARGUMENT;
     if (registry::numberForm(name, *id, fits)) {
@@ -98,7 +98,7 @@ extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
         return BRELLOG_OK;
     }
     *id = BRELLOG_ID_NOT_FOUND;
-    registry::Registry registry;
+    registry::SkimmedRegistry registry;
     int status = registry::skim(session::Access::Lookup, registry);
     if (status != BRELLOG_OK) return status;
     if (kind == BRELLOG_KIND_PRODUCT) return registry.productByName(name, *id);
@@ -106,7 +106,31 @@ extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
     return BRELLOG_OK;
 }
 
+}  // namespace
+
+extern "C" int brelLogAddProductCfg(uint64_t productId, const char *names, const char *configPath) {
+    return boundary::guarded([&] { return addProduct(productId, names, configPath); });
+}
+
+extern "C" int brelLogRemoveProductCfg(uint64_t productId) {
+    return boundary::guarded([&] { return unregister(productId); });
+}
+
+extern "C" int GetProductCfgPath(const char *location, uint64_t productId, char **path) {
+    return boundary::guarded([&] { return productPath(location, productId, path); });
+}
+
+extern "C" int brelLogDeleteFile(const char *path) {
+    return boundary::guarded([&] { return deleteFile(path); });
+}
+
+extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
+    return boundary::guarded([&] { return lookUpId(name, kind, id); });
+}
+
 extern "C" uint64_t brelLogGetIdFromName(const char *name, int kind) {
-    uint64_t id = BRELLOG_ID_NOT_FOUND;
-    return brelLogLookUpId(name, kind, &id) == BRELLOG_OK ? id : BRELLOG_ID_NOT_FOUND;
+    return boundary::guardedValue<uint64_t>(BRELLOG_ID_NOT_FOUND, [&] {
+        uint64_t id = BRELLOG_ID_NOT_FOUND;
+        return lookUpId(name, kind, &id) == BRELLOG_OK ? id : BRELLOG_ID_NOT_FOUND;
+    });
 }

@@ -39,9 +39,7 @@ void setText(const std::optional<std::string> &text, const char *&pointer, size_
     length = text ? text->size() : 0;
 }
 
-}  // namespace
-
-extern "C" int brelLog_cleanup(int) {
+int cleanup() {
     owned::releaseAll();
     registry::release();
     session::release();
@@ -49,7 +47,7 @@ extern "C" int brelLog_cleanup(int) {
     return BRELLOG_OK;
 }
 
-extern "C" int brelLogSetChangeMode(int mode) {
+int setChangeMode(int mode) {
     switch (mode) {
     case BRELLOG_CHANGES_WRITE: session::setChangeMode(session::ChangeMode::Write); break;
     case BRELLOG_CHANGES_RECORD: session::setChangeMode(session::ChangeMode::Record); break;
@@ -60,7 +58,7 @@ extern "C" int brelLogSetChangeMode(int mode) {
     return BRELLOG_OK;
 }
 
-extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
+int getChanges(const BrelLogFileChange **changes, uint64_t *count) {
     if (!changes || !count) return BRELLOG_INVALID_ARGUMENT;
     Handed &now = handed();
     now.changes = session::changes();
@@ -74,8 +72,6 @@ extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *co
     *count = now.changeList.size();
     return BRELLOG_OK;
 }
-
-namespace {
 
 static_assert(static_cast<int>(text::Fault::NulByte) == BRELLOG_FAULT_NUL_BYTE &&
                   static_cast<int>(text::Fault::OutsideSection) == BRELLOG_FAULT_OUTSIDE_SECTION,
@@ -94,31 +90,55 @@ void handOut(std::vector<check::Problem> found, const BrelLogProblem **problems,
     *count = now.problemList.size();
 }
 
+int checkStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
+    if (!problems || !count || !products) return BRELLOG_INVALID_ARGUMENT;
+    handOut(check::store(*products), problems, count);
+    return BRELLOG_OK;
+}
+
+int checkProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count) {
+    if (!path || !*path || !problems || !count) return BRELLOG_INVALID_ARGUMENT;
+    handOut(check::productFile(path), problems, count);
+    return BRELLOG_OK;
+}
+
 }  // namespace
 
-extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
-    if (!problems || !count || !products) return BRELLOG_INVALID_ARGUMENT;
-    return boundary::guarded([&] {
-        handOut(check::store(*products), problems, count);
-        return BRELLOG_OK;
+extern "C" int brelLogSetStoreFolder(const char *folder) {
+    return boundary::guarded([folder] {
+        if (!folder || !*folder) return BRELLOG_INVALID_ARGUMENT;
+        return session::chooseLocation(folder) ? BRELLOG_OK : BRELLOG_INVALID_ARGUMENT;
     });
+}
+
+extern "C" int brelLog_cleanup(int) {
+    return boundary::guarded(cleanup);
+}
+
+extern "C" int brelLogSetChangeMode(int mode) {
+    return boundary::guarded([&] { return setChangeMode(mode); });
+}
+
+extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
+    return boundary::guarded([&] { return getChanges(changes, count); });
+}
+
+extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
+    return boundary::guarded([&] { return checkStore(problems, count, products); });
 }
 
 extern "C" int brelLogCheckProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count) {
-    if (!path || !*path || !problems || !count) return BRELLOG_INVALID_ARGUMENT;
-    return boundary::guarded([&] {
-        handOut(check::productFile(path), problems, count);
-        return BRELLOG_OK;
-    });
+    return boundary::guarded([&] { return checkProductFile(path, problems, count); });
 }
 
-extern "C" int brelLogSetStoreFolder(const char *folder) {
-    if (!folder || !*folder) return BRELLOG_INVALID_ARGUMENT;
-    return boundary::guarded([folder] { return session::chooseLocation(folder) ? BRELLOG_OK : BRELLOG_INVALID_ARGUMENT; });
+extern "C" char *GetBrelLogCfgLoc(void) {
+    return boundary::guardedValue<char *>(nullptr, [] { return const_cast<char *>(session::location().c_str()); });
 }
 
-extern "C" char *GetBrelLogCfgLoc(void) { return const_cast<char *>(session::location().c_str()); }
+extern "C" void *brelLogMalloc(size_t size) {
+    return boundary::guardedValue<void *>(nullptr, [&] { return malloc(size ? size : 1); });
+}
 
-extern "C" void *brelLogMalloc(size_t size) { return malloc(size ? size : 1); }
-
-extern "C" void brelLogFree(void *pointer) { free(pointer); }
+extern "C" void brelLogFree(void *pointer) {
+    boundary::guardedVoid([&] { free(pointer); });
+}

@@ -136,7 +136,7 @@ void checkedParse(std::string content, text::Document &doc, std::vector<text::Li
     for (const Checker::Noted &noted : checker.noted()) products.push_back(productOf(noted));
 }
 
-int loadFile(const std::string &path, Registry &registry) {
+int loadFile(const std::string &path, LoadedRegistry &registry) {
     session::CheckerPtr kept;
     int status = session::load(path, files::Owner::Store, kRules, std::make_shared<Checker>(), registry.doc_, &kept);
     registry.products_ = std::static_pointer_cast<const Checker>(kept);  // these rules are parsed by this checker only
@@ -155,69 +155,106 @@ std::string_view sectionFrom(std::string_view text, size_t start) {
 }
 
 // A read of one product looks it up once per call of the library; while the registry
-// stays the same, so does where the product is.
+// stays the same, so does where the product is. Only a product found is remembered, and
+// always whole: which text, which product, and where its section starts.
 struct LastFound {
     session::TextPtr text;
     uint64_t id = 0;
     size_t start = 0;
 };
 
-LastFound &lastFound() {
-    static LastFound last;
+std::optional<LastFound> &lastFound() {
+    static std::optional<LastFound> last;
     return last;
+}
+
+// The originator that one of the files' products has under the name.
+uint64_t originatorAmong(const std::vector<std::string> &files, std::string_view name) {
+    uint64_t id = BRELLOG_ID_NOT_FOUND;
+    for (size_t i = 0; i < files.size() && id == BRELLOG_ID_NOT_FOUND; ++i) {
+        session::DocumentPtr file;
+        if (product_file::load(files[i], file) == BRELLOG_OK) id = originatorIn(*file, name);
+    }
+    return id;
 }
 
 }  // namespace
 
-int skim(session::Access access, Registry &registry) {
+int skim(session::Access access, SkimmedRegistry &registry) {
     int status = session::enter(access);
-    return status == BRELLOG_OK ? session::loadText(registryPath(), files::Owner::Store, registry.skimmed_) : status;
+    return status == BRELLOG_OK ? session::loadText(registryPath(), files::Owner::Store, registry.text_) : status;
 }
 
-void release() { lastFound() = LastFound(); }
+void release() { lastFound().reset(); }
 
-std::vector<Product> Registry::list() const {
+std::vector<Product> LoadedRegistry::list() const {
     std::vector<Product> products;
     for (const Checker::Noted &noted : products_->noted()) products.push_back(productOf(noted));
     return products;
 }
 
+int LoadedRegistry::find(uint64_t productId, std::optional<Product> &product) const {
+    product.reset();
+    for (const Checker::Noted &noted : products_->noted()) {
+        if (noted.id != productId) continue;
+        product = productOf(noted);
+        break;
+    }
+    return BRELLOG_OK;
+}
+
+int LoadedRegistry::productByName(std::string_view name, uint64_t &id) const {
+    id = BRELLOG_ID_NOT_FOUND;
+    std::string scratch;
+    std::string_view names;
+    for (const Checker::Noted &noted : products_->noted()) {
+        if (noted.names && text::decodeView(*noted.names, scratch, names) && isNameIn(names, name)) {
+            id = noted.id;
+            break;
+        }
+    }
+    return BRELLOG_OK;
+}
+
+int LoadedRegistry::originatorByName(std::string_view name, uint64_t &id) const {
+    std::vector<std::string> files;
+    for (const Product &product : list()) {
+        if (product.path) files.push_back(*product.path);
+    }
+    id = originatorAmong(files, name);
+    return BRELLOG_OK;
+}
+
 // The product of the skimmed section that starts there, checked as a parse of the whole
 // registry checks it.
-int Registry::checkedAt(size_t start, Product &product) const {
+int SkimmedRegistry::checkedAt(size_t start, Product &product) const {
     auto checker = std::make_shared<Checker>();
     text::Document section;
-    std::string part(sectionFrom(skimmed_->view(), start));
+    std::string part(sectionFrom(text_->view(), start));
     if (text::parse(std::move(part), kRules, checker.get(), section) != 0) return BRELLOG_CORRUPT_FILE;
     product = productOf(checker->noted().front());
     return BRELLOG_OK;
 }
 
-int Registry::find(uint64_t productId, std::optional<Product> &product) const {
+int SkimmedRegistry::find(uint64_t productId, std::optional<Product> &product) const {
     product.reset();
-    if (products_) {
-        for (const Checker::Noted &noted : products_->noted()) {
-            if (noted.id != productId) continue;
-            product = productOf(noted);
-            break;
-        }
-        return BRELLOG_OK;
-    }
-    LastFound &last = lastFound();
-    if (last.text != skimmed_ || last.id != productId) {
-        int status = startOf(productId, last.start);
-        if (status != BRELLOG_OK || last.start == std::string::npos) return status;
-        last.text = skimmed_;
-        last.id = productId;
+    std::optional<LastFound> &last = lastFound();
+    size_t start = 0;
+    if (last && last->text == text_ && last->id == productId) {
+        start = last->start;
+    } else {
+        int status = startOf(productId, start);
+        if (status != BRELLOG_OK || start == std::string::npos) return status;
+        last = LastFound{text_, productId, start};
     }
     product.emplace();
-    return checkedAt(last.start, *product);
+    return checkedAt(start, *product);
 }
 
 // Where the section of the product starts (npos when there is none). Its header as the
 // library writes it is searched for first; failing that, every header is read.
-int Registry::startOf(uint64_t productId, size_t &start) const {
-    std::string_view text = skimmed_->view();
+int SkimmedRegistry::startOf(uint64_t productId, size_t &start) const {
+    std::string_view text = text_->view();
     start = std::string::npos;
     if (text.empty()) return BRELLOG_OK;  // no registry: nothing to search
     std::string written = "[product " + std::to_string(productId) + "]";
@@ -233,7 +270,7 @@ int Registry::startOf(uint64_t productId, size_t &start) const {
     start = std::string::npos;
     std::string wanted = std::to_string(productId), scratch;
     text::SectionKey key;
-    for (size_t at = 0; text::skimNext(skimmed_->view(), at, "", line);) {
+    for (size_t at = 0; text::skimNext(text, at, "", line);) {
         if (!line.header) continue;
         if (!text::readKey(line.text, kRules, scratch, key)) return BRELLOG_CORRUPT_FILE;
         if (key.arg != wanted) continue;
@@ -243,19 +280,8 @@ int Registry::startOf(uint64_t productId, size_t &start) const {
     return BRELLOG_OK;
 }
 
-int Registry::productByName(std::string_view name, uint64_t &id) const {
+int SkimmedRegistry::productByName(std::string_view name, uint64_t &id) const {
     id = BRELLOG_ID_NOT_FOUND;
-    std::string scratch;
-    std::string_view names;
-    if (products_) {
-        for (const Checker::Noted &noted : products_->noted()) {
-            if (noted.names && text::decodeView(*noted.names, scratch, names) && isNameIn(names, name)) {
-                id = noted.id;
-                return BRELLOG_OK;
-            }
-        }
-        return BRELLOG_OK;
-    }
     if (name.empty()) return BRELLOG_OK;  // no name is empty
     std::optional<size_t> section;
     int status = namesSectionOf(name, section);
@@ -264,7 +290,7 @@ int Registry::productByName(std::string_view name, uint64_t &id) const {
     status = checkedAt(*section, product);
     if (status != BRELLOG_OK) return status;
     id = product.id;
-    lastFound() = {skimmed_, id, *section};
+    lastFound() = LastFound{text_, id, *section};
     return BRELLOG_OK;
 }
 
@@ -284,8 +310,8 @@ int namesLineHolds(std::string_view text, size_t start, std::string_view name, s
 // The skimmed section whose Names hold the name. Where the registry holds no backslash,
 // no value is escaped, so every Names value that holds the name holds its bytes: a search
 // for them finds the lines to read. Otherwise every Names line is read.
-int Registry::namesSectionOf(std::string_view name, std::optional<size_t> &section) const {
-    std::string_view text = skimmed_->view();
+int SkimmedRegistry::namesSectionOf(std::string_view name, std::optional<size_t> &section) const {
+    std::string_view text = text_->view();
     int status = BRELLOG_OK;
     if (text.empty()) return status;  // no registry: nothing to search
     if (memchr(text.data(), '\\', text.size()) == nullptr) {
@@ -304,15 +330,9 @@ int Registry::namesSectionOf(std::string_view name, std::optional<size_t> &secti
     return status;
 }
 
-int Registry::paths(std::vector<std::string> &paths) const {
-    if (products_) {
-        for (const Product &product : list()) {
-            if (product.path) paths.push_back(*product.path);
-        }
-        return BRELLOG_OK;
-    }
+int SkimmedRegistry::paths(std::vector<std::string> &paths) const {
     text::SkimmedLine line;
-    for (size_t at = 0; text::skimNext(skimmed_->view(), at, "", line);) {
+    for (size_t at = 0; text::skimNext(text_->view(), at, "", line);) {
         Product product;
         int status = line.header ? checkedAt(line.start, product) : BRELLOG_OK;
         if (status != BRELLOG_OK) return status;
@@ -321,36 +341,47 @@ int Registry::paths(std::vector<std::string> &paths) const {
     return BRELLOG_OK;
 }
 
-int Registry::originatorByName(std::string_view name, uint64_t &id) const {
+int SkimmedRegistry::originatorByName(std::string_view name, uint64_t &id) const {
     id = BRELLOG_ID_NOT_FOUND;
     std::vector<std::string> files;
     int status = paths(files);
-    for (size_t i = 0; status == BRELLOG_OK && i < files.size() && id == BRELLOG_ID_NOT_FOUND; ++i) {
-        session::DocumentPtr file;
-        if (product_file::load(files[i], file) == BRELLOG_OK) id = originatorIn(*file, name);
-    }
+    if (status == BRELLOG_OK) id = originatorAmong(files, name);
     return status;
 }
 
-int load(session::Access access, Registry &registry) {
+int load(session::Access access, LoadedRegistry &registry) {
     int status = session::enter(access);
     return status == BRELLOG_OK ? loadFile(registryPath(), registry) : status;
 }
 
-int loadAt(const std::string &dir, Registry &registry) { return loadFile(dir + "/" + session::kRegistryFile, registry); }
+int loadAt(const std::string &dir, LoadedRegistry &registry) { return loadFile(dir + "/" + session::kRegistryFile, registry); }
 
-int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::DocumentPtr &doc) {
-    Registry registry;
-    // A change loads the registry whole before it writes; a read needs this product alone.
-    bool reads = access == session::Access::Read || access == session::Access::Lookup;
-    int status = reads ? skim(access, registry) : load(access, registry);
+namespace {
+
+// The registered product's configuration file, parsed.
+template <typename Registry>
+int productFileIn(const Registry &registry, uint64_t productId, std::string &path, session::DocumentPtr &doc) {
     std::optional<Product> product;
-    if (status == BRELLOG_OK) status = registry.find(productId, product);
+    int status = registry.find(productId, product);
     if (status != BRELLOG_OK) return status;
     if (!product) return BRELLOG_NO_PRODUCT;
     if (!product->path) return BRELLOG_NO_PATH;
     path = *product->path;
     return product_file::load(path, doc);
+}
+
+}  // namespace
+
+int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::DocumentPtr &doc) {
+    // A change loads the registry whole before it writes; a read needs this product alone.
+    if (access == session::Access::Read || access == session::Access::Lookup) {
+        SkimmedRegistry registry;
+        int status = skim(access, registry);
+        return status == BRELLOG_OK ? productFileIn(registry, productId, path, doc) : status;
+    }
+    LoadedRegistry registry;
+    int status = load(access, registry);
+    return status == BRELLOG_OK ? productFileIn(registry, productId, path, doc) : status;
 }
 
 bool samePath(const std::string &registered, const std::string &normal) {
@@ -399,7 +430,7 @@ int checkNameForms(std::string_view names) {
     return BRELLOG_OK;
 }
 
-int checkNamesFree(const Registry &registry, uint64_t productId, std::string_view names) {
+int checkNamesFree(const LoadedRegistry &registry, uint64_t productId, std::string_view names) {
     for (std::string_view name : namesOf(names)) {
         uint64_t owner = BRELLOG_ID_NOT_FOUND;
         int status = registry.productByName(name, owner);
@@ -409,12 +440,12 @@ int checkNamesFree(const Registry &registry, uint64_t productId, std::string_vie
     return BRELLOG_OK;
 }
 
-int saveProduct(const Registry &registry, uint64_t productId, const std::string &names, const std::string &path) {
+int saveProduct(const LoadedRegistry &registry, uint64_t productId, const std::string &names, const std::string &path) {
     std::vector<text::KeyEdit> edits = {{std::string(kNames), text::quote(names)}, {std::string(kPath), text::quote(path)}};
     return session::saveSection(registryPath(), kRules, registry.doc(), productSection(productId), edits, kComment);
 }
 
-int removeProduct(const Registry &registry, uint64_t productId) {
+int removeProduct(const LoadedRegistry &registry, uint64_t productId) {
     int status = session::saveWithout(registryPath(), registry.doc(), productSection(productId));
     return status == BRELLOG_NO_RECORD ? BRELLOG_NO_PRODUCT : status;
 }

@@ -22,17 +22,14 @@ struct Product {
 
 class Checker;
 
-// A store's registry, read one of two ways. Loaded, every product was checked while the
-// file was parsed, and the parse noted them all on the way. Skimmed, only its header
-// lines were found: a lookup then reads and checks the one product it needs, and any
-// damage it meets there is reported, while the lines of other products stay unread. So a
-// run that reads one product costs little however many products are registered, and a
-// run that changes the store loads the registry whole before it writes anything.
-class Registry {
+// A store's registry parsed whole: every product was checked while the file was parsed,
+// and the parse noted them all on the way. A run that changes the store loads it so
+// before it writes anything.
+class LoadedRegistry {
 public:
-    // The parsed registry; loaded ones only.
+    // The parsed registry.
     const text::Document &doc() const { return *doc_; }
-    // The products, in the registry's order; loaded ones only.
+    // The products, in the registry's order.
     std::vector<Product> list() const;
     // The registered product; nullopt when it is not registered.
     int find(uint64_t productId, std::optional<Product> &product) const;
@@ -42,26 +39,42 @@ public:
     int originatorByName(std::string_view name, uint64_t &id) const;
 
 private:
-    friend int loadFile(const std::string &path, Registry &registry);
-    friend int skim(session::Access access, Registry &registry);
+    friend int loadFile(const std::string &path, LoadedRegistry &registry);
+
+    session::DocumentPtr doc_;
+    std::shared_ptr<const Checker> products_;
+};
+
+// A store's registry of which only the header lines are found: a lookup reads and checks
+// the one product it needs, and any damage it meets there is reported, while the lines of
+// other products stay unread. So a run that reads one product costs little however many
+// products are registered.
+class SkimmedRegistry {
+public:
+    // The registered product; nullopt when it is not registered.
+    int find(uint64_t productId, std::optional<Product> &product) const;
+    // The product that has the name among its names; BRELLOG_ID_NOT_FOUND when none has.
+    int productByName(std::string_view name, uint64_t &id) const;
+    // The originator of any registered product that has the name among its OIDNames.
+    int originatorByName(std::string_view name, uint64_t &id) const;
+
+private:
+    friend int skim(session::Access access, SkimmedRegistry &registry);
     int checkedAt(size_t start, Product &product) const;
     int startOf(uint64_t productId, size_t &start) const;
     int namesSectionOf(std::string_view name, std::optional<size_t> &section) const;
     int paths(std::vector<std::string> &paths) const;
 
-    session::DocumentPtr doc_;
-    std::shared_ptr<const Checker> products_;
-    session::TextPtr skimmed_;  // the text, when the registry was skimmed
+    session::TextPtr text_;
 };
 
 // Enters the store with the access given and parses its registry, every product checked;
 // a store without a registry has no products.
-int load(session::Access access, Registry &registry);
+int load(session::Access access, LoadedRegistry &registry);
 // The registry of the store in folder dir (which need not be this process's).
-int loadAt(const std::string &dir, Registry &registry);
-// Enters the store and reads its registry for a lookup of one product, to be skimmed:
-// a lookup reads the header lines and the lines it needs, and checks what it finds.
-int skim(session::Access access, Registry &registry);
+int loadAt(const std::string &dir, LoadedRegistry &registry);
+// Enters the store and maps its registry's text for lookups of single products.
+int skim(session::Access access, SkimmedRegistry &registry);
 // Forgets the lookup made last.
 void release();
 
@@ -94,11 +107,11 @@ bool numberForm(std::string_view name, uint64_t &id, bool &fits);
 // is empty (between commas, or blanks alone) or a number, none of which a lookup finds.
 int checkNameForms(std::string_view names);
 // BRELLOG_NAME_IN_USE when another product of the loaded registry has one of the names.
-int checkNamesFree(const Registry &registry, uint64_t productId, std::string_view names);
+int checkNamesFree(const LoadedRegistry &registry, uint64_t productId, std::string_view names);
 
 // Writes the product's registration; removes it (BRELLOG_NO_PRODUCT when there is none).
-int saveProduct(const Registry &registry, uint64_t productId, const std::string &names, const std::string &path);
-int removeProduct(const Registry &registry, uint64_t productId);
+int saveProduct(const LoadedRegistry &registry, uint64_t productId, const std::string &names, const std::string &path);
+int removeProduct(const LoadedRegistry &registry, uint64_t productId);
 
 }  // namespace brellog::registry
 

@@ -1,6 +1,11 @@
-/* Enumerations: what they deliver, that they never pass the caller's capacity, and
- * that the enumeration of all records refuses a store holding more than it can take.
+/* Enumerations: what they deliver, and how each answers for the caller's capacity: all
+ * it finds or none, and the number it would deliver for a caller that asks.
  * SPDX-License-Identifier: MIT */
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <vector>
+
 #include "store_fixture.h"
 
 namespace {
@@ -36,21 +41,102 @@ TEST_F(EnumerationTest, ProductRecordsCarryTheirIdentity) {
     EXPECT_EQ(brelLogReadProdIDCfg(nullptr, 8, 200, records, &count), BRELLOG_NO_PRODUCT);
 }
 
-TEST_F(EnumerationTest, EnumerationsStopAtTheirCapacity) {
-    for (uint64_t product = 1; product <= 4; ++product) addProduct(product);
-    for (uint64_t originator = 1; originator <= 4; ++originator) addOriginator(1, originator);
-    uint64_t ids[8] = {0}, count = 0;
-    char *names[8] = {nullptr};
-    ASSERT_EQ(brelLogGetAllProductsEx(ids, 3, &count, names), BRELLOG_OK);
-    EXPECT_EQ(count, 3u);
-    EXPECT_EQ(names[3], nullptr);
-    ASSERT_EQ(brelLogGetAllOriginators(1, ids, 2, &count), BRELLOG_OK);
-    EXPECT_EQ(count, 2u);
-    LogCfg *records[8] = {nullptr};
-    ASSERT_EQ(brelLogReadProdIDCfg(nullptr, 1, 3, records, &count), BRELLOG_OK);
-    EXPECT_EQ(count, 3u);
-    EXPECT_EQ(records[3], nullptr);
-    ASSERT_EQ(brelLogGetAllOriginators(1, nullptr, 0, &count), BRELLOG_OK);
+// One enumeration, called with the capacity given, into an array of 8 slots or none; what
+// it delivered, as the numbers or pointers of the slots it wrote.
+struct Enumeration {
+    const char *name;
+    uint64_t found;  // what the store of CapacityTest holds for it
+    std::function<int(uint64_t capacity, bool array, uint64_t &count, std::vector<uintptr_t> &written)> call;
+};
+
+std::ostream &operator<<(std::ostream &out, const Enumeration &enumeration) { return out << enumeration.name; }
+
+// The slots of an array that no longer hold what they were filled with.
+template <typename T>
+std::vector<uintptr_t> writtenOf(const T (&slots)[8], T unwritten) {
+    std::vector<uintptr_t> written;
+    for (const T &slot : slots) {
+        if (slot != unwritten) written.push_back((uintptr_t)slot);
+    }
+    return written;
+}
+
+const Enumeration kEnumerations[] = {
+    {"products", 4,
+     [](uint64_t capacity, bool array, uint64_t &count, std::vector<uintptr_t> &written) {
+         uint64_t ids[8];
+         std::fill(std::begin(ids), std::end(ids), 99);
+         char *names[8] = {nullptr};
+         int status = brelLogGetAllProductsEx(array ? ids : nullptr, capacity, &count, names);
+         written = writtenOf(ids, uint64_t{99});
+         return status;
+     }},
+    {"originators of a product", 4,
+     [](uint64_t capacity, bool array, uint64_t &count, std::vector<uintptr_t> &written) {
+         uint64_t ids[8];
+         std::fill(std::begin(ids), std::end(ids), 99);
+         int status = brelLogGetAllOriginators(1, array ? ids : nullptr, capacity, &count);
+         written = writtenOf(ids, uint64_t{99});
+         return status;
+     }},
+    {"records of a product", 5,
+     [](uint64_t capacity, bool array, uint64_t &count, std::vector<uintptr_t> &written) {
+         LogCfg *records[8] = {nullptr};
+         int status = brelLogReadProdIDCfg(nullptr, 1, capacity, array ? records : nullptr, &count);
+         written = writtenOf(records, static_cast<LogCfg *>(nullptr));
+         return status;
+     }},
+    {"originator records of all products", 5,
+     [](uint64_t capacity, bool array, uint64_t &count, std::vector<uintptr_t> &written) {
+         LogCfg *records[8] = {nullptr};
+         int status = brelLogReadAllCfg(nullptr, capacity, array ? records : nullptr, &count);
+         written = writtenOf(records, static_cast<LogCfg *>(nullptr));
+         return status;
+     }},
+};
+
+class CapacityTest : public StoreTest, public ::testing::WithParamInterface<Enumeration> {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        for (uint64_t product = 1; product <= 4; ++product) addProduct(product);
+        for (uint64_t originator = 1; originator <= 4; ++originator) addOriginator(1, originator);
+        addLogSet(1, "audit");
+        addOriginator(2, 9);
+    }
+};
+
+// Every enumeration answers for its capacity the same way: all that it finds, or, when
+// they do not fit, BRELLOG_TOO_MANY_RECORDS, a count of 0 and nothing written; called
+// without an array, it tells how many it would deliver.
+TEST_P(CapacityTest, AllOrNoneAndACallWithoutAnArrayLearnsTheNumber) {
+    const Enumeration &enumeration = GetParam();
+    uint64_t count = 77;
+    std::vector<uintptr_t> written;
+    ASSERT_EQ(enumeration.call(enumeration.found, true, count, written), BRELLOG_OK);
+    EXPECT_EQ(count, enumeration.found);
+    EXPECT_EQ(written.size(), enumeration.found);
+
+    count = 77;
+    EXPECT_EQ(enumeration.call(enumeration.found - 1, true, count, written), BRELLOG_TOO_MANY_RECORDS);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(enumeration.call(0, true, count, written), BRELLOG_TOO_MANY_RECORDS);
+
+    count = 77;
+    ASSERT_EQ(enumeration.call(0, false, count, written), BRELLOG_OK);
+    EXPECT_EQ(count, enumeration.found);
+    EXPECT_EQ(enumeration.call(1, false, count, written), BRELLOG_INVALID_ARGUMENT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Enumerations, CapacityTest, ::testing::ValuesIn(kEnumerations));
+
+TEST_F(EnumerationTest, AnEmptyStoreHasNothingToEnumerate) {
+    uint64_t ids[1], count = 77;
+    EXPECT_EQ(brelLogGetAllProductsEx(ids, 0, &count, nullptr), BRELLOG_OK);
+    EXPECT_EQ(count, 0u);
+    LogCfg *records[1];
+    EXPECT_EQ(brelLogReadAllCfg(nullptr, 0, records, &count), BRELLOG_OK);
     EXPECT_EQ(count, 0u);
 }
 

@@ -57,23 +57,28 @@ TEST_F(RegistryTest, ReRegistrationChangesNamesAndPathInPlace) {
     ASSERT_EQ(chdir("/"), 0);
 }
 
-TEST_F(RegistryTest, ExistingFileKeepsItsModeAndOwnerThroughEdits) {
+TEST_F(RegistryTest, ExistingFileKeepsItsModeThroughEdits) {
     std::string path = productPath(7);
     spit(path, "# mine\n[originator 9]\nDebugLevel = 1\n");
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-    }
     addProduct(7);
     addOriginator(7, 5);
     EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(slurp(path).rfind("# mine\n", 0), 0u);
+}
+
+TEST_F(RegistryTest, ExistingFileKeepsItsOwnerThroughEdits) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give the file to another user";
+    std::string path = productPath(7);
+    spit(path, "# mine\n[originator 9]\nDebugLevel = 1\n");
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    addProduct(7);
+    addOriginator(7, 5);
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
-    if (root) {
-        EXPECT_EQ(info.st_uid, 65534u);
-    }
-    EXPECT_EQ(slurp(path).rfind("# mine\n", 0), 0u);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_NE(slurp(path).find("[originator 5]"), std::string::npos) << "the edit was made";
 }
 
 // "lnk/.." is where the system takes it: the folder lnk points into, not lnk's own folder.

@@ -1,6 +1,6 @@
-# The brellog.logging modules' way to the installed kylogcfg: the options they share,
-# how the tool is run (no shell, English messages, the chosen store), its JSON
-# listing, and the split of its output into messages and diff.
+# The brellog.logging modules' way to the installed kylogcfg: the options they share and
+# the rules those keep, how the tool is run (no shell, English messages, the chosen
+# store), its JSON listing, and the split of its output into messages and diff.
 # SPDX-License-Identifier: MIT
 
 from __future__ import absolute_import, division, print_function
@@ -13,6 +13,18 @@ TOOL_OPTIONS = dict(
     binary=dict(type='str', default='kylogcfg'),
     config_dir=dict(type='path'),
     lock_timeout=dict(type='int'),
+)
+
+# The options that name what a module works on: a product, or one originator or one
+# log set of it; and the rules they keep, as AnsibleModule arguments.
+TARGET_OPTIONS = dict(
+    product=dict(type='str'),
+    originator=dict(type='str'),
+    logset=dict(type='str'),
+)
+TARGET_RULES = dict(
+    mutually_exclusive=[('originator', 'logset')],
+    required_by=dict(originator='product', logset='product'),
 )
 
 # The version of the JSON listing these modules read.

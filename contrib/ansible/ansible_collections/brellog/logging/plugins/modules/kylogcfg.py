@@ -25,8 +25,6 @@ description:
   - Every change goes through the installed C(kylogcfg) tool. Its diff of the files a
     run changes decides C(changed), so a run whose result is already stored reports no
     change, and check mode is the tool's own dry run.
-  - The tool runs with C(LC_ALL=C.UTF-8), so its messages, returned on failure, are in
-    English.
   - To read the store without changing it, use M(brellog.logging.kylogcfg_info).
 options:
   product:
@@ -130,26 +128,9 @@ options:
         or not a regular file, and never written through a link.
     type: bool
     default: false
-  binary:
-    description:
-      - The kylogcfg program, by name (looked for on C(PATH)) or by path.
-    type: str
-    default: kylogcfg
-  config_dir:
-    description:
-      - The store folder, passed to the tool as C(--store), which comes before
-        C(BRELLOG_CONFIG_DIR) of the environment.
-      - Unset, the tool uses C(BRELLOG_CONFIG_DIR) from the environment, or its built-in
-        store.
-    type: path
-  lock_timeout:
-    description:
-      - Seconds the tool waits for another process's lock on the store, passed as
-        C(BRELLOG_LOCK_TIMEOUT); C(0) tries once.
-      - Unset, the tool's default holds.
-    type: int
 extends_documentation_fragment:
   - ansible.builtin.action_common_attributes
+  - brellog.logging.tool
 attributes:
   check_mode:
     support: full
@@ -323,7 +304,8 @@ from ansible.module_utils.common.validation import check_type_bool, check_type_i
 from ansible.module_utils.six import integer_types, string_types
 
 from ansible_collections.brellog.logging.plugins.module_utils.tool import (
-    LIST_STATUS_NO_RECORD, TOOL_OPTIONS, Tool, find_product, product_entry, split_diff)
+    LIST_STATUS_NO_RECORD, TARGET_OPTIONS, TARGET_RULES, TOOL_OPTIONS, Tool, find_product,
+    product_entry, split_diff)
 
 # The default originator: Default on the command line, 112 in listings and files.
 DEFAULT_ORIGINATOR = 112
@@ -774,24 +756,17 @@ def manage_host(module, run):
 
 def main():
     argument_spec = dict(
-        product=dict(type='str'),
         names=dict(type='list', elements='str'),
         config=dict(type='path'),
-        originator=dict(type='str'),
-        logset=dict(type='str'),
         settings=dict(type='raw'),
         exclusive=dict(type='bool', default=False),
         state=dict(type='str', choices=['present', 'absent'], default='present'),
         delete_file=dict(type='bool', default=False),
         backup=dict(type='bool', default=False),
     )
+    argument_spec.update(TARGET_OPTIONS)
     argument_spec.update(TOOL_OPTIONS)
-    module = AnsibleModule(
-        argument_spec=argument_spec,
-        mutually_exclusive=[('originator', 'logset')],
-        required_by=dict(originator='product', logset='product'),
-        supports_check_mode=True,
-    )
+    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True, **TARGET_RULES)
     check_options(module)
     run = Run(module, Tool(module))
     kind = managed(module.params)

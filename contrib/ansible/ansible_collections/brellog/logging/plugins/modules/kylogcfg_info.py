@@ -20,8 +20,6 @@ description:
     and whether it is stored or a default.
   - A product that is not registered, or an originator or log set without a record, is
     no failure; C(exists) says so.
-  - The tool runs with C(LC_ALL=C.UTF-8), so its messages, returned on failure, are in
-    English.
 options:
   product:
     description:
@@ -39,26 +37,9 @@ options:
         Default.
       - Needs I(product); mutually exclusive with I(originator).
     type: str
-  binary:
-    description:
-      - The kylogcfg program, by name (looked for on C(PATH)) or by path.
-    type: str
-    default: kylogcfg
-  config_dir:
-    description:
-      - The store folder, passed to the tool as C(--store), which comes before
-        C(BRELLOG_CONFIG_DIR) of the environment.
-      - Unset, the tool uses C(BRELLOG_CONFIG_DIR) from the environment, or its built-in
-        store.
-    type: path
-  lock_timeout:
-    description:
-      - Seconds the tool waits for another process's lock on the store, passed as
-        C(BRELLOG_LOCK_TIMEOUT); C(0) tries once.
-      - Unset, the tool's default holds.
-    type: int
 extends_documentation_fragment:
   - ansible.builtin.action_common_attributes
+  - brellog.logging.tool
 attributes:
   check_mode:
     support: full
@@ -192,7 +173,7 @@ settings:
 from ansible.module_utils.basic import AnsibleModule
 
 from ansible_collections.brellog.logging.plugins.module_utils.tool import (
-    LIST_STATUS_NO_RECORD, TOOL_OPTIONS, Tool, find_product)
+    LIST_STATUS_NO_RECORD, TARGET_OPTIONS, TARGET_RULES, TOOL_OPTIONS, Tool, find_product)
 
 # Exit status of a listing of an originator that the product has no record of.
 TOOL_ERROR_UNKNOWN = 1
@@ -229,18 +210,8 @@ def record_facts(tool, product, params):
 
 
 def main():
-    argument_spec = dict(
-        product=dict(type='str'),
-        originator=dict(type='str'),
-        logset=dict(type='str'),
-    )
-    argument_spec.update(TOOL_OPTIONS)
-    module = AnsibleModule(
-        argument_spec=argument_spec,
-        mutually_exclusive=[('originator', 'logset')],
-        required_by=dict(originator='product', logset='product'),
-        supports_check_mode=True,
-    )
+    argument_spec = dict(TARGET_OPTIONS, **TOOL_OPTIONS)
+    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True, **TARGET_RULES)
     params = module.params
     tool = Tool(module)
     if params['product'] is None:

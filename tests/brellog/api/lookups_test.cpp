@@ -1,0 +1,127 @@
+/* Reads and name lookups one after another in one process, as a product that links the
+ * library makes them: what a lookup remembers between calls never outlives what it
+ * found, whether the next call asks for another product, for one that is not registered,
+ * or comes after another process rewrote the registry.
+ * SPDX-License-Identifier: MIT */
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace {
+
+// One call of a sequence: a read of originator 5 of a product (by id), or a lookup of a
+// product's name; what it must return.
+struct Step {
+    enum Kind { Read, LookUp } kind;
+    uint64_t productId;    // the product read, or the id the lookup must find
+    const char *name;      // the name looked up
+    int status;            // expected status
+    int debugLevel;        // what a successful read holds
+};
+
+struct Sequence {
+    const char *title;
+    std::vector<Step> steps;
+};
+
+std::ostream &operator<<(std::ostream &out, const Sequence &sequence) { return out << sequence.title; }
+
+constexpr uint64_t kUnregistered = 4242;
+
+const Sequence kSequences[] = {
+    {"registered, unregistered, registered again",
+     {{Step::Read, 1001, nullptr, BRELLOG_OK, 1},
+      {Step::Read, kUnregistered, nullptr, BRELLOG_NO_PRODUCT, 0},
+      {Step::Read, 1001, nullptr, BRELLOG_OK, 1}}},
+    {"an unregistered product first",
+     {{Step::Read, kUnregistered, nullptr, BRELLOG_NO_PRODUCT, 0},
+      {Step::Read, 1002, nullptr, BRELLOG_OK, 2},
+      {Step::Read, kUnregistered, nullptr, BRELLOG_NO_PRODUCT, 0},
+      {Step::Read, 1002, nullptr, BRELLOG_OK, 2}}},
+    {"one product, then another, then the first",
+     {{Step::Read, 1001, nullptr, BRELLOG_OK, 1},
+      {Step::Read, 1003, nullptr, BRELLOG_OK, 3},
+      {Step::Read, 1001, nullptr, BRELLOG_OK, 1}}},
+    {"lookups by name between reads",
+     {{Step::LookUp, 1003, "gamma", BRELLOG_OK, 0},
+      {Step::Read, 1001, nullptr, BRELLOG_OK, 1},
+      {Step::LookUp, BRELLOG_ID_NOT_FOUND, "nobody", BRELLOG_OK, 0},
+      {Step::Read, 1003, nullptr, BRELLOG_OK, 3},
+      {Step::LookUp, 1002, "beta", BRELLOG_OK, 0},
+      {Step::Read, kUnregistered, nullptr, BRELLOG_NO_PRODUCT, 0},
+      {Step::Read, 1002, nullptr, BRELLOG_OK, 2}}},
+};
+
+class LookupSequenceTest : public StoreTest, public ::testing::WithParamInterface<Sequence> {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        const char *names[] = {"alpha", "beta", "gamma"};
+        for (int i = 0; i < 3; ++i) {
+            addProduct(1001 + i, names[i]);
+            addOriginator(1001 + i, 5, 1 + i);
+        }
+        brelLog_cleanup(1);  // the sequence starts as a new process would
+    }
+};
+
+TEST_P(LookupSequenceTest, EachCallAnswersForWhatItAsks) {
+    const std::vector<Step> &steps = GetParam().steps;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step &step = steps[i];
+        SCOPED_TRACE("call " + std::to_string(i + 1));
+        if (step.kind == Step::LookUp) {
+            uint64_t id = 0;
+            EXPECT_EQ(brelLogLookUpId(step.name, BRELLOG_KIND_PRODUCT, &id), step.status);
+            EXPECT_EQ(id, step.productId);
+            continue;
+        }
+        Record record;
+        ASSERT_EQ(brelLogReadCfg(step.productId, 5, &record.cfg), step.status);
+        EXPECT_EQ(record.cfg.productId, step.productId);
+        if (step.status == BRELLOG_OK) {
+            EXPECT_EQ(record.cfg.debugLevel, step.debugLevel);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, LookupSequenceTest, ::testing::ValuesIn(kSequences));
+
+class LookupTest : public StoreTest {};
+
+// A lookup by name takes no lock, so another process may rewrite the registry before the
+// next call: it removes the product registered before the one found, and moves that one
+// to another file. The read that follows finds the product where it now is.
+TEST_F(LookupTest, AReadAfterAnotherProcessRewroteTheRegistryFindsTheProductAnew) {
+    addProduct(1000, "first");
+    addProduct(1001, "alpha");
+    addOriginator(1001, 5, 1);
+    std::string moved = root_ + "/moved.cfg";
+    spit(moved, "# moved\n[originator 5]\nDebugLevel = 6\n");
+    brelLog_cleanup(1);
+
+    uint64_t id = 0;
+    ASSERT_EQ(brelLogLookUpId("alpha", BRELLOG_KIND_PRODUCT, &id), BRELLOG_OK);
+    ASSERT_EQ(id, 1001u);
+    pid_t child = fork();
+    if (child == 0) {
+        bool done = brelLogRemoveProductCfg(1000) == BRELLOG_OK &&
+                    brelLogAddProductCfg(1001, "alpha", moved.c_str()) == BRELLOG_OK;
+        brelLog_cleanup(1);
+        _exit(done ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    Record after;
+    ASSERT_EQ(brelLogReadCfg(1001, 5, &after.cfg), BRELLOG_OK);
+    EXPECT_EQ(after.cfg.debugLevel, 6);
+    Record gone;
+    EXPECT_EQ(brelLogReadCfg(1000, 5, &gone.cfg), BRELLOG_NO_PRODUCT);
+}
+
+}  // namespace
