@@ -148,6 +148,9 @@ TEST(Descriptors, ARegistrationWhoseWayFailsWalksItOnce) {
         SCOPED_TRACE(run.what);
         Traced traced = traceRun(store, kWalkCalls, {"--add", "-p", "5", "-n", "billing", "-c", run.path});
         EXPECT_NE(traced.exitLine, "0\n");
+        // The file cannot be made where its folder is missing, and the run says so.
+        EXPECT_NE(traced.err.find("brellog/errorcodes/" + std::to_string(BRELLOG_WRITE_FAILED)), std::string::npos)
+            << traced.err;
         EXPECT_EQ(walksInto(traced.calls, files, run.folder), 1u);
         EXPECT_EQ(walksInto(traced.calls, store.root(), "store"), 1u);
         EXPECT_EQ(access((files + "/gone").c_str(), F_OK), -1);
