@@ -1,8 +1,9 @@
 /* What one read and one write of a record cost on a large store (200 products of
  * 200 originators each), how an edit's cost follows the size of its product's file
  * rather than the number of products, how fast a large file is parsed and checked, and
- * that ids chosen to collide under a fixed hash parse as fast as any others, and how the
- * whole store's check grows with the number of products.
+ * that ids chosen to collide under a fixed hash parse as fast as any others, how the
+ * whole store's check grows with the number of products, and how fast a compiled
+ * catalogue is checked when every message refers to one long text.
  * Run by hand, never by ctest.
  * SPDX-License-Identifier: MIT */
 #include <benchmark/benchmark.h>
@@ -12,11 +13,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "brellog.h"
+#include "catalogue.h"
 #include "record_section.h"
 #include "text.h"
 
@@ -166,6 +169,54 @@ void ParseLargeFile(benchmark::State &state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(content.size()));
 }
+
+// A compiled bundle (formatVersion 2) whose root is one table of `count` messages with keys
+// "0", "1", ...: with `shared`, every message refers to one text as long as all the plain
+// bundle's texts together (`length` units each, with their terminators), so both bundles
+// have the same size. A check that scanned each reference to its end took count times
+// longer on the shared one.
+std::string bundleOf(size_t count, size_t length, bool shared) {
+    std::string keys;
+    std::vector<uint16_t> keyAt, units, itemAt;
+    const size_t keysStart = 9 * 4;  // after the root resource and 8 indexes
+    for (size_t i = 0; i < count; ++i) {
+        keyAt.push_back(static_cast<uint16_t>(keysStart + keys.size()));
+        keys += std::to_string(i) + '\0';
+    }
+    while ((keysStart + keys.size()) % 4 != 0) keys += '\0';
+    for (size_t i = 0; i < count; ++i) {
+        if (!shared || i == 0) units.insert(units.end(), shared ? count * (length + 1) - 1 : length, u'x');
+        if (!shared || i == 0) units.push_back(0);
+        itemAt.push_back(static_cast<uint16_t>(shared ? 0 : i * (length + 1)));
+    }
+    uint32_t table = static_cast<uint32_t>(units.size());
+    units.push_back(static_cast<uint16_t>(count));
+    units.insert(units.end(), keyAt.begin(), keyAt.end());
+    units.insert(units.end(), itemAt.begin(), itemAt.end());
+    if (units.size() % 2 != 0) units.push_back(0);
+    uint32_t keysTop = static_cast<uint32_t>((keysStart + keys.size()) / 4);
+    uint32_t top = keysTop + static_cast<uint32_t>(units.size() / 2);
+    uint32_t words[9] = {5u << 28 | table, 8, keysTop, top, top, 0, 0, top, 0};
+    unsigned char header[32] = {32, 0, 0xda, 0x27, 20, 0, 0, 0, U_IS_BIG_ENDIAN, U_CHARSET_FAMILY, 2, 0,
+                                'R', 'e', 's', 'B', 2};
+    std::string bundle(reinterpret_cast<const char *>(header), sizeof header);
+    bundle.append(reinterpret_cast<const char *>(words), sizeof words);
+    bundle += keys;
+    bundle.append(reinterpret_cast<const char *>(units.data()), units.size() * 2);
+    return bundle;
+}
+
+// {messages, shared}: 4000 messages of 15 units each, or one text of all their units.
+void CheckBundle(benchmark::State &state) {
+    std::string bundle = bundleOf(static_cast<size_t>(state.range(0)), 15, state.range(1) != 0);
+    for (auto _ : state) {
+        if (!brellog::catalogue::wellFormedBundle(bundle)) state.SkipWithError("the bundle was refused");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bundle.size()));
+}
+
+BENCHMARK(CheckBundle)->ArgNames({"messages", "shared"})->Args({4000, 0})->Args({4000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The hash that the section index once used: fixed, so ids could be chosen to collide.
 uint64_t fixedHash(std::string_view kind, std::string_view arg) {

@@ -78,14 +78,17 @@ typedef struct BrelLogResBundle *BrelLogResHandle;
  * root.res: the host-wide "LoggingTools.L10nResourceDir" when it is set, then
  * <program dir>/../share/brellog/resources, then the installed data folder. A folder counts
  * only when it, every folder on the way to it and both catalogue folders belong to root or
- * the running user and no one else may write them. The bundles are read at the first
- * message, from the first of these folders whose bundles of the locale (and its parents)
- * are regular files of root or the running user that no one else may write and whose
- * structure holds; a folder whose bundles fail is passed over, so a bad setting never shuts
- * the administrator out. ICU reads the checked bytes from memory and never opens a catalogue
- * file itself; to that end the call makes ICU look in its data packages before single files
- * (udata_setFileAccess(UDATA_PACKAGES_FIRST)). BRELLOG_NO_CATALOGUE when no folder
- * qualifies; *bundle is written on success only; the handle is the caller's until
+ * the running user and no one else may write them. The folders are walked in this order
+ * until one serves: it is the first whose two root.res are regular files of root or the
+ * running user that no one else may write and whose structure holds; a folder whose roots
+ * fail is passed over, so a bad setting never shuts the administrator out. When that folder
+ * is the host-wide one, the roots of the first shipped folder that passes are read too (they
+ * say what every message takes). The translations of the locale (and its parents) are read
+ * at the first message, from the same folder and under the same rule; when one fails, that
+ * catalogue speaks from its root. ICU reads the checked bytes from memory and never opens
+ * a catalogue file itself; to that end the call makes ICU look in its data packages before
+ * single files (udata_setFileAccess(UDATA_PACKAGES_FIRST)). BRELLOG_NO_CATALOGUE when no folder's
+ * roots pass; *bundle is written on success only; the handle is the caller's until
  * brelLogResCloseResourceBundle. Never takes the store's lock. */
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle);
@@ -99,8 +102,8 @@ int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
  * The shipped English catalogue is the reference for every message: another catalogue's
  * text (a translation, a host-wide folder) is used only when each of its placeholders is
  * one of the reference's. BRELLOG_NO_CATALOGUE with a null bundle (the text is bundleName
- * itself), a message the catalogue lacks, one that cannot be formatted, or when no folder's
- * bundles could be read (the text names bundle, table and number); BRELLOG_INVALID_ARGUMENT for a kind other than 't' and 'n'. */
+ * itself), a message the catalogue lacks or one that cannot be formatted (the text names
+ * bundle, table and number); BRELLOG_INVALID_ARGUMENT for a kind other than 't' and 'n'. */
 int brelLogResFormatMessage3(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
                              int64_t code, const char *kinds, char **text, va_list args);
 /* The same for a caller that does not name its arguments (hasArgs 1): they are read as the

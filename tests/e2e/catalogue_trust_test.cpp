@@ -41,9 +41,11 @@ bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 // sanitizers' leak checker cannot run under a tracer, so a sanitized build traces without it.
 std::string fileCalls(const e2e::Store &store, const std::string &words, const std::string &env = "LANG=de_DE.UTF-8") {
     std::string trace = store.root() + "/trace";
-    std::string command = "env BRELLOG_CONFIG_DIR=" + store.dir() + " " + env +
-                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -e trace=%file -o " +
-                          trace + " " + e2e::binary + " " + words + " >/dev/null 2>&1";
+    // The caller's locale settings, which would win over env's LANG, are left out.
+    std::string command = "env -u LC_ALL -u LC_MESSAGES BRELLOG_CONFIG_DIR=" + store.dir() + " " + env +
+                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
+                          " strace -f -qq -e trace=%file -o " + trace + " " + e2e::binary + " " + words +
+                          " >/dev/null 2>&1";
     EXPECT_NE(system(command.c_str()), -1);
     return e2e::readFile(trace);
 }

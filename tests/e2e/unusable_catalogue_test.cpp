@@ -96,10 +96,12 @@ protected:
     }
 
     // The calls on files of a quiet listing, each folder descriptor shown with its path.
+    // (LeakSanitizer, in a sanitizer build, cannot run under strace.)
     std::string traced() const {
         std::string trace = store_.root() + "/trace";
-        std::string command = "env BRELLOG_CONFIG_DIR=" + store_.dir() +
-                              " LANG=C.UTF-8 strace -f -qq -y -e trace=%file -o " + trace + " " + program_ +
+        std::string command = "env -u LC_ALL BRELLOG_CONFIG_DIR=" + store_.dir() +
+                              " LANG=C.UTF-8 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
+                              " strace -f -qq -y -e trace=%file -o " + trace + " " + program_ +
                               " -q -l >/dev/null 2>&1";
         EXPECT_EQ(system(command.c_str()), 0);
         return e2e::readFile(trace);

@@ -19,13 +19,12 @@
 namespace {
 
 using brellog::catalogue::ArgKind;
+using brellog::catalogue::Candidate;
 using brellog::catalogue::Chain;
 using brellog::catalogue::Kinds;
-
-using brellog::catalogue::Candidate;
 using brellog::catalogue::Package;
+using brellog::catalogue::Roots;
 using brellog::catalogue::Shelf;
-using brellog::catalogue::Source;
 
 const std::vector<std::string> kRootOnly{"root"};
 

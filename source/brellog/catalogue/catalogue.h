@@ -129,15 +129,15 @@ bool within(const Kinds &pattern, const Kinds &given);
 bool formatPattern(const icu::UnicodeString &pattern, const Kinds &caller, va_list args,
                    icu::UnicodeString &text);
 
-}  // namespace brellog::catalogue
-
 // The two catalogues of one folder with their roots read and checked: the roots' packages,
 // and a chain of the root alone for each.
 struct Roots {
-    brellog::catalogue::Source source;
-    std::unique_ptr<brellog::catalogue::Package> kylogcfgPackage, brellogPackage;
-    brellog::catalogue::Chain kylogcfg, brellog;
+    Source source;
+    std::unique_ptr<Package> kylogcfgPackage, brellogPackage;
+    Chain kylogcfg, brellog;
 };
+
+}  // namespace brellog::catalogue
 
 // The handle behind BrelLogResHandle. Opening it reads and checks the roots of the first
 // folder whose roots pass (and, when that folder is not one shipped with the program, the
@@ -148,8 +148,8 @@ struct Roots {
 struct BrelLogResBundle {
     std::string locale;  // as the caller asked; empty for ICU's default
     bool defaultLocale = true;
-    Roots chosen;
-    std::unique_ptr<Roots> shipped;  // only when the chosen folder is not a shipped one
+    brellog::catalogue::Roots chosen;
+    std::unique_ptr<brellog::catalogue::Roots> shipped;  // only when the chosen folder is not a shipped one
     std::once_flag loading;
     std::unique_ptr<brellog::catalogue::Package> kylogcfgTranslations, brellogTranslations;
     brellog::catalogue::Chain kylogcfg, brellog;  // the translations, best first; root not included

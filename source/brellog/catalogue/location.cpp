@@ -58,8 +58,9 @@ std::vector<Candidate> candidates(const char *programPath) {
             found.push_back({folderOf(program) + "/" + kBesideProgram, false, true});
         }
     } else {
+        // The kernel's link names the file itself, links resolved: its folder is walked as it is.
         std::string program = runningExecutable();
-        if (!program.empty()) found.push_back({program, true, true});
+        if (!program.empty()) found.push_back({folderOf(program) + "/" + kBesideProgram, false, true});
     }
     found.push_back({BRELLOG_INSTALLED_RESOURCE_DIR, false, true});
     return found;

@@ -1,10 +1,11 @@
 /* The catalogue calls: where the catalogues are found (host-wide setting, beside the
- * program, beside the running executable), locale fallback, the default codepage,
- * and what stands in for a missing message or catalogue.
+ * program, beside the running executable), locale fallback, a translation that fails its
+ * check, the default codepage, and what stands in for a missing message or catalogue.
  * SPDX-License-Identifier: MIT */
 #include <stdint.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,47 @@ TEST_F(CatalogueTest, FallsBackFromLocaleToRootMessageByMessage) {
         EXPECT_EQ(format(bundle, "kylogcfg", "messages", 0, "").text, c.message0) << c.defaultLocale;
         EXPECT_EQ(format(bundle, "kylogcfg", "messages", 1, "").text, c.message1) << c.defaultLocale;
         brelLogResCloseResourceBundle(bundle);
+    }
+}
+
+// The folder beside the running test program, which holds the fixture catalogue.
+std::filesystem::path besideThisProgram() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / BRELLOG_RESOURCE_SUBDIR;
+}
+
+struct TranslationCase {
+    const char *what;
+    void (*spoil)(const std::filesystem::path &bundle);
+    const char *expected;
+};
+
+// The host-wide folder serves with its roots; its German translation is read at the first
+// message, and where it fails the catalogue speaks from that folder's root: not from
+// another folder, and never with a placeholder.
+TEST_F(CatalogueTest, ATranslationThatFailsLeavesItsCatalogueToItsRoot) {
+    const TranslationCase cases[] = {
+        {"sound", [](const std::filesystem::path &) {}, "fixture/de/messages/0"},
+        {"overwritten",
+         [](const std::filesystem::path &b) { std::ofstream(b, std::ios::trunc) << std::string(512, 'x'); },
+         fromTestCatalogue.c_str()},
+        {"cut short",
+         [](const std::filesystem::path &b) { std::filesystem::resize_file(b, std::filesystem::file_size(b) / 2); },
+         fromTestCatalogue.c_str()},
+        {"writable by its group",
+         [](const std::filesystem::path &b) {
+             std::filesystem::permissions(b, std::filesystem::perms::group_write, std::filesystem::perm_options::add);
+         },
+         fromTestCatalogue.c_str()},
+    };
+    for (const TranslationCase &c : cases) {
+        std::string hostWide = scratch(std::string("host-wide ") + c.what);
+        copyFolder(TEST_CATALOGUE_DIR "/kylogcfg", hostWide + "/kylogcfg");
+        copyFolder(TEST_CATALOGUE_DIR "/brellog", hostWide + "/brellog");
+        std::filesystem::copy_file(besideThisProgram() / "kylogcfg" / "de.res", hostWide + "/kylogcfg/de.res");
+        c.spoil(hostWide + "/kylogcfg/de.res");
+        setHostWideDir(hostWide);
+        EXPECT_EQ(openedFor("kylogcfg", "de"), c.expected) << c.what;
+        EXPECT_EQ(status_, BRELLOG_OK) << c.what;
     }
 }
 

@@ -1,11 +1,13 @@
 /* The walk of a path and its ownership rule: which ways pass for the store (root's and the
  * running user's things alone) and for a product (one other user's, never back), where a
- * way through links ends, and the folders that a store's creation makes.
+ * way through links ends, the folder beside a file, and the folders that a store's creation
+ * makes.
  * SPDX-License-Identifier: MIT */
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -164,6 +166,48 @@ TEST_F(FolderTest, AWayInAnotherUsersThingsSaysWhose) {
     dir("r");
     ASSERT_EQ(brellog::resolve::locate(at("r/f"), Reach::Product, place), BRELLOG_OK);
     EXPECT_FALSE(place.folder.foreign);
+}
+
+struct BesideCase {
+    const char *what;
+    std::function<void(FolderTest &)> build;  // below the test's root: a tree t with t/share/r
+    const char *file;
+    int status;
+    const char *endsIn = nullptr;  // for BRELLOG_OK
+};
+
+// The folder beside a program: reached from the file's folder, with the file's own link
+// followed first, under the rule for the catalogues.
+TEST_F(FolderTest, TheFolderBesideAFileIsReachedFromWhereTheFileIs) {
+    auto tree = [](FolderTest &t) { t.dir("t"); t.dir("t/bin"); t.file("t/bin/p"); t.dir("t/share"); t.dir("t/share/r"); };
+    const BesideCase cases[] = {
+        {"the file in its tree", tree, "t/bin/p", BRELLOG_OK, "t/share/r"},
+        {"a file not made yet", tree, "t/bin/new", BRELLOG_OK, "t/share/r"},
+        {"a link to the file from elsewhere",
+         [&tree](FolderTest &t) { tree(t); t.dir("a"); t.dir("a/share"); t.link("a/p", "../t/bin/p"); },
+         "a/p", BRELLOG_OK, "t/share/r"},
+        {"a link to the file that another user owns",
+         [&tree](FolderTest &t) { tree(t); t.dir("a"); t.link("a/p", "../t/bin/p", kUserA); },
+         "a/p", BRELLOG_UNSAFE_PATH},
+        {"the folder writable by its group",
+         [](FolderTest &t) { t.dir("t"); t.dir("t/bin"); t.file("t/bin/p"); t.dir("t/share"); t.dir("t/share/r", 0775); },
+         "t/bin/p", BRELLOG_UNSAFE_PATH},
+        {"no folder beside the file", [](FolderTest &t) { t.dir("t"); t.dir("t/bin"); t.file("t/bin/p"); },
+         "t/bin/p", BRELLOG_FILE_MISSING},
+        {"a folder where the file belongs", tree, "t/bin", BRELLOG_NOT_REGULAR_FILE},
+    };
+    for (const BesideCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(at("t"));
+        std::filesystem::remove_all(at("a"));
+        c.build(*this);
+        Folder folder;
+        ASSERT_EQ(brellog::resolve::openFolderBeside(at(c.file), "../share/r", Reach::Own, folder), c.status);
+        if (c.status != BRELLOG_OK) continue;
+        struct stat held = {};
+        ASSERT_EQ(fstat(folder.get(), &held), 0);
+        EXPECT_EQ(held.st_ino, statOf(at(c.endsIn)).st_ino);
+    }
 }
 
 TEST_F(FolderTest, FortyLinksAreFollowedAndNoMore) {
