@@ -1,9 +1,11 @@
 /* The real program, traced with strace: once a run has walked the store's folder and a
  * product's path, it renames, removes, opens and looks at their files only through the
  * folders it holds, never by a path from "/" that someone could redirect between a check
- * and its use. Covers a registration, an edit and a deletion.
+ * and its use, and it walks each path once, even where the walk fails. Covers a
+ * registration, an edit, a removal and a deletion.
  * SPDX-License-Identifier: MIT */
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,10 +28,13 @@ struct Traced {
     std::vector<std::string> calls;
 };
 
-Traced traceRun(const e2e::Store &store, const std::string &options, const std::vector<std::string> &args) {
+// storeDir: the store's folder, when not the store's own.
+Traced traceRun(const e2e::Store &store, const std::string &options, const std::vector<std::string> &args,
+                const std::string &storeDir = "") {
     std::string base = store.root() + "/../" + std::to_string(getpid());
     // The leak checker of a sanitizer build cannot run under ptrace.
-    std::string command = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 BRELLOG_CONFIG_DIR=" + store.dir() +
+    std::string command = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 BRELLOG_CONFIG_DIR=" +
+                          (storeDir.empty() ? store.dir() : storeDir) +
                           " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
                           " strace -f -qq -y -o " + base + ".trace " + options + " " + e2e::binary;
     for (const std::string &arg : args) command += " '" + arg + "'";
@@ -77,6 +82,17 @@ Count countCalls(const e2e::Store &store, const std::vector<std::string> &calls)
 
 bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
+// How often the run walked into the folder name of parent: every walk of a path through it
+// opens it there once (O_PATH), whether it exists or not.
+size_t walksInto(const std::vector<std::string> &calls, const std::string &parent, const std::string &name) {
+    std::regex step("^\\d+ +openat\\(\\d+<" + parent + ">, \"" + name + "\", [^)]*O_PATH");
+    size_t walks = 0;
+    for (const std::string &call : calls) walks += std::regex_search(call, step) ? 1 : 0;
+    return walks;
+}
+
+const char kWalkCalls[] = "-e trace=openat";
+
 TEST(Descriptors, ARegistrationAnEditAndADeletionActOnlyThroughHeldFolders) {
     if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
     e2e::Store store;
@@ -102,8 +118,59 @@ TEST(Descriptors, ARegistrationAnEditAndADeletionActOnlyThroughHeldFolders) {
         EXPECT_GT(count.throughHeld, 0u);  // the trace saw the run's work at all
         printf("%s: %zu calls through held folders, %zu by absolute path after the walk\n", run.what,
                count.throughHeld, count.byPath);
+        // The store's path and the product's are each walked once, however many steps use them.
+        EXPECT_EQ(walksInto(traced.calls, store.root(), "store"), 1u);
+        EXPECT_EQ(walksInto(traced.calls, store.root(), "files"), 1u);
     }
     EXPECT_EQ(access(file.c_str(), F_OK), -1);  // the deletion did happen
+}
+
+// A registration that fails on its way keeps the first walk's verdict: the existence test,
+// the read and the creation do not walk the path again, where a second walk could be sent
+// somewhere else.
+TEST(Descriptors, ARegistrationWhoseWayFailsWalksItOnce) {
+    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    e2e::Store store;
+    std::string files = store.root() + "/files";
+    ASSERT_EQ(symlink((files + "/gone/x.cfg").c_str(), (files + "/dangling").c_str()), 0);
+    ASSERT_EQ(mkdir((files + "/linked").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((files + "/gone/x.cfg").c_str(), (files + "/linked/x.cfg").c_str()), 0);
+    const struct {
+        const char *what;
+        std::string path;
+        std::string folder;  // the component of files the walk must take once
+    } cases[] = {
+        {"a folder that does not exist", files + "/missing/x.cfg", "missing"},
+        {"a link to a folder that does not exist", files + "/dangling", "dangling"},
+        {"a file that is a link into a folder that does not exist", files + "/linked/x.cfg", "linked"},
+    };
+    for (const auto &run : cases) {
+        SCOPED_TRACE(run.what);
+        Traced traced = traceRun(store, kWalkCalls, {"--add", "-p", "5", "-n", "billing", "-c", run.path});
+        EXPECT_NE(traced.exitLine, "0\n");
+        // The file cannot be made where its folder is missing, and the run says so.
+        EXPECT_NE(traced.err.find("brellog/errorcodes/" + std::to_string(BRELLOG_WRITE_FAILED)), std::string::npos)
+            << traced.err;
+        EXPECT_EQ(walksInto(traced.calls, files, run.folder), 1u);
+        EXPECT_EQ(walksInto(traced.calls, store.root(), "store"), 1u);
+        EXPECT_EQ(access((files + "/gone").c_str(), F_OK), -1);
+    }
+}
+
+// A store that a registration creates is made from the folders that the run's first walk of
+// its path held when it found them missing, not walked to again: the way through the test's
+// folder is taken twice, once for the store and once for the product's file.
+TEST(Descriptors, AStoreThatARegistrationCreatesIsWalkedOnce) {
+    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    e2e::Store store;
+    std::string root = store.root();
+    std::string storeDir = root + "/new/store";
+    Traced traced = traceRun(store, kWalkCalls, {"--add", "-p", "5", "-n", "billing", "-c", store.path("b.cfg")},
+                             storeDir);
+    EXPECT_EQ(traced.exitLine, "0\n");
+    EXPECT_NE(e2e::readFile(storeDir + "/products.cfg").find("b.cfg"), std::string::npos);
+    size_t slash = root.rfind('/');
+    EXPECT_EQ(walksInto(traced.calls, root.substr(0, slash), root.substr(slash + 1)), 2u);
 }
 
 TEST(Descriptors, AFailedFolderSyncIsReportedAndTheDiffStillShowsTheChange) {

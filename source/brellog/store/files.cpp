@@ -29,10 +29,25 @@ using resolve::Fd;
 using resolve::Folder;
 using resolve::Place;
 
+// What one walk found: its status, and the folder or place when it reached one. A walk
+// that was refused or met a missing folder is kept too, so that a later step of the run
+// meets the same verdict instead of a second walk that someone may have redirected since.
+template <typename Reached>
+struct Walked {
+    int status = BRELLOG_OK;
+    Reached reached;
+};
+
+// A folder's walk, and where it stopped when it met a missing folder: the store's folder,
+// found missing by a run's first call, is made from there by a later one that creates it.
+struct FolderWalk : Walked<Folder> {
+    resolve::Walk stopped;
+};
+
 // The folders and places walked so far in this run, by the path they were walked for.
 struct Held {
-    std::map<std::string, Folder> folders;  // the store's reach: the store and its files
-    std::map<std::string, Place> places;    // products' files
+    std::map<std::string, FolderWalk> folders;   // the store's reach: the store and its files
+    std::map<std::string, Walked<Place>> places;  // products' files
 };
 
 Held &held() {
@@ -48,17 +63,19 @@ std::string dirName(const std::string &path) {
 
 std::string baseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
-// The folder at dir under the store's rule, walked once.
+// The folder at dir under the store's rule, walked once; with make, the folders missing are
+// made, from where the walk found the first of them missing.
 int folderOf(const std::string &dir, bool make, Folder &folder) {
     auto found = held().folders.find(dir);
     if (found == held().folders.end()) {
-        Folder walked;
-        int status = resolve::openFolder(dir, resolve::Reach::Own, make, walked);
-        if (status != BRELLOG_OK) return status;
-        found = held().folders.emplace(dir, walked).first;
+        FolderWalk walked;
+        walked.status = resolve::openFolder(dir, resolve::Reach::Own, make, walked.reached, &walked.stopped);
+        found = held().folders.emplace(dir, std::move(walked)).first;
+    } else if (make && found->second.status == BRELLOG_FILE_MISSING) {
+        found->second.status = resolve::makeFolders(found->second.stopped, found->second.reached);
     }
-    folder = found->second;
-    return BRELLOG_OK;
+    folder = found->second.reached;
+    return found->second.status;
 }
 
 // Where path's file is: a store file by name in its held folder, a product's by its walk.
@@ -69,13 +86,12 @@ int placeOf(const std::string &path, Owner owner, Place &place) {
     }
     auto found = held().places.find(path);
     if (found == held().places.end()) {
-        Place walked;
-        int status = resolve::locate(path, resolve::Reach::Product, walked);
-        if (status != BRELLOG_OK) return status;
+        Walked<Place> walked;
+        walked.status = resolve::locate(path, resolve::Reach::Product, walked.reached);
         found = held().places.emplace(path, walked).first;
     }
-    place = found->second;
-    return BRELLOG_OK;
+    place = found->second.reached;
+    return found->second.status;
 }
 
 // Longer than a tick of the clock that stamps a local file's times (a jiffy, at most 10 ms).
@@ -422,10 +438,15 @@ bool normalise(const std::string &path, std::string &normal) {
     return normal.size() > 1;
 }
 
-bool sameFile(const std::string &first, const std::string &second) {
-    Stamp a, b;
-    return stampOf(first, Owner::Product, a) && stampOf(second, Owner::Product, b) && a.device == b.device &&
-           a.inode == b.inode;
+bool sameFile(const std::string &first, Owner firstOwner, const std::string &second) {
+    Place one, other;
+    if (placeOf(first, firstOwner, one) != BRELLOG_OK || placeOf(second, Owner::Product, other) != BRELLOG_OK)
+        return false;
+    if (resolve::samePlace(one, other)) return true;
+    struct stat a, b;
+    return fstatat(one.folder.get(), one.name.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(other.folder.get(), other.name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 }  // namespace brellog::files

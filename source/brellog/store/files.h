@@ -48,7 +48,9 @@ struct Stamp {
 enum class Owner { Store, Product };
 
 // Every path is walked once, at its first use, and its folder held until forget: a later
-// call acts on what the first walk found, whatever has since been renamed on the way.
+// call acts on what the first walk found, whatever has since been renamed on the way. A
+// walk that failed keeps its status the same way: a folder missing at the first use stays
+// missing for the run, a refused way stays refused.
 void forget();
 
 // The stamp of the file at path now; false when there is none (or its way is refused).
@@ -123,9 +125,10 @@ bool exists(const std::string &path, Owner owner = Owner::Product);
 // empty path or one that names a folder.
 bool normalise(const std::string &path, std::string &normal);
 
-// True when both paths name one existing file (one device and inode, each walked as a
-// product's path).
-bool sameFile(const std::string &first, const std::string &second);
+// True when both paths name one place (one name in one folder, whether a file is there or
+// not) or one existing file (one device and inode): first found by its owner's rule, second
+// walked as a product's path, each through what its walk of this run holds.
+bool sameFile(const std::string &first, Owner firstOwner, const std::string &second);
 
 }  // namespace brellog::files
 

@@ -386,23 +386,28 @@ int loadProductFile(session::Access access, uint64_t productId, std::string &pat
 
 bool samePath(const std::string &registered, const std::string &normal) {
     std::string other;
-    return (files::normalise(registered, other) && other == normal) || files::sameFile(registered, normal);
+    return (files::normalise(registered, other) && other == normal) ||
+           files::sameFile(registered, files::Owner::Product, normal);
 }
 
+// The store's files are named in the store's folder that this run holds (their names are
+// in normal form already): the store's path is not walked again for them.
 bool isStoreFile(const std::string &normal) {
     for (const char *name : {session::kRegistryFile, session::kHostFile, session::kLockFile}) {
-        if (samePath(session::storeFile(name), normal)) return true;
+        std::string file = session::storeFile(name);
+        if (file == normal || files::sameFile(file, files::Owner::Store, normal)) return true;
     }
     return false;
 }
 
+// Whether the file exists is what its read found, so that nothing can change between the
+// two; a file created meanwhile is not replaced by the new one (the save creates only).
 int adoptOrCreate(const std::string &normal, uint64_t productId, bool registeredHere) {
     session::DocumentPtr doc;
-    bool existed = files::exists(normal);
     int status = product_file::load(normal, doc);
     if (status == BRELLOG_UNSAFE_PATH) return status;
     if (status != BRELLOG_OK) return BRELLOG_NOT_CONFIG_FILE;
-    if (existed) {
+    if (session::existed(normal, *doc)) {
         return registeredHere || product_file::showsItselfAsConfiguration(*doc) ? BRELLOG_OK : BRELLOG_NOT_CONFIG_FILE;
     }
     return session::save(normal, *doc, {0, 0, product_file::comment(productId)});

@@ -86,15 +86,6 @@ void pushComponents(std::string_view path, std::vector<std::string> &pending) {
     pending.insert(pending.end(), components.rbegin(), components.rend());
 }
 
-// One walk: the folders held from "/" down, what is still to be taken, and the links
-// followed so far.
-struct Walk {
-    std::vector<Folder> held;
-    std::vector<std::string> pending;
-    int links = 0;
-    bool make = false;
-};
-
 // The folder "/", which must belong to root or the running user.
 int startAtRoot(Reach reach, bool foreign, uid_t user, Folder &root) {
     int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -241,10 +232,15 @@ int walkToPlace(Walk &walk, int status, Place &place) {
 }
 
 // Takes every component still pending as a folder to enter, and hands back the last one.
+// A folder found missing is put back, so that the walk can go on from it.
 int walkToFolder(Walk &walk, int status, Folder &folder) {
     Place unused;
     bool reached = false;
-    while (status == BRELLOG_OK && !walk.pending.empty()) status = takeNext(walk, false, unused, reached);
+    while (status == BRELLOG_OK && !walk.pending.empty()) {
+        std::string next = walk.pending.back();
+        status = takeNext(walk, false, unused, reached);
+        if (status == BRELLOG_FILE_MISSING) walk.pending.push_back(std::move(next));
+    }
     if (status != BRELLOG_OK) return status;
     folder = walk.held.back();
     // The folder's own files are named by others at will where they may write it.
@@ -259,11 +255,17 @@ int locate(const std::string &path, Reach reach, Place &place) {
     return walkToPlace(walk, status, place);
 }
 
-int openFolder(const std::string &path, Reach reach, bool make, Folder &folder) {
+int openFolder(const std::string &path, Reach reach, bool make, Folder &folder, Walk *stopped) {
     Walk walk;
     walk.make = make;
-    int status = startWalk(path, reach, walk);
-    return walkToFolder(walk, status, folder);
+    int status = walkToFolder(walk, startWalk(path, reach, walk), folder);
+    if (status == BRELLOG_FILE_MISSING && stopped) *stopped = std::move(walk);
+    return status;
+}
+
+int makeFolders(Walk &stopped, Folder &folder) {
+    stopped.make = true;
+    return walkToFolder(stopped, BRELLOG_OK, folder);
 }
 
 int openFolderBeside(const std::string &file, const std::string &relative, Reach reach, Folder &folder) {

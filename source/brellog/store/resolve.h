@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace brellog::resolve {
 
@@ -93,10 +94,26 @@ bool samePlace(const Place &first, const Place &second);
 // one, or the path ends in a folder; BRELLOG_READ_FAILED for any other failure.
 int locate(const std::string &path, Reach reach, Place &place);
 
+// A walk under way: the folders held from "/" down, the components still to be taken (the
+// next one last), and the links followed so far.
+struct Walk {
+    std::vector<Folder> held;
+    std::vector<std::string> pending;
+    int links = 0;
+    bool make = false;
+};
+
 // Walks to the folder that the absolute path names, as locate does. With make, the folders
 // that are missing are made (0755, whatever the umask), each inside a folder of root or the
 // running user only, and each synced into its parent; never inside another user's folder.
-int openFolder(const std::string &path, Reach reach, bool make, Folder &folder);
+// Without make, a walk that meets a missing folder (BRELLOG_FILE_MISSING) is handed back in
+// stopped, when given, the missing folder next: makeFolders goes on from there.
+int openFolder(const std::string &path, Reach reach, bool make, Folder &folder, Walk *stopped = nullptr);
+
+// Goes on with a walk that openFolder stopped at a missing folder, making the folders that
+// are missing as openFolder does with make, from the folders that the walk holds: the way
+// up to there is not walked again.
+int makeFolders(Walk &stopped, Folder &folder);
 
 // Walks to the place of the absolute path file, as locate does, then on from the folder that
 // holds it along the relative path, as openFolder does without make: the folder beside a

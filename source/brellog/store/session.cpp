@@ -202,17 +202,16 @@ void forget(const std::string &path) {
     state().parsed.erase(path);  // a caller's document may be the one held there: it goes last
 }
 
-// The text of a file before a change, for the record: none when there was no file.
-std::optional<std::string> textBefore(const std::string &path, std::string_view current, const Parsed *source) {
-    if (const std::optional<std::string> *planned = plannedText(path)) return *planned;
-    bool existed = source ? source->stamp.has_value() : files::exists(path);
-    return existed ? std::optional<std::string>(std::string(current)) : std::nullopt;
-}
-
 // The load that doc came from, when it is the one kept for path.
 const Parsed *sourceOf(const std::string &path, const text::Document &doc) {
     auto found = state().parsed.find(path);
     return found != state().parsed.end() && found->second.doc.get() == &doc ? &found->second : nullptr;
+}
+
+// The text of a file before a change, for the record: none when there was no file.
+std::optional<std::string> textBefore(const std::string &path, std::string_view current, const text::Document &doc) {
+    if (const std::optional<std::string> *planned = plannedText(path)) return *planned;
+    return existed(path, doc) ? std::optional<std::string>(std::string(current)) : std::nullopt;
 }
 
 // The rule a file is written by, for a document not kept from its load.
@@ -287,6 +286,12 @@ int load(const std::string &path, files::Owner owner, const text::Rules &rules,
     return BRELLOG_OK;
 }
 
+bool existed(const std::string &path, const text::Document &doc) {
+    if (const std::optional<std::string> *planned = plannedText(path)) return planned->has_value();
+    const Parsed *source = sourceOf(path, doc);
+    return source ? source->stamp.has_value() : files::exists(path);
+}
+
 int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
     if (const std::optional<std::string> *planned = plannedText(path)) {
         text = std::make_shared<const files::MappedText>(planned->value_or(std::string()));
@@ -315,7 +320,7 @@ int save(const std::string &path, const text::Document &doc, const text::Splice 
     std::optional<std::string> before;
     std::string after;
     if (state().mode != ChangeMode::Write) {
-        before = textBefore(path, content, source);
+        before = textBefore(path, content, doc);
         for (std::string_view piece : pieces) after += piece;
     }
     int status = BRELLOG_OK;

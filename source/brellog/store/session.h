@@ -52,6 +52,10 @@ using CheckerPtr = std::shared_ptr<const text::Checker>;
 int load(const std::string &path, files::Owner owner, const text::Rules &rules,
          std::shared_ptr<text::Checker> checker, DocumentPtr &doc, CheckerPtr *kept = nullptr);
 
+// Whether the file existed when doc was loaded from it (for a dry run's changed file: whether
+// it would exist by then); for a document not kept from a load, whether the file exists now.
+bool existed(const std::string &path, const text::Document &doc);
+
 // The whole text of a file, mapped once and kept while it is the version on disk; an empty
 // text when there is no file. Nothing of it is parsed or checked.
 using TextPtr = std::shared_ptr<const files::MappedText>;

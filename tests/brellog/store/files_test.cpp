@@ -233,6 +233,64 @@ TEST_F(FilesTest, AFolderMovedAfterTheWalkIsStillTheOneWrittenIn) {
     EXPECT_NE(access(at("moved/p.cfg").c_str(), F_OK), 0);
 }
 
+// A way that failed at its first use keeps failing for the run: the write after the read
+// does not walk again into what someone made or mended meanwhile.
+TEST_F(FilesTest, AWayThatFailedAtTheReadStaysFailedForTheWrite) {
+    const struct {
+        const char *what;
+        const char *path;
+        const char *made;  // the folder made after the read, if any
+        int readStatus;    // as read() reports it
+        int writeStatus;
+    } cases[] = {
+        {"a folder that does not exist yet", "made/p.cfg", "made", BRELLOG_FILE_MISSING, BRELLOG_WRITE_FAILED},
+        {"a folder that every user may write", "open/p.cfg", nullptr, BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+        {"a link to a folder that does not exist yet", "link/p.cfg", "target", BRELLOG_FILE_MISSING,
+         BRELLOG_WRITE_FAILED},
+    };
+    dir("open", 0777);
+    link("link", "target");
+    for (const auto &run : cases) {
+        SCOPED_TRACE(run.what);
+        std::string content;
+        Stamp stamp;
+        ASSERT_EQ(read(at(run.path), Owner::Product, content, stamp), run.readStatus);
+        // Meanwhile the way becomes one that a walk would take.
+        if (run.made) dir(run.made);
+        ASSERT_EQ(chmod(at("open").c_str(), 0755), 0);
+        EXPECT_EQ(replace(at(run.path), "written\n", nullptr), run.writeStatus);
+        EXPECT_NE(access(at(run.path).c_str(), F_OK), 0);
+        ASSERT_EQ(chmod(at("open").c_str(), 0777), 0);
+    }
+}
+
+// A product's path names a store file when it is the same place in the store's folder, the
+// one this run holds, even before the file exists, or the same file by a hard link.
+TEST_F(FilesTest, AStoreFileIsKnownByItsPlaceInTheHeldStoreFolder) {
+    std::string store = dir("store", 0755);
+    file("store/products.cfg", "[product 1]\n");
+    dir("files");
+    link("files/to-store", "../store");
+    ASSERT_EQ(::link(at("store/products.cfg").c_str(), at("files/hard.cfg").c_str()), 0);
+    ASSERT_EQ(brellog::files::storeFolder(store, false), BRELLOG_OK);
+    const struct {
+        const char *what;
+        const char *storeFile;
+        const char *productPath;
+        bool same;
+    } cases[] = {
+        {"a link to the store's folder, file there", "store/products.cfg", "files/to-store/products.cfg", true},
+        {"a link to the store's folder, no file yet", "store/host.cfg", "files/to-store/host.cfg", true},
+        {"a hard link elsewhere", "store/products.cfg", "files/hard.cfg", true},
+        {"another name in the store's folder", "store/host.cfg", "files/to-store/products.cfg", false},
+        {"another folder, same name", "store/host.cfg", "files/host.cfg", false},
+    };
+    for (const auto &run : cases) {
+        SCOPED_TRACE(run.what);
+        EXPECT_EQ(brellog::files::sameFile(at(run.storeFile), Owner::Store, at(run.productPath)), run.same);
+    }
+}
+
 TEST_F(FilesTest, ARemovalOfAFileThatChangedRemovesNothing) {
     dir("a");
     std::string path = file("a/p.cfg", "mine\n");

@@ -309,6 +309,22 @@ TEST_F(FolderTest, MakingAFolderMakesEachMissingOneSyncedAndOpen) {
     EXPECT_EQ(folder.info.st_ino, statOf(at("a/b/c")).st_ino);
 }
 
+// A walk stopped at a missing folder goes on from the folders it holds: what was renamed on
+// the way since, or put in its place, is not walked to.
+TEST_F(FolderTest, FoldersMadeAfterAStoppedWalkAreMadeWhereThatWalkStood) {
+    dir("a");
+    dir("elsewhere");
+    brellog::resolve::Walk stopped;
+    Folder folder;
+    ASSERT_EQ(brellog::resolve::openFolder(at("a/b/c"), Reach::Own, false, folder, &stopped), BRELLOG_FILE_MISSING);
+    ASSERT_EQ(rename(at("a").c_str(), at("moved").c_str()), 0);
+    link("a", "elsewhere");
+    ASSERT_EQ(brellog::resolve::makeFolders(stopped, folder), BRELLOG_OK);
+    EXPECT_EQ(folder.info.st_ino, statOf(at("moved/b/c")).st_ino);
+    EXPECT_EQ(folder.path, at("a/b/c"));  // the name the walk took, for messages
+    EXPECT_NE(access(at("elsewhere/b").c_str(), F_OK), 0);
+}
+
 TEST_F(FolderTest, NoFolderIsMadeWhereTheRuleRefusesTheWay) {
     struct Refused {
         const char *what;
