@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,10 +45,17 @@ struct FolderWalk : Walked<Folder> {
     resolve::Walk stopped;
 };
 
+// A product file's walk, and when it was last used.
+struct PlaceWalk : Walked<Place> {
+    unsigned long long used = 0;
+};
+
 // The folders and places walked so far in this run, by the path they were walked for.
 struct Held {
-    std::map<std::string, FolderWalk> folders;   // the store's reach: the store and its files
-    std::map<std::string, Walked<Place>> places;  // products' files
+    std::map<std::string, FolderWalk> folders;  // the store's reach: the store and its files
+    std::map<std::string, PlaceWalk> places;    // products' files
+    unsigned long long uses = 0;
+    size_t mostPlaces = 0;  // how many places may hold a folder open; 0 until it is needed
 };
 
 Held &held() {
@@ -78,6 +86,36 @@ int folderOf(const std::string &dir, bool make, Folder &folder) {
     return found->second.status;
 }
 
+// A run that reads every product's file would otherwise hold a folder open for each and
+// run out of descriptors: a small share of what the process may open is held, at most 64.
+constexpr size_t kFewPlaces = 8;
+constexpr size_t kMostPlaces = 64;
+
+size_t mostPlaces() {
+    size_t &most = held().mostPlaces;
+    if (most == 0) {
+        struct rlimit limit;
+        rlim_t open = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+        most = std::clamp<size_t>(open == RLIM_INFINITY ? kMostPlaces : open / 8, kFewPlaces / 2, kMostPlaces);
+    }
+    return most;
+}
+
+// Lets go of the folder of the place used least recently, once more places hold one than
+// the bound allows. A later use walks its path again; a write through the new walk still
+// replaces the file only while it is the version read.
+void boundPlaces() {
+    std::map<std::string, PlaceWalk> &places = held().places;
+    size_t holding = 0;
+    auto oldest = places.end();
+    for (auto entry = places.begin(); entry != places.end(); ++entry) {
+        if (!entry->second.reached.folder.fd) continue;
+        ++holding;
+        if (oldest == places.end() || entry->second.used < oldest->second.used) oldest = entry;
+    }
+    if (holding > kFewPlaces && holding > mostPlaces()) places.erase(oldest);
+}
+
 // Where path's file is: a store file by name in its held folder, a product's by its walk.
 int placeOf(const std::string &path, Owner owner, Place &place) {
     if (owner == Owner::Store) {
@@ -86,10 +124,16 @@ int placeOf(const std::string &path, Owner owner, Place &place) {
     }
     auto found = held().places.find(path);
     if (found == held().places.end()) {
-        Walked<Place> walked;
+        PlaceWalk walked;
         walked.status = resolve::locate(path, resolve::Reach::Product, walked.reached);
-        found = held().places.emplace(path, walked).first;
+        walked.used = ++held().uses;
+        place = walked.reached;
+        int status = walked.status;
+        held().places.emplace(path, std::move(walked));
+        boundPlaces();  // never the place just walked, which is the newest
+        return status;
     }
+    found->second.used = ++held().uses;
     place = found->second.reached;
     return found->second.status;
 }

@@ -50,7 +50,10 @@ enum class Owner { Store, Product };
 // Every path is walked once, at its first use, and its folder held until forget: a later
 // call acts on what the first walk found, whatever has since been renamed on the way. A
 // walk that failed keeps its status the same way: a folder missing at the first use stays
-// missing for the run, a refused way stays refused.
+// missing for the run, a refused way stays refused. Of products' files, only the folders of
+// the most recently used (at most 64, fewer when the process may open few descriptors) are
+// held: one let go is walked again at its next use, and a replacement through that walk
+// still writes only over the version read.
 void forget();
 
 // The stamp of the file at path now; false when there is none (or its way is refused).

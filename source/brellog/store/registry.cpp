@@ -168,14 +168,18 @@ std::optional<LastFound> &lastFound() {
     return last;
 }
 
-// The originator that one of the files' products has under the name.
-uint64_t originatorAmong(const std::vector<std::string> &files, std::string_view name) {
-    uint64_t id = BRELLOG_ID_NOT_FOUND;
+// The originator that one of the files' products has under the name. A file that could
+// not be read (too many open files, say) may hold the name: the lookup fails with that
+// status instead of answering that nothing has it.
+int originatorAmong(const std::vector<std::string> &files, std::string_view name, uint64_t &id) {
+    id = BRELLOG_ID_NOT_FOUND;
     for (size_t i = 0; i < files.size() && id == BRELLOG_ID_NOT_FOUND; ++i) {
         session::DocumentPtr file;
-        if (product_file::load(files[i], file) == BRELLOG_OK) id = originatorIn(*file, name);
+        int status = product_file::load(files[i], file);
+        if (status != BRELLOG_OK) return status;
+        id = originatorIn(*file, name);
     }
-    return id;
+    return BRELLOG_OK;
 }
 
 }  // namespace
@@ -221,8 +225,7 @@ int LoadedRegistry::originatorByName(std::string_view name, uint64_t &id) const 
     for (const Product &product : list()) {
         if (product.path) files.push_back(*product.path);
     }
-    id = originatorAmong(files, name);
-    return BRELLOG_OK;
+    return originatorAmong(files, name, id);
 }
 
 // The product of the skimmed section that starts there, checked as a parse of the whole
@@ -345,8 +348,7 @@ int SkimmedRegistry::originatorByName(std::string_view name, uint64_t &id) const
     id = BRELLOG_ID_NOT_FOUND;
     std::vector<std::string> files;
     int status = paths(files);
-    if (status == BRELLOG_OK) id = originatorAmong(files, name);
-    return status;
+    return status == BRELLOG_OK ? originatorAmong(files, name, id) : status;
 }
 
 int load(session::Access access, LoadedRegistry &registry) {

@@ -3,9 +3,11 @@
  * found, whether the next call asks for another product, for one that is not registered,
  * or comes after another process rewrote the registry.
  * SPDX-License-Identifier: MIT */
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "store_fixture.h"
@@ -125,3 +127,37 @@ TEST_F(LookupTest, AReadAfterAnotherProcessRewroteTheRegistryFindsTheProductAnew
 }
 
 }  // namespace
+
+// An originator's name is looked up in every product's file in turn. A file that is not
+// there holds no name; one that cannot be read may hold it, so the lookup fails with the
+// read's status instead of answering that nothing has the name.
+TEST_F(LookupTest, AnOriginatorLookupThatCannotReadAFileSaysSo) {
+    struct Case {
+        const char *title;
+        bool folderInPlace;  // else no file at all
+        int status;
+        uint64_t id;
+    };
+    const Case cases[] = {
+        {"no file", false, BRELLOG_OK, 5},
+        {"a folder where the file belongs", true, BRELLOG_READ_FAILED, BRELLOG_ID_NOT_FOUND},
+    };
+    std::string blocked = addProduct(1000, "first");
+    addProduct(1001, "second");
+    addOriginator(1001, 5, 1);
+    Record named;
+    ASSERT_EQ(brelLogReadCfg(1001, 5, &named.cfg), BRELLOG_OK);
+    ASSERT_EQ(brelLogCfgSetOIDNames(&named.cfg, "worker"), BRELLOG_OK);
+    ASSERT_EQ(brelLogWriteCfg(1001, 5, &named.cfg), BRELLOG_OK);
+    for (const Case &c : cases) {
+        brelLog_cleanup(1);
+        std::remove(blocked.c_str());
+        if (c.folderInPlace) {
+            ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0) << c.title;
+        }
+        uint64_t id = 0;
+        EXPECT_EQ(brelLogLookUpId("worker", BRELLOG_KIND_ORIGINATOR, &id), c.status) << c.title;
+        EXPECT_EQ(id, c.id) << c.title;
+        EXPECT_EQ(brelLogGetIdFromName("worker", BRELLOG_KIND_ORIGINATOR), c.id) << c.title;
+    }
+}

@@ -185,6 +185,43 @@ TEST_F(FilesTest, ANameThatIsNoLongerTheVersionReadIsNotWritten) {
     }
 }
 
+// The descriptors this process has open.
+size_t openDescriptors() {
+    size_t count = 0;
+    DIR *dir = opendir("/proc/self/fd");
+    for (struct dirent *entry; dir && (entry = readdir(dir));) count += entry->d_name[0] != '.';
+    if (dir) closedir(dir);
+    return count;
+}
+
+// A run that reads the files of many products, each in a folder of its own, holds only some
+// of those folders; one it let go is walked again, and a write through that walk still
+// replaces only the version read.
+TEST_F(FilesTest, ReadsOfManyFilesHoldFewFoldersAndAFolderLetGoIsWalkedAgain) {
+    constexpr int kFiles = 200;
+    size_t before = openDescriptors();
+    std::vector<Stamp> stamps(kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        std::string name = "p" + std::to_string(i);
+        dir(name);
+        std::string content;
+        ASSERT_EQ(read(file(name + "/p.cfg", name + "\n"), Owner::Product, content, stamps[i]), BRELLOG_OK) << i;
+        EXPECT_EQ(content, name + "\n");
+    }
+    EXPECT_LT(openDescriptors() - before, static_cast<size_t>(kFiles) / 2);
+    // The first folder read, long let go, is moved away and another put in its place.
+    ASSERT_EQ(rename(at("p0").c_str(), at("moved").c_str()), 0);
+    dir("p0");
+    file("p0/p.cfg", "another\n");
+    EXPECT_EQ(replace(at("p0/p.cfg"), "written\n", &stamps[0]), BRELLOG_FILE_CHANGED);
+    EXPECT_EQ(slurp(at("p0/p.cfg")), "another\n");
+    EXPECT_EQ(slurp(at("moved/p.cfg")), "p0\n");
+    // The last one read is still held and written where it was read.
+    std::string last = "p" + std::to_string(kFiles - 1);
+    EXPECT_EQ(replace(at(last + "/p.cfg"), "written\n", &stamps[kFiles - 1]), BRELLOG_OK);
+    EXPECT_EQ(slurp(at(last + "/p.cfg")), "written\n");
+}
+
 TEST_F(FilesTest, ALinkSwappedInAfterTheWalkIsNotRead) {
     dir("a");
     std::string victim = file("victim", "Password = root's\n", 0600);
