@@ -158,8 +158,9 @@ TEST(Descriptors, ARegistrationWhoseWayFailsWalksItOnce) {
 }
 
 // A store that a registration creates is made from the folders that the run's first walk of
-// its path held when it found them missing, not walked to again: the way through the test's
-// folder is taken twice, once for the store and once for the product's file.
+// its path held when it found them missing, not walked to again; and the walk of the
+// product's file, which starts the same way, goes on from the folders that walk holds: the
+// way through the test's folder is taken once.
 TEST(Descriptors, AStoreThatARegistrationCreatesIsWalkedOnce) {
     if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
     e2e::Store store;
@@ -170,7 +171,7 @@ TEST(Descriptors, AStoreThatARegistrationCreatesIsWalkedOnce) {
     EXPECT_EQ(traced.exitLine, "0\n");
     EXPECT_NE(e2e::readFile(storeDir + "/products.cfg").find("b.cfg"), std::string::npos);
     size_t slash = root.rfind('/');
-    EXPECT_EQ(walksInto(traced.calls, root.substr(0, slash), root.substr(slash + 1)), 2u);
+    EXPECT_EQ(walksInto(traced.calls, root.substr(0, slash), root.substr(slash + 1)), 1u);
 }
 
 TEST(Descriptors, AFailedFolderSyncIsReportedAndTheDiffStillShowsTheChange) {

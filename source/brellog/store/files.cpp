@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/random.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +54,6 @@ struct Held {
     std::map<std::string, FolderWalk> folders;  // the store's reach: the store and its files
     std::map<std::string, PlaceWalk> places;    // products' files
     unsigned long long uses = 0;
-    size_t mostPlaces = 0;  // how many places may hold a folder open; 0 until it is needed
 };
 
 Held &held() {
@@ -87,19 +85,8 @@ int folderOf(const std::string &dir, bool make, Folder &folder) {
 }
 
 // A run that reads every product's file would otherwise hold a folder open for each and
-// run out of descriptors: a small share of what the process may open is held, at most 64.
-constexpr size_t kFewPlaces = 8;
-constexpr size_t kMostPlaces = 64;
-
-size_t mostPlaces() {
-    size_t &most = held().mostPlaces;
-    if (most == 0) {
-        struct rlimit limit;
-        rlim_t open = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
-        most = std::clamp<size_t>(open == RLIM_INFINITY ? kMostPlaces : open / 8, kFewPlaces / 2, kMostPlaces);
-    }
-    return most;
-}
+// run out of descriptors. Below this many, none is let go.
+constexpr size_t kFewPlaces = 16;
 
 // Lets go of the folder of the place used least recently, once more places hold one than
 // the bound allows. A later use walks its path again; a write through the new walk still
@@ -113,11 +100,12 @@ void boundPlaces() {
         ++holding;
         if (oldest == places.end() || entry->second.used < oldest->second.used) oldest = entry;
     }
-    if (holding > kFewPlaces && holding > mostPlaces()) places.erase(oldest);
+    if (holding > kFewPlaces && holding > resolve::mostHeld()) places.erase(oldest);
 }
 
 // Where path's file is: a store file by name in its held folder, a product's by its walk.
-int placeOf(const std::string &path, Owner owner, Place &place) {
+// With file, a walk made now opens the file for reading too, when it can, and hands it back.
+int placeOf(const std::string &path, Owner owner, Place &place, resolve::OpenedFile *file = nullptr) {
     if (owner == Owner::Store) {
         place.name = baseName(path);
         return folderOf(dirName(path), false, place.folder);
@@ -125,7 +113,7 @@ int placeOf(const std::string &path, Owner owner, Place &place) {
     auto found = held().places.find(path);
     if (found == held().places.end()) {
         PlaceWalk walked;
-        walked.status = resolve::locate(path, resolve::Reach::Product, walked.reached);
+        walked.status = resolve::locate(path, resolve::Reach::Product, walked.reached, file);
         walked.used = ++held().uses;
         place = walked.reached;
         int status = walked.status;
@@ -163,25 +151,24 @@ bool sameVersion(const struct stat &info, const Stamp &stamp) {
 constexpr off_t kLargestFile = 0xfffffffe;
 
 // An open file to read, checked: fd -1 (and BRELLOG_OK) when there is none.
-struct Opened {
-    Fd fd;
-    struct stat info = {};
-};
+using Opened = resolve::OpenedFile;
 
 int openToRead(const std::string &path, Owner owner, Opened &opened) {
     Place place;
-    int status = placeOf(path, owner, place);
+    int status = placeOf(path, owner, place, &opened);
     if (status == BRELLOG_FILE_MISSING) return BRELLOG_OK;  // no folder, so no file
     if (status == BRELLOG_NOT_REGULAR_FILE) return BRELLOG_READ_FAILED;
     if (status != BRELLOG_OK) return status;
-    // Non-blocking, so that a FIFO or a device put where a file belongs is refused below
-    // instead of holding the store's lock forever; a regular file reads the same.
-    opened.fd = Fd(openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (!opened.fd) {
-        if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;  // a link where the walk found none
-        return errno == ENOENT ? BRELLOG_OK : BRELLOG_READ_FAILED;
+        // Non-blocking, so that a FIFO or a device put where a file belongs is refused below
+        // instead of holding the store's lock forever; a regular file reads the same.
+        opened.fd = Fd(openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+        if (!opened.fd) {
+            if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;  // a link where the walk found none
+            return errno == ENOENT ? BRELLOG_OK : BRELLOG_READ_FAILED;
+        }
+        if (fstat(opened.fd.get(), &opened.info) != 0) return BRELLOG_READ_FAILED;
     }
-    if (fstat(opened.fd.get(), &opened.info) != 0) return BRELLOG_READ_FAILED;
     if (!S_ISREG(opened.info.st_mode)) return BRELLOG_READ_FAILED;
     if (resolve::allowedEntry(place.folder, opened.info, owner == Owner::Store) != BRELLOG_OK)
         return BRELLOG_UNSAFE_PATH;
@@ -238,7 +225,10 @@ bool Stamp::operator==(const Stamp &other) const {
            changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
-void forget() { held() = Held(); }
+void forget() {
+    held() = Held();
+    resolve::forget();
+}
 
 bool stampOf(const std::string &path, Owner owner, Stamp &stamp) {
     Place place;

@@ -5,11 +5,13 @@
 #include "resolve.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -73,9 +75,8 @@ int makeStatus(int error) {
     return error == EACCES || error == EPERM || error == EROFS ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
 }
 
-// Puts a path's components on the stack of what is still to be taken, so that the first
-// comes off first; empty components (of "//" or a trailing slash) are left out.
-void pushComponents(std::string_view path, std::vector<std::string> &pending) {
+// A path's components in order; empty ones (of "//" or a trailing slash) are left out.
+std::vector<std::string> componentsOf(std::string_view path) {
     std::vector<std::string> components;
     size_t start = 0;
     while (start <= path.size()) {
@@ -83,7 +84,96 @@ void pushComponents(std::string_view path, std::vector<std::string> &pending) {
         if (slash > start) components.emplace_back(path.substr(start, slash - start));
         start = slash + 1;
     }
+    return components;
+}
+
+// Puts a path's components on the stack of what is still to be taken, so that the first
+// comes off first.
+void pushComponents(std::string_view path, std::vector<std::string> &pending) {
+    std::vector<std::string> components = componentsOf(path);
     pending.insert(pending.end(), components.rbegin(), components.rend());
+}
+
+// Below this many, a table of held folders is never trimmed, and the limit on descriptors
+// is not asked for: a run that reads a product or two keeps everything it walked.
+constexpr size_t kFewHeld = 16;
+constexpr size_t kMostHeld = 64;
+
+// The state of a walk after the leading components of a path, kept for the next walk of a
+// path that starts with them, and when it was last used.
+struct Resumable {
+    std::vector<Folder> held;
+    int links = 0;
+    unsigned long long used = 0;
+};
+
+// The walks kept in this run, by the text of the leading components ("/a/b"). A walk that
+// kept to the things of root and the running user met the same verdicts under either rule,
+// so it serves both; one that passed into another user's serves only a product's way.
+struct Prefixes {
+    std::map<std::string, Resumable> walks;
+    unsigned long long uses = 0;
+};
+
+Prefixes &prefixes() {
+    static Prefixes instance;
+    return instance;
+}
+
+std::string prefixText(const std::vector<std::string> &given, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += "/" + given[i];
+    return text;
+}
+
+// Lets go of the walks used least recently while more are kept than the bound allows.
+void trimPrefixes() {
+    auto &walks = prefixes().walks;
+    while (walks.size() > kFewHeld && walks.size() > mostHeld()) {
+        auto oldest = walks.begin();
+        for (auto entry = walks.begin(); entry != walks.end(); ++entry) {
+            if (entry->second.used < oldest->second.used) oldest = entry;
+        }
+        walks.erase(oldest);
+    }
+}
+
+// Keeps the walk's state when it has just taken one more of the given path's folders, and
+// all of a link's target that this brought in: the folders it holds, as a later walk of a
+// path that starts the same way takes them up.
+void keep(Walk &walk, size_t folders, size_t &kept) {
+    if (walk.pending.size() != walk.givenLeft) return;  // amid a link's target
+    size_t taken = walk.given.size() - walk.givenLeft;
+    if (taken == 0 || taken > folders || taken <= kept) return;
+    kept = taken;
+    Resumable &entry = prefixes().walks[prefixText(walk.given, taken)];
+    entry.held = walk.held;
+    entry.links = walk.links;
+    entry.used = ++prefixes().uses;
+    trimPrefixes();
+}
+
+// Takes up the kept walk of the deepest of the given path's first `folders` components that
+// one exists for (and marks the shorter ones used too, since it holds their folders); how
+// many components it covers, 0 for none.
+size_t resume(Walk &walk, size_t folders) {
+    Prefixes &table = prefixes();
+    size_t covered = 0;
+    for (size_t count = folders; count > 0; --count) {
+        auto found = table.walks.find(prefixText(walk.given, count));
+        if (found == table.walks.end()) continue;
+        const std::vector<Folder> &held = found->second.held;
+        bool foreign = std::any_of(held.begin(), held.end(), [](const Folder &folder) { return folder.foreign; });
+        if (foreign && walk.reach == Reach::Own) continue;
+        if (covered == 0) {
+            covered = count;
+            walk.held = held;
+            walk.links = found->second.links;
+            for (Folder &folder : walk.held) folder.reach = walk.reach;
+        }
+        found->second.used = ++table.uses;
+    }
+    return covered;
 }
 
 // The folder "/", which must belong to root or the running user.
@@ -181,10 +271,14 @@ int stepInto(Walk &walk, const std::string &name) {
 }
 
 // Takes the place's own name: BRELLOG_OK with the place when it is no link (or names
-// nothing yet); a link is followed and the walk goes on.
-int stepToName(Walk &walk, const std::string &name, Place &place, bool &reached) {
+// nothing yet); a link is followed and the walk goes on. With file, the name is opened for
+// reading, and only what cannot be opened so (a link, say) is looked at through O_PATH.
+int stepToName(Walk &walk, const std::string &name, Place &place, bool &reached, OpenedFile *file) {
     const Folder &folder = walk.held.back();
-    Fd fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd;
+    if (file) fd = Fd(openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    bool forReading = static_cast<bool>(fd);
+    if (!fd && (!file || errno != ENOENT)) fd = Fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info;
     if (!fd) {
         if (errno != ENOENT) return openStatus(errno);
@@ -201,32 +295,51 @@ int stepToName(Walk &walk, const std::string &name, Place &place, bool &reached)
     if (fd && S_ISDIR(info.st_mode)) return BRELLOG_NOT_REGULAR_FILE;
     place = {folder, name};
     reached = true;
+    if (forReading) *file = {std::move(fd), info};
     return BRELLOG_OK;
 }
 
-int startWalk(const std::string &path, Reach reach, Walk &walk) {
+// Starts the walk of path from the deepest folder a walk of this run reached along its
+// leading components (of its first `folders`), or else from "/".
+int startWalk(const std::string &path, Reach reach, bool withName, Walk &walk) {
     if (path.empty() || path[0] != '/') return BRELLOG_INVALID_ARGUMENT;
-    Folder root;
-    int status = startAtRoot(reach, false, 0, root);
-    walk.held.assign(1, root);
-    pushComponents(path, walk.pending);
+    walk.reach = reach;
+    walk.given = componentsOf(path);
+    size_t folders = withName && !walk.given.empty() ? walk.given.size() - 1 : walk.given.size();
+    size_t covered = resume(walk, folders);
+    int status = BRELLOG_OK;
+    if (covered == 0) {
+        Folder root;
+        status = startAtRoot(reach, false, 0, root);
+        walk.held.assign(1, root);
+    }
+    walk.givenLeft = walk.given.size() - covered;
+    walk.pending.assign(walk.given.rbegin(), walk.given.rbegin() + static_cast<std::ptrdiff_t>(walk.givenLeft));
     return status;
 }
 
 // Takes the next component; withName, the last one is the place's own name.
-int takeNext(Walk &walk, bool withName, Place &place, bool &reached) {
+int takeNext(Walk &walk, bool withName, Place &place, bool &reached, OpenedFile *file) {
+    if (walk.pending.size() == walk.givenLeft) --walk.givenLeft;
     std::string name = std::move(walk.pending.back());
     walk.pending.pop_back();
     if (name == ".") return BRELLOG_OK;
     if (name == "..") return stepBack(walk);
-    if (withName && walk.pending.empty()) return stepToName(walk, name, place, reached);
+    if (withName && walk.pending.empty()) return stepToName(walk, name, place, reached, file);
     return stepInto(walk, name);
 }
 
+// The number of leading given components already kept (or taken up) in a walk.
+size_t keptSoFar(const Walk &walk) { return walk.given.size() - walk.givenLeft; }
+
 // Takes components up to the place's own name, following its link if it is one.
-int walkToPlace(Walk &walk, int status, Place &place) {
+int walkToPlace(Walk &walk, int status, Place &place, OpenedFile *file) {
     bool reached = false;
-    while (status == BRELLOG_OK && !reached && !walk.pending.empty()) status = takeNext(walk, true, place, reached);
+    size_t folders = walk.given.empty() ? 0 : walk.given.size() - 1, kept = keptSoFar(walk);
+    while (status == BRELLOG_OK && !reached && !walk.pending.empty()) {
+        keep(walk, folders, kept);
+        status = takeNext(walk, true, place, reached, file);
+    }
     if (status == BRELLOG_OK && !reached) return BRELLOG_NOT_REGULAR_FILE;  // the path ends in a folder
     return status;
 }
@@ -236,12 +349,18 @@ int walkToPlace(Walk &walk, int status, Place &place) {
 int walkToFolder(Walk &walk, int status, Folder &folder) {
     Place unused;
     bool reached = false;
+    size_t kept = keptSoFar(walk);
     while (status == BRELLOG_OK && !walk.pending.empty()) {
+        keep(walk, walk.given.size(), kept);
+        bool given = walk.pending.size() == walk.givenLeft;
         std::string next = walk.pending.back();
-        status = takeNext(walk, false, unused, reached);
-        if (status == BRELLOG_FILE_MISSING) walk.pending.push_back(std::move(next));
+        status = takeNext(walk, false, unused, reached, nullptr);
+        if (status != BRELLOG_FILE_MISSING) continue;
+        walk.pending.push_back(std::move(next));
+        if (given) ++walk.givenLeft;
     }
     if (status != BRELLOG_OK) return status;
+    keep(walk, walk.given.size(), kept);
     folder = walk.held.back();
     // The folder's own files are named by others at will where they may write it.
     return writableByOthers(folder.info) ? BRELLOG_UNSAFE_PATH : BRELLOG_OK;
@@ -249,16 +368,28 @@ int walkToFolder(Walk &walk, int status, Folder &folder) {
 
 }  // namespace
 
-int locate(const std::string &path, Reach reach, Place &place) {
+size_t mostHeld() {
+    static size_t most = 0;
+    if (most == 0) {
+        struct rlimit limit;
+        rlim_t open = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+        most = open == RLIM_INFINITY ? kMostHeld : std::clamp<size_t>(open / 4, kFewHeld, kMostHeld);
+    }
+    return most;
+}
+
+void forget() { prefixes() = Prefixes(); }
+
+int locate(const std::string &path, Reach reach, Place &place, OpenedFile *file) {
     Walk walk;
-    int status = startWalk(path, reach, walk);
-    return walkToPlace(walk, status, place);
+    int status = startWalk(path, reach, true, walk);
+    return walkToPlace(walk, status, place, file);
 }
 
 int openFolder(const std::string &path, Reach reach, bool make, Folder &folder, Walk *stopped) {
     Walk walk;
     walk.make = make;
-    int status = walkToFolder(walk, startWalk(path, reach, walk), folder);
+    int status = walkToFolder(walk, startWalk(path, reach, false, walk), folder);
     if (status == BRELLOG_FILE_MISSING && stopped) *stopped = std::move(walk);
     return status;
 }
@@ -271,8 +402,10 @@ int makeFolders(Walk &stopped, Folder &folder) {
 int openFolderBeside(const std::string &file, const std::string &relative, Reach reach, Folder &folder) {
     Walk walk;
     Place place;
-    int status = walkToPlace(walk, startWalk(file, reach, walk), place);
-    // On from the file's folder, in the same walk, so that ".." leaves it the way it came.
+    int status = walkToPlace(walk, startWalk(file, reach, true, walk), place, nullptr);
+    // On from the file's folder, in the same walk, so that ".." leaves it the way it came;
+    // nothing of this part is kept, since it starts from no path of its own.
+    walk.given.clear();
     pushComponents(relative, walk.pending);
     return walkToFolder(walk, status, folder);
 }

@@ -87,21 +87,44 @@ bool isRootOrMe(uid_t owner);
 // differently their paths were written.
 bool samePlace(const Place &first, const Place &second);
 
+// A file opened by the walk that reached it, and what fstat said of it.
+struct OpenedFile {
+    Fd fd;
+    struct stat info = {};
+};
+
 // Walks the absolute path to the place of its last component, following links on the way
 // and the last component's own link, if it is one. BRELLOG_OK and the place; BRELLOG_FILE_MISSING
 // when a folder on the way does not exist; BRELLOG_UNSAFE_PATH when the rule refuses a step
 // (or more than 40 links); BRELLOG_NOT_REGULAR_FILE when a step that must be a folder is not
-// one, or the path ends in a folder; BRELLOG_READ_FAILED for any other failure.
-int locate(const std::string &path, Reach reach, Place &place);
+// one, or the path ends in a folder; BRELLOG_READ_FAILED for any other failure. With file,
+// the last component is opened for reading as it is looked at (never through a link, and
+// without waiting on a FIFO) and handed back there: no descriptor when nothing is there or
+// it cannot be opened so, which a read then meets again and reports.
+int locate(const std::string &path, Reach reach, Place &place, OpenedFile *file = nullptr);
 
 // A walk under way: the folders held from "/" down, the components still to be taken (the
-// next one last), and the links followed so far.
+// next one last), and the links followed so far; and of the path that the walk was started
+// for, its components and how many of them are still pending, so that the state after each
+// of its folders can be kept for a later walk of a path that starts the same way.
 struct Walk {
     std::vector<Folder> held;
     std::vector<std::string> pending;
     int links = 0;
     bool make = false;
+    Reach reach = Reach::Own;
+    std::vector<std::string> given;
+    size_t givenLeft = 0;
 };
+
+// Walks of one run start from the deepest folder that an earlier walk by the same rule
+// reached along the same leading components (at most mostHeld() such folders are kept, the
+// least recently used let go first), instead of from "/" again; forget lets go of them all.
+void forget();
+
+// How many folders a run holds open for later use, in each table that keeps them: a small
+// share of the descriptors the process may open, at most 64.
+size_t mostHeld();
 
 // Walks to the folder that the absolute path names, as locate does. With make, the folders
 // that are missing are made (0755, whatever the umask), each inside a folder of root or the

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "resolve.h"
+
 namespace {
 
 int removeEntry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
@@ -26,6 +28,7 @@ void FolderTest::SetUp() {
 }
 
 void FolderTest::TearDown() {
+    brellog::resolve::forget();  // the walks kept for later ones hold folders of the tree
     if (!root_.empty()) nftw(root_.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 

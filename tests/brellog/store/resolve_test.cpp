@@ -198,6 +198,7 @@ TEST_F(FolderTest, TheFolderBesideAFileIsReachedFromWhereTheFileIs) {
     };
     for (const BesideCase &c : cases) {
         SCOPED_TRACE(c.what);
+        brellog::resolve::forget();  // each case is a run of its own, on a tree made anew
         std::filesystem::remove_all(at("t"));
         std::filesystem::remove_all(at("a"));
         c.build(*this);
