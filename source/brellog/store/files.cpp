@@ -290,22 +290,21 @@ bool isOurTemp(std::string_view name) {
 
 // Removes the temporary files that a killed writer left in the folder: ours by name, owned
 // by this user, regular, and older than a minute, so that no write in progress loses its own.
-void removeStaleTemps(const Folder &folder) {
-    int listing = resolve::openForListing(folder);
-    DIR *dir = listing >= 0 ? fdopendir(listing) : nullptr;
-    if (!dir) {
-        if (listing >= 0) close(listing);
-        return;
-    }
+// The entries are read from listing, the descriptor that later syncs the folder.
+void removeStaleTemps(const Folder &folder, int listing) {
+    alignas(struct dirent64) char entries[8192];
     time_t now = time(nullptr);
-    for (struct dirent *entry; (entry = readdir(dir));) {
-        struct stat info;
-        if (!isOurTemp(entry->d_name) || fstatat(folder.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISREG(info.st_mode) && info.st_uid == geteuid() && now - info.st_mtime > kStaleSeconds)
-            unlinkat(folder.get(), entry->d_name, 0);
+    for (ssize_t got; (got = getdents64(listing, entries, sizeof entries)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(entries + at);
+            at += entry->d_reclen;
+            struct stat info;
+            if (!isOurTemp(entry->d_name) || fstatat(folder.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISREG(info.st_mode) && info.st_uid == geteuid() && now - info.st_mtime > kStaleSeconds)
+                unlinkat(folder.get(), entry->d_name, 0);
+        }
     }
-    closedir(dir);
 }
 
 // Makes a new temporary file for name in the folder, that no one else can have made or
@@ -368,7 +367,7 @@ int replaceFile(const std::string &path, Owner owner, const std::vector<std::str
     // may be one that could have been met before it.
     Fd listing(resolve::openForListing(place.folder));
     if (!listing) return BRELLOG_WRITE_FAILED;
-    removeStaleTemps(place.folder);
+    removeStaleTemps(place.folder, listing.get());
     std::string temp;
     Fd fd;
     status = makeTemp(place.folder, place.name, temp, fd);

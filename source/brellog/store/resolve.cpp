@@ -176,16 +176,27 @@ size_t resume(Walk &walk, size_t folders) {
     return covered;
 }
 
+// The folder "/" as the run's first walk opened it, held for every later walk of the run.
+Folder &heldRoot() {
+    static Folder root;
+    return root;
+}
+
 // The folder "/", which must belong to root or the running user.
 int startAtRoot(Reach reach, bool foreign, uid_t user, Folder &root) {
-    int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return BRELLOG_READ_FAILED;
-    root.fd = std::make_shared<const Fd>(fd);
+    if (!heldRoot().fd) {
+        Folder opened;
+        int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return BRELLOG_READ_FAILED;
+        opened.fd = std::make_shared<const Fd>(fd);
+        opened.path = "/";
+        if (fstat(fd, &opened.info) != 0) return BRELLOG_READ_FAILED;
+        heldRoot() = opened;
+    }
+    root = heldRoot();
     root.reach = reach;
     root.foreign = foreign;
     root.foreignUser = user;
-    root.path = "/";
-    if (fstat(fd, &root.info) != 0) return BRELLOG_READ_FAILED;
     if (foreign) return root.info.st_uid == user ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
     return isRootOrMe(root.info.st_uid) && !writableByOthers(root.info) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
 }
@@ -378,7 +389,10 @@ size_t mostHeld() {
     return most;
 }
 
-void forget() { prefixes() = Prefixes(); }
+void forget() {
+    prefixes() = Prefixes();
+    heldRoot() = Folder();
+}
 
 int locate(const std::string &path, Reach reach, Place &place, OpenedFile *file) {
     Walk walk;

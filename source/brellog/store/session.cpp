@@ -5,6 +5,7 @@
 #include "session.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +61,7 @@ struct State {
     std::optional<int> folderStatus;  // the trust rule's verdict on the store's folder
     bool folderMissing = false;
     int lockFd = -1;
-    pid_t lockOwner = 0;
+    bool lockInherited = false;  // set in a child made by fork: lockFd is its parent's lock
     bool lockedOut = false;
     std::map<std::string, Parsed> parsed;
     std::map<std::string, Read> read;
@@ -75,12 +76,16 @@ State &state() {
 }
 
 // A child made by fork shares the parent's lock file description: it drops it without
-// unlocking (which would release the parent's lock) and takes a lock of its own.
+// unlocking (which would release the parent's lock) and takes a lock of its own. The child
+// learns that it is one when it is made, instead of asking for its process id at each call.
+void noteFork() { state().lockInherited = true; }
+
 void forgetInheritedLock() {
     State &s = state();
-    if (s.lockFd < 0 || s.lockOwner == getpid()) return;
+    if (s.lockFd < 0 || !s.lockInherited) return;
     close(s.lockFd);
     s.lockFd = -1;
+    s.lockInherited = false;
 }
 
 std::chrono::milliseconds lockTimeout() {
@@ -135,17 +140,23 @@ int takeLock(Access access) {
         close(fd);
         return BRELLOG_UNSAFE_PATH;
     }
+    static const bool forksNoted = pthread_atfork(nullptr, nullptr, noteFork) == 0;
+    if (!forksNoted) {
+        close(fd);
+        return BRELLOG_NO_MEMORY;
+    }
     if (!waitForLock(fd)) {
         close(fd);
         s.lockedOut = true;
         return BRELLOG_STORE_LOCKED;
     }
     s.lockFd = fd;
-    s.lockOwner = getpid();
+    s.lockInherited = false;
     return BRELLOG_OK;
 }
 
-// True when the file still is the version given (or, for none, still does not exist).
+// True when the file still is the version given (or, for none, still does not exist). Even
+// under the lock, since an editor that knows nothing of it may have rewritten the file.
 bool isCurrent(const std::string &path, files::Owner owner, const std::optional<files::Stamp> &stamp) {
     files::Stamp now;
     bool exists = files::stampOf(path, owner, now);
@@ -156,7 +167,16 @@ bool isCurrent(const std::string &path, files::Owner owner, const std::optional<
 const Parsed *stillCurrent(const std::string &path, const text::Rules &rules) {
     auto found = state().parsed.find(path);
     if (found == state().parsed.end() || found->second.rules != &rules) return nullptr;
-    return isCurrent(path, found->second.owner, found->second.stamp) ? &found->second : nullptr;
+    const Parsed &parsed = found->second;
+    return isCurrent(path, parsed.owner, parsed.stamp) ? &parsed : nullptr;
+}
+
+// The text of path that this run mapped, when it is still the version on disk.
+const Read *currentText(const std::string &path) {
+    auto found = state().read.find(path);
+    if (found == state().read.end()) return nullptr;
+    const Read &read = found->second;
+    return isCurrent(path, read.owner, read.stamp) ? &read : nullptr;
 }
 
 // What a dry run would have written to path; null when it has not changed the file.
@@ -278,7 +298,15 @@ int load(const std::string &path, files::Owner owner, const text::Rules &rules,
     std::string content;
     bool exists = false;
     files::Stamp stamp;
-    int status = files::readFile(path, owner, content, exists, stamp);
+    int status = BRELLOG_OK;
+    if (const Read *mapped = currentText(path); mapped && mapped->owner == owner) {
+        // Mapped by this run already (skimmed for a product, say): not read a second time.
+        content = mapped->text->view();
+        exists = true;
+        stamp = mapped->stamp;
+    } else {
+        status = files::readFile(path, owner, content, exists, stamp);
+    }
     if (status == BRELLOG_OK) status = parseText(std::move(content), rules, checker, doc);
     if (status != BRELLOG_OK) return status;
     if (kept) *kept = checker;
@@ -297,9 +325,8 @@ int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
         text = std::make_shared<const files::MappedText>(planned->value_or(std::string()));
         return BRELLOG_OK;
     }
-    auto found = state().read.find(path);
-    if (found != state().read.end() && isCurrent(path, found->second.owner, found->second.stamp)) {
-        text = found->second.text;
+    if (const Read *mapped = currentText(path)) {
+        text = mapped->text;
         return BRELLOG_OK;
     }
     bool exists = false;
@@ -395,7 +422,7 @@ void release() {
     State &s = state();
     if (s.lockFd >= 0) {
         // Unlock explicitly: a child made by fork may still hold a copy of the descriptor.
-        if (s.lockOwner == getpid()) flock(s.lockFd, LOCK_UN);
+        if (!s.lockInherited) flock(s.lockFd, LOCK_UN);
         close(s.lockFd);
     }
     s = State();
