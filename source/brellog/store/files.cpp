@@ -325,12 +325,12 @@ int makeTemp(const Folder &folder, const std::string &name, std::string &temp, F
 }
 
 // Gives the temporary file the mode and owner of the version it replaces (0644 and this
-// user for a new file).
+// user for a new file). The owner always: in a folder whose group is inherited, even this
+// user's file may have been made with another group than the version read. The owner
+// first, since a change of owner may clear the set-id bits of the mode.
 bool takeOverAttributes(int fd, const Stamp *read) {
     if (!read) return fchmod(fd, 0644) == 0;
-    if (fchmod(fd, read->mode & 07777) != 0) return false;
-    if (read->owner == geteuid() && read->group == getegid()) return true;
-    return fchown(fd, read->owner, read->group) == 0;
+    return fchown(fd, read->owner, read->group) == 0 && fchmod(fd, read->mode & 07777) == 0;
 }
 
 // True when the name in the folder still is the version read (or, for none, is nothing).

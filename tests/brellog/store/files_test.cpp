@@ -103,20 +103,39 @@ TEST_F(FilesTest, AReadAppliesTheRuleToTheFile) {
     }
 }
 
+// Also root's own file in a folder whose files inherit its group, where a new file is made
+// with the folder's group and not with root's.
 TEST_F(FilesTest, AReplacementTakesOverTheOwnerAndModeOfTheVersionRead) {
-    dir("u", 0755, kUserA);
-    std::string path = file("u/p.cfg", "old\n", 0640, kUserA);
-    std::string content;
-    Stamp stamp;
-    ASSERT_EQ(read(path, Owner::Product, content, stamp), BRELLOG_OK);
-    ASSERT_EQ(replace(path, "new\n", &stamp), BRELLOG_OK);
-    struct stat info = statOf(path);
-    EXPECT_EQ(slurp(path), "new\n");
-    EXPECT_EQ(info.st_uid, kUserA);
-    EXPECT_EQ(info.st_gid, kUserA);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_NE(info.st_ino, stamp.inode);  // a new file, renamed into place
-    EXPECT_EQ(namesIn(at("u")), std::vector<std::string>{"p.cfg"});
+    const struct {
+        const char *what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        uid_t fileOwner;
+    } cases[] = {
+        {"another user's file", 0755, kUserA, kUserA, kUserA},
+        {"root's file in a folder that passes on its group", 02755, 0, kUserA, 0},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = "u" + std::to_string(n++);
+        dir(folder, c.folderMode, c.folderOwner);
+        ASSERT_EQ(chown(at(folder).c_str(), c.folderOwner, c.folderGroup), 0);
+        ASSERT_EQ(chmod(at(folder).c_str(), c.folderMode), 0);  // chown cleared the set-group-id bit
+        std::string path = file(folder + "/p.cfg", "old\n", 0640, c.fileOwner);
+        std::string content;
+        Stamp stamp;
+        ASSERT_EQ(read(path, Owner::Product, content, stamp), BRELLOG_OK);
+        ASSERT_EQ(replace(path, "new\n", &stamp), BRELLOG_OK);
+        struct stat info = statOf(path);
+        EXPECT_EQ(slurp(path), "new\n");
+        EXPECT_EQ(info.st_uid, c.fileOwner);
+        EXPECT_EQ(info.st_gid, c.fileOwner);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_NE(info.st_ino, stamp.inode);  // a new file, renamed into place
+        EXPECT_EQ(namesIn(at(folder)), std::vector<std::string>{"p.cfg"});
+    }
 }
 
 TEST_F(FilesTest, ADotDotIsTakenWhereTheWalkTakesIt) {
