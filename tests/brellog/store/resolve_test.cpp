@@ -129,20 +129,29 @@ const WayCase kEnds[] = {
     {"a link to a folder at the end", [](FolderTest &t) { t.dir("a"); t.link("l", "a"); }, "l", BRELLOG_NOT_REGULAR_FILE, BRELLOG_NOT_REGULAR_FILE},
 };
 
+// A walk goes on from what an earlier walk of the run kept along the same leading folders,
+// whichever reach that one had: each run walks the path under one reach, the other, and the
+// first again, and meets the rule's verdict each time.
 TEST_P(WayTest, LocateAppliesTheRule) {
     const WayCase &c = GetParam();
     c.build(*this);
-    for (auto [reach, expected] : {std::pair{Reach::Own, c.own}, std::pair{Reach::Product, c.product}}) {
-        SCOPED_TRACE(reach == Reach::Own ? "the store's reach" : "a product's reach");
-        Place place;
-        ASSERT_EQ(brellog::resolve::locate(at(c.path), reach, place), expected);
-        if (expected != BRELLOG_OK) continue;
-        struct stat held = {};
-        ASSERT_EQ(fstat(place.folder.get(), &held), 0);
-        struct stat want = statOf(at(c.endsIn));
-        EXPECT_EQ(held.st_ino, want.st_ino);
-        EXPECT_EQ(place.folder.info.st_ino, want.st_ino);
-        EXPECT_EQ(place.name, c.name);
+    for (Reach first : {Reach::Own, Reach::Product}) {
+        SCOPED_TRACE(first == Reach::Own ? "a run that starts with the store's" : "a run that starts with a product's");
+        brellog::resolve::forget();
+        Reach second = first == Reach::Own ? Reach::Product : Reach::Own;
+        for (Reach reach : {first, second, first}) {
+            SCOPED_TRACE(reach == Reach::Own ? "the store's reach" : "a product's reach");
+            int expected = reach == Reach::Own ? c.own : c.product;
+            Place place;
+            ASSERT_EQ(brellog::resolve::locate(at(c.path), reach, place), expected);
+            if (expected != BRELLOG_OK) continue;
+            struct stat held = {};
+            ASSERT_EQ(fstat(place.folder.get(), &held), 0);
+            struct stat want = statOf(at(c.endsIn));
+            EXPECT_EQ(held.st_ino, want.st_ino);
+            EXPECT_EQ(place.folder.info.st_ino, want.st_ino);
+            EXPECT_EQ(place.name, c.name);
+        }
     }
 }
 
