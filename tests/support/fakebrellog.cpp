@@ -173,6 +173,8 @@ int brelLogResOpenULResourceBundle(const char *, const char *programPath, BrelLo
 int brelLogResFormatMessage3(BrelLogResHandle, const char *bundleName, const char *tableName, int64_t code,
                              const char *, char **text, va_list) {
     std::string coordinates = std::string(bundleName) + "/" + tableName + "/" + std::to_string(code);
+    // Asked with no place for a text: only whether the catalogue has the message.
+    if (text == nullptr) return logged("brelLogResFormatMessage3", coordinates, "(no text)");
     fake::calls.push_back("message " + coordinates);
     *text = strdup(coordinates.c_str());
     return BRELLOG_OK;
