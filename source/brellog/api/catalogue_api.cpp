@@ -67,7 +67,8 @@ struct Wanted {
 // again: when it is the one the root came from, that root is shipped after all.
 void take(const Candidate &candidate, const brellog::resolve::Folder &folder, const FolderId &id, bool repeated,
           Wanted &wanted) {
-    if (wanted.chosenAt == id) {
+    if (wanted.chosenAt == id) {  // the chosen folder is a shipped one after all
+        wanted.served.chosenShipped = true;
         wanted.done = true;
         return;
     }
@@ -81,7 +82,7 @@ void take(const Candidate &candidate, const brellog::resolve::Folder &folder, co
     }
     wanted.served.chosen = std::move(root);
     wanted.chosenAt = id;
-    wanted.done = candidate.builtIn;
+    wanted.served.chosenShipped = wanted.done = candidate.builtIn;
 }
 
 // Looks at the candidates in order, each walked once and only while a catalogue still wants
@@ -171,14 +172,16 @@ struct Found {
     std::optional<icu::UnicodeString> reference;
 };
 
-// Looks in the translations and the chosen root, best first; the reference is the shipped
-// root, or the chosen one when that is shipped.
+// Looks in the translations and the chosen root, best first. The reference is the shipped
+// root, or the chosen one when that is shipped; with no shipped root there is none, since a
+// host-wide catalogue never says how many arguments, or of which kinds, are read from the
+// caller.
 bool find(const Served &served, const char *tableName, int64_t code, Found &found) {
     std::string key = std::to_string(code);
     if (!lookUpIn({&served.translations, &served.chosen->chain}, tableName, key, found.chosen)) return false;
-    const Root &reference = served.shipped ? *served.shipped : *served.chosen;
+    const Root *reference = served.shipped ? served.shipped.get() : served.chosenShipped ? served.chosen.get() : nullptr;
     icu::UnicodeString text;
-    if (lookUpIn({&reference.chain}, tableName, key, text)) found.reference = text;
+    if (reference != nullptr && lookUpIn({&reference->chain}, tableName, key, text)) found.reference = text;
     return true;
 }
 

@@ -137,6 +137,7 @@ struct Root {
 // locale, read at the first message from the chosen root's folder.
 struct Served {
     std::unique_ptr<Root> chosen, shipped;
+    bool chosenShipped = false;  // the chosen root is a shipped folder's, so it says what messages take
     std::once_flag loading;
     std::unique_ptr<Package> translationsPackage;
     Chain translations;  // best first; the root not included
