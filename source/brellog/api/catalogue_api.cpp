@@ -67,6 +67,7 @@ struct Wanted {
 // again: when it is the one the root came from, that root is shipped after all.
 void take(const Candidate &candidate, const brellog::resolve::Folder &folder, const FolderId &id, bool repeated,
           Wanted &wanted) {
+    if (wanted.done) return;
     if (wanted.chosenAt == id) {  // the chosen folder is a shipped one after all
         wanted.served.chosenShipped = true;
         wanted.done = true;
@@ -90,7 +91,8 @@ void take(const Candidate &candidate, const brellog::resolve::Folder &folder, co
 // passes, and its reference from the first shipped one. BRELLOG_NO_CATALOGUE when the
 // library's own root passes nowhere; a missing "kylogcfg" is its caller's to judge.
 int readChosen(const char *programPath, BrelLogResBundle &handle) {
-    Wanted wanted[] = {{"kylogcfg", handle.kylogcfg, std::nullopt, false}, {"brellog", handle.brellog, std::nullopt, false}};
+    Wanted wanted[] = {{"kylogcfg", handle.kylogcfg, std::nullopt, false},
+                       {"brellog", handle.brellog, std::nullopt, false}};
     std::vector<FolderId> seen;
     for (const Candidate &candidate : brellog::catalogue::candidates(programPath)) {
         if (std::none_of(std::begin(wanted), std::end(wanted),
@@ -179,7 +181,9 @@ struct Found {
 bool find(const Served &served, const char *tableName, int64_t code, Found &found) {
     std::string key = std::to_string(code);
     if (!lookUpIn({&served.translations, &served.chosen->chain}, tableName, key, found.chosen)) return false;
-    const Root *reference = served.shipped ? served.shipped.get() : served.chosenShipped ? served.chosen.get() : nullptr;
+    const Root *reference = served.shipped         ? served.shipped.get()
+                            : served.chosenShipped ? served.chosen.get()
+                                                   : nullptr;
     icu::UnicodeString text;
     if (reference != nullptr && lookUpIn({&reference->chain}, tableName, key, text)) found.reference = text;
     return true;

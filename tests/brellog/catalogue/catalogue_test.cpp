@@ -278,12 +278,15 @@ struct ProbeCase {
 
 TEST_F(OpenCatalogueTest, WithoutATextOnlyTellsWhetherTheRootHasTheMessage) {
     const ProbeCase cases[] = {
-        {"kylogcfg", "messages", 0, true},   {"brellog", "companyname", 0, true},
-        {"kylogcfg", "messages", 524293, false}, {"kylogcfg", "nosuch", 0, false},
+        {"kylogcfg", "messages", 0, true},
+        {"brellog", "companyname", 0, true},
+        {"kylogcfg", "messages", 524293, false},
+        {"kylogcfg", "nosuch", 0, false},
         {"nosuch", "messages", 0, false},
     };
     for (const ProbeCase &c : cases) {
-        EXPECT_EQ(catalogue_test::rootHas(bundle_, c.bundle, c.table, c.code), c.has ? BRELLOG_OK : BRELLOG_NO_CATALOGUE)
+        int expected = c.has ? BRELLOG_OK : BRELLOG_NO_CATALOGUE;
+        EXPECT_EQ(catalogue_test::rootHas(bundle_, c.bundle, c.table, c.code), expected)
             << c.bundle << "/" << c.table << "/" << c.code;
     }
     EXPECT_EQ(catalogue_test::rootHas(nullptr, "kylogcfg", "messages", 0), BRELLOG_NO_CATALOGUE);
