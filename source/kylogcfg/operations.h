@@ -12,13 +12,6 @@
 
 #include "argdata.h"
 
-/* How many entries the library is asked to fill at first; an enumeration that does not
- * fit is asked again with more room (enumerating.cpp). */
-#define ORIGINATOR_CAPACITY 200  /* originator ids of one product */
-#define RECORD_CAPACITY 200      /* records (originators and log sets) of one product */
-#define PRODUCT_CAPACITY 200     /* registered products */
-#define ALL_RECORDS_CAPACITY 1024 /* originator records of all products */
-
 /* dispatch.cpp: runs the operation that the validation selected; returns its status. */
 int ConfigureSettings(void);
 /* The exit status that a run's status becomes. */

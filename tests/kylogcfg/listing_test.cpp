@@ -29,7 +29,7 @@ TEST_F(ListingTest, AFailedProductEnumerationPrintsOnlyItsStatus)
     select(OP_LIST_PRODUCTS);
     fake::status["brelLogGetAllProductsEx"] = BRELLOG_CORRUPT_FILE;
     EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
-    EXPECT_EQ(fake::calls, (std::vector<std::string>{"brelLogGetAllProductsEx", "message brellog/errorcodes/27"}));
+    EXPECT_EQ(fake::calls, (std::vector<std::string>{"count brelLogGetAllProductsEx", "message brellog/errorcodes/27"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE));
     EXPECT_EQ(out() + lines, "");
 }
