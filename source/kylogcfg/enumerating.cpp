@@ -36,6 +36,12 @@ int ReadOriginatorIds(uint64_t productId, std::vector<uint64_t> &ids) {
     });
 }
 
+int ReadLogSetNames(uint64_t productId, std::vector<char *> &names) {
+    return ReadWhole(names, [productId](char **slots, uint64_t capacity, uint64_t *count) {
+        return brelLogGetAllLogSets(productId, slots, capacity, count);
+    });
+}
+
 int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names) {
     int status = ReadWhole(ids, [&names](uint64_t *slots, uint64_t capacity, uint64_t *count) {
         names.assign(capacity, nullptr);

@@ -15,6 +15,7 @@ std::vector<std::string> calls;
 std::map<std::string, int> status;
 std::map<std::string, int> callStatus;
 std::map<std::string, uint64_t> ids;
+std::function<void()> afterCount;
 std::vector<uint64_t> originators;
 std::vector<std::pair<uint64_t, std::optional<std::string>>> products;
 std::vector<LogCfg> records;
@@ -98,6 +99,7 @@ void copyRead(LogCfg *record, const char *logSetName = nullptr) {
  * (result becomes BRELLOG_TOO_MANY_RECORDS). Sets the count the way the library does. */
 bool fits(int &result, uint64_t found, const void *array, uint64_t capacity, uint64_t *count) {
     *count = result == BRELLOG_OK && !array ? found : 0;
+    if (result == BRELLOG_OK && !array && afterCount) afterCount();
     if (result != BRELLOG_OK || !array) return false;
     if (found > capacity) result = BRELLOG_TOO_MANY_RECORDS;
     return result == BRELLOG_OK;
@@ -130,6 +132,7 @@ void reset() {
     status.clear();
     callStatus.clear();
     ids.clear();
+    afterCount = nullptr;
     originators.clear();
     products.clear();
     for (LogCfg &record : records) freeTexts(record);
@@ -222,6 +225,17 @@ int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacit
     if (!fake::fits(result, fake::originators.size(), ids, capacity, count)) return result;
     for (uint64_t id : fake::originators) {
         ids[(*count)++] = id;
+    }
+    return result;
+}
+
+int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t capacity, uint64_t *count) {
+    int result = fake::enumerationLogged("brelLogGetAllLogSets", names, productId);
+    uint64_t found = std::count_if(fake::records.begin(), fake::records.end(),
+                                   [](const LogCfg &record) { return record.logSetName != nullptr; });
+    if (!fake::fits(result, found, names, capacity, count)) return result;
+    for (const LogCfg &record : fake::records) {
+        if (record.logSetName) names[(*count)++] = record.logSetName;
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #ifndef KYLOGCFG_TESTS_FAKEBRELLOG_H
 #define KYLOGCFG_TESTS_FAKEBRELLOG_H
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,13 +38,17 @@ extern std::map<std::string, uint64_t> ids;
 // The enumerations deliver what follows; more than the caller's capacity makes them return
 // BRELLOG_TOO_MANY_RECORDS and deliver nothing, and a call without an array is told how many
 // there are. Each call is logged, the one that only counts too.
+// Runs after each call that only counts, so that a test can grow the store before the
+// delivery that follows, as another process may.
+extern std::function<void()> afterCount;
 // brelLogGetAllOriginators delivers these ids.
 extern std::vector<uint64_t> originators;
 
 // brelLogGetAllProductsEx delivers these; a name of std::nullopt is delivered as null.
 extern std::vector<std::pair<uint64_t, std::optional<std::string>>> products;
 
-// brelLogReadProdIDCfg and brelLogReadAllCfg deliver pointers to these records. Build them with originatorRecord and logSetRecord.
+// brelLogReadProdIDCfg and brelLogReadAllCfg deliver pointers to these records, and
+// brelLogGetAllLogSets the names of those that have one. Build them with originatorRecord and logSetRecord.
 extern std::vector<LogCfg> records;
 
 // What brelLogReadCfg and brelLogReadlogsetCfg copy into the caller's record (its texts
