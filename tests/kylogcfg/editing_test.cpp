@@ -355,9 +355,9 @@ protected:
     {
         EditingTest::SetUp();
         select(OP_REMOVE_SETTINGS);
+        fake::originators = {7, 112};
         fake::records.push_back(fake::originatorRecord(5, 7));
         fake::records.push_back(fake::logSetRecord(5, "audit"));
-        fake::records.push_back(fake::originatorRecord(5, 0));
         fake::records.push_back(fake::originatorRecord(5, 112));
         fake::records.push_back(fake::logSetRecord(5, "trace"));
     }
@@ -369,7 +369,7 @@ TEST_F(RemoveFromEveryTest, EveryOriginatorOnlyAndALogSetNameDoesNotCount)
     gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
     useLogSet("audit");
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(recordCalls(), (Calls{"count brelLogReadProdIDCfg 5", "brelLogReadProdIDCfg 5", "brelLogRemoveCfg 5 7", "brelLogRemoveCfg 5 112"}));
+    EXPECT_EQ(recordCalls(), (Calls{"count brelLogGetAllOriginators 5", "brelLogGetAllOriginators 5", "brelLogRemoveCfg 5 7", "brelLogRemoveCfg 5 112"}));
 }
 
 TEST_F(RemoveFromEveryTest, EveryLogSetOnly)
@@ -379,7 +379,7 @@ TEST_F(RemoveFromEveryTest, EveryLogSetOnly)
     useSettings({"LogToStdout"});
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(recordCalls(),
-              (Calls{"count brelLogReadProdIDCfg 5", "brelLogReadProdIDCfg 5", "brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit",
+              (Calls{"count brelLogGetAllLogSets 5", "brelLogGetAllLogSets 5", "brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit",
                      "brelLogFreeCfg 5 audit", "brelLogReadlogsetCfg 5 trace", "brelLogWritelogSetCfg 5 trace",
                      "brelLogFreeCfg 5 trace"}));
 }
@@ -391,7 +391,7 @@ TEST_F(RemoveFromEveryTest, TheWalkGoesOnAfterAFailureAndKeepsTheLastStatus)
     fake::callStatus["brelLogReadCfg 5 7"] = BRELLOG_CORRUPT_FILE;
     fake::callStatus["brelLogReadCfg 5 112"] = BRELLOG_READ_FAILED;
     EXPECT_EQ(ConfigureSettings(), BRELLOG_READ_FAILED);
-    EXPECT_EQ(recordCalls(), (Calls{"count brelLogReadProdIDCfg 5", "brelLogReadProdIDCfg 5", "brelLogReadCfg 5 7", "brelLogReadCfg 5 112"}));
+    EXPECT_EQ(recordCalls(), (Calls{"count brelLogGetAllOriginators 5", "brelLogGetAllOriginators 5", "brelLogReadCfg 5 7", "brelLogReadCfg 5 112"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE) + libraryMessage(BRELLOG_READ_FAILED));
 
     fake::callStatus.erase("brelLogReadCfg 5 112");
@@ -409,11 +409,17 @@ TEST_F(RemoveFromEveryTest, AFailedLogSetReadInTheWalkIsReported)
 
 TEST_F(RemoveFromEveryTest, AFailedEnumerationIsReportedWithItsStatus)
 {
-    gArgData.allOriginators = 1;
-    fake::status["brelLogReadProdIDCfg"] = BRELLOG_NO_PRODUCT;
-    EXPECT_EQ(ConfigureSettings(), BRELLOG_NO_PRODUCT);
+    useSettings({"LogToStdout"});
+    for (bool logSets : {false, true}) {
+        SCOPED_TRACE(logSets);
+        gArgData.allOriginators = !logSets;
+        gArgData.allLogSets = logSets;
+        fake::status = {{logSets ? "brelLogGetAllLogSets" : "brelLogGetAllOriginators", BRELLOG_NO_PRODUCT}};
+        EXPECT_EQ(ConfigureSettings(), BRELLOG_NO_PRODUCT);
+    }
+    EXPECT_TRUE(fake::callsStartingWith("brelLogRead").empty());
     EXPECT_EQ(out(), "");
-    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT));
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT) + libraryMessage(BRELLOG_NO_PRODUCT));
 }
 
 /* ---- deleting ---- */
