@@ -58,7 +58,10 @@ int readChosen(const char *programPath, BrelLogResBundle &handle) {
         brellog::resolve::Folder folder;
         if (brellog::catalogue::openCandidate(candidate, folder) != BRELLOG_OK) continue;
         FolderId id{folder.info.st_dev, folder.info.st_ino};
-        if (chosen == id) return BRELLOG_OK;  // the chosen folder is a shipped one after all
+        if (chosen == id) {  // the chosen folder is a shipped one after all
+            handle.chosenShipped = true;
+            return BRELLOG_OK;
+        }
         if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
         seen.push_back(id);
         auto roots = std::make_unique<Roots>();
@@ -68,6 +71,7 @@ int readChosen(const char *programPath, BrelLogResBundle &handle) {
             return BRELLOG_OK;
         }
         handle.chosen = std::move(*roots);
+        handle.chosenShipped = candidate.builtIn;
         if (candidate.builtIn) return BRELLOG_OK;
         chosen = id;
     }
@@ -98,9 +102,12 @@ void load(BrelLogResBundle &handle) {
 }
 
 // The chains a message of bundleName is looked up in, best first: the translations and the
-// chosen root; or, for the reference, the shipped root. False for an unknown bundle.
+// chosen root; or, for the reference, the shipped root. False for an unknown bundle, and for
+// the reference when no shipped folder passed: a host-wide catalogue never says how many
+// arguments, or of which kinds, are read from the caller.
 bool chainsNamed(const BrelLogResBundle &handle, const char *bundleName, bool reference,
                  std::vector<const Chain *> &chains) {
+    if (reference && !handle.shipped && !handle.chosenShipped) return false;
     const Roots &roots = reference && handle.shipped ? *handle.shipped : handle.chosen;
     if (strcmp(bundleName, "kylogcfg") == 0) {
         if (!reference) chains.push_back(&handle.kylogcfg);

@@ -150,6 +150,7 @@ struct BrelLogResBundle {
     bool defaultLocale = true;
     brellog::catalogue::Roots chosen;
     std::unique_ptr<brellog::catalogue::Roots> shipped;  // only when the chosen folder is not a shipped one
+    bool chosenShipped = false;  // the chosen roots are a shipped folder's, so they say what messages take
     std::once_flag loading;
     std::unique_ptr<brellog::catalogue::Package> kylogcfgTranslations, brellogTranslations;
     brellog::catalogue::Chain kylogcfg, brellog;  // the translations, best first; root not included
