@@ -217,6 +217,9 @@ void brelLogFree(void *pointer);
 /* The ids of the product's originators, in the order of its file. */
 int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity,
                              uint64_t *count);
+/* The names of the product's log sets, in the order of its file; they are the library's
+ * until brelLog_cleanup. Cheaper than the records when only the names are needed. */
+int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t capacity, uint64_t *count);
 /* The registered products' ids, and (when names is not null, an array of the same
  * capacity) their registered names, each null when the product has none. The names are
  * the library's until brelLog_cleanup. */
