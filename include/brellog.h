@@ -74,22 +74,26 @@ extern "C" {
 typedef struct BrelLogResBundle *BrelLogResHandle;
 
 /* locale: null for the environment's; programPath: the program's own path.
- * Finds the folders that hold both the "kylogcfg" and the "brellog" bundle, each with its
- * root.res: the host-wide "LoggingTools.L10nResourceDir" when it is set, then
- * <program dir>/../share/brellog3/resources, then the installed data folder. A folder counts
- * only when it, every folder on the way to it and both catalogue folders belong to root or
- * the running user and no one else may write them. The folders are walked in this order
- * until one serves: it is the first whose two root.res are regular files of root or the
- * running user that no one else may write and whose structure holds; a folder whose roots
- * fail is passed over, so a bad setting never shuts the administrator out. When that folder
- * is the host-wide one, the roots of the first shipped folder that passes are read too (they
- * say what every message takes). The translations of the locale (and its parents) are read
- * at the first message, from the same folder and under the same rule; when one fails, that
- * catalogue speaks from its root. ICU reads the checked bytes from memory and never opens
- * a catalogue file itself; to that end the call makes ICU look in its data packages before
- * single files (udata_setFileAccess(UDATA_PACKAGES_FIRST)). BRELLOG_NO_CATALOGUE when no folder's
- * roots pass; *bundle is written on success only; the handle is the caller's until
- * brelLogResCloseResourceBundle. Never takes the store's lock. */
+ * Opens the "kylogcfg" and the "brellog" bundle, each taken with its root.res from the
+ * first of these folders where that root passes: the host-wide
+ * "LoggingTools.L10nResourceDir" when it is set, then <program dir>/../share/brellog3/resources,
+ * then the installed data folder. The folders are walked in this order, each once and only
+ * while a bundle still lacks its root. A folder counts for a bundle only when it, every
+ * folder on the way to it and that bundle's folder belong to root or the running user and
+ * no one else may write them, and the root is a regular file of root or the running user
+ * that no one else may write and whose structure holds; a folder that fails is passed
+ * over for that bundle, so a bad setting never shuts the administrator out. When a bundle
+ * comes from the host-wide folder, its root in the first shipped folder where it passes is
+ * read too (it says what every message takes). A bundle's translations of the locale (and
+ * its parents) are read at its first message, from the folder its root came from and under
+ * the same rule; when one fails, that bundle speaks from its root. ICU reads the checked
+ * bytes from memory and never opens a catalogue file itself; to that end the call makes
+ * ICU look in its data packages before single files (udata_setFileAccess(UDATA_PACKAGES_FIRST)).
+ * The open needs only the library's own bundle, so a product installed without the tool
+ * finds its texts: BRELLOG_NO_CATALOGUE when no folder's "brellog" root passes; without a
+ * "kylogcfg" root its messages are ones the handle lacks. *bundle is written on success
+ * only; the handle is the caller's until brelLogResCloseResourceBundle. Never takes the
+ * store's lock. */
 int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
                                    BrelLogResHandle *bundle);
 /* Sets *text to a text in ICU's default codepage that the caller frees with
@@ -103,7 +107,10 @@ int brelLogResOpenULResourceBundle(const char *locale, const char *programPath,
  * text (a translation, a host-wide folder) is used only when each of its placeholders is
  * one of the reference's. BRELLOG_NO_CATALOGUE with a null bundle (the text is bundleName
  * itself), a message the catalogue lacks or one that cannot be formatted (the text names
- * bundle, table and number); BRELLOG_INVALID_ARGUMENT for a kind other than 't' and 'n'. */
+ * bundle, table and number); BRELLOG_INVALID_ARGUMENT for a kind other than 't' and 'n'.
+ * With a null text nothing is formatted and nothing read, not even a translation: BRELLOG_OK
+ * when the root of bundleName that the handle opened has the message, BRELLOG_NO_CATALOGUE
+ * when it does not (a null bundle included). */
 int brelLogResFormatMessage3(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
                              int64_t code, const char *kinds, char **text, va_list args);
 /* The same for a caller that does not name its arguments (hasArgs 1): they are read as the
@@ -210,6 +217,9 @@ void brelLogFree(void *pointer);
 /* The ids of the product's originators, in the order of its file. */
 int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity,
                              uint64_t *count);
+/* The names of the product's log sets, in the order of its file; they are the library's
+ * until brelLog_cleanup. Cheaper than the records when only the names are needed. */
+int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t capacity, uint64_t *count);
 /* The registered products' ids, and (when names is not null, an array of the same
  * capacity) their registered names, each null when the product has none. The names are
  * the library's until brelLog_cleanup. */

@@ -35,17 +35,24 @@ int offerProducts(void) {
     return 0;
 }
 
-int offerTargets(bool logSets) {
+/* The names alone: a record for each log set would cost far more than the words. */
+int offerLogSets(void) {
+    std::vector<char *> names;
+    int status = ReadLogSetNames(gArgData.productId, names);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    for (const char *name : names) offer(name);
+    return 0;
+}
+
+/* The records, since an originator's OIDNames are words too. */
+int offerOriginators(void) {
     std::vector<LogCfg *> records;
     int status = ReadProductRecords(gArgData.productId, records);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     for (const LogCfg *record : records) {
-        if (logSets) {
-            if (record->logSetName) offer(record->logSetName);
-        } else if (record->originatorId != 0) {
-            offer(IsDefaultOriginator(record->originatorId) ? "Default" : std::to_string(record->originatorId));
-            offerNames(record->oidNames);
-        }
+        if (record->originatorId == 0) continue;
+        offer(IsDefaultOriginator(record->originatorId) ? "Default" : std::to_string(record->originatorId));
+        offerNames(record->oidNames);
     }
     return 0;
 }
@@ -69,5 +76,5 @@ std::vector<std::string> NamesOf(const char *names) {
 
 int CompleteWords(void) {
     if (strcmp(gArgData.completing, "products") == 0) return offerProducts();
-    return offerTargets(strcmp(gArgData.completing, "logsets") == 0);
+    return strcmp(gArgData.completing, "logsets") == 0 ? offerLogSets() : offerOriginators();
 }

@@ -1,66 +1,64 @@
-/* The library's enumerations read whole: a product's originator ids and records, the
- * registered products and the records of every product. Each call starts with the
- * capacity of its kind and is made again with more room until everything fits, so that no
- * listing or walk over every record ever works on a part taken for the whole.
+/* The library's enumerations read whole: a product's originator ids, log set names and
+ * records, the registered products and the records of every product. Each asks the library
+ * first how many there are and then for exactly that many, so that no listing or walk over
+ * every record ever works on a part taken for the whole, and none holds room it never fills.
  * SPDX-License-Identifier: MIT */
 #include "operations.h"
 
 namespace {
 
-/* Past this many entries the tool stops asking for more room and reports the library's status. */
-const uint64_t LARGEST_CAPACITY = uint64_t(1) << 22;
+/* How often the tool asks again when another process added entries between the count and
+ * the delivery; past that it reports the library's status. */
+const int REPEATS_AFTER_GROWTH = 3;
 
-/* The capacity of the next try; 0 when this one is final. A buffer filled to the last
- * entry may have been cut, so it is tried again too. The library's count, where it is
- * larger than the capacity, says how many there are. */
-uint64_t NextCapacity(int status, uint64_t capacity, uint64_t count) {
-    bool cut = status == BRELLOG_TOO_MANY_RECORDS || (status == 0 && count == capacity);
-    if (!cut || capacity >= LARGEST_CAPACITY) return 0;
-    return count > capacity ? count : capacity * 2;
-}
-
-/* Calls the enumeration with a capacity that grows until its answer is final; entries
- * holds what it delivered on success and nothing otherwise. */
+/* Calls the enumeration without an array to learn the count, then with an array of exactly
+ * that size; entries holds what it delivered on success and nothing otherwise. */
 template <typename Entry, typename Enumeration>
-int ReadWhole(uint64_t capacity, std::vector<Entry> &entries, Enumeration enumerate) {
-    for (;;) {
-        entries.assign(capacity, Entry());
+int ReadWhole(std::vector<Entry> &entries, Enumeration enumerate) {
+    int status = BRELLOG_TOO_MANY_RECORDS;
+    for (int attempt = 0; attempt <= REPEATS_AFTER_GROWTH && status == BRELLOG_TOO_MANY_RECORDS; attempt++) {
+        entries.clear();
         uint64_t count = 0;
-        int status = enumerate(entries.data(), capacity, &count);
-        uint64_t next = NextCapacity(status, capacity, count);
-        if (next == 0) {
-            entries.resize(status == 0 ? count : 0);
-            return status;
-        }
-        capacity = next;
+        status = enumerate(nullptr, 0, &count);
+        if (status != 0 || count == 0) break;
+        entries.assign(count, Entry());
+        status = enumerate(entries.data(), count, &count);
+        entries.resize(status == 0 ? count : 0);
     }
+    return status;
 }
 
 }  // namespace
 
 int ReadOriginatorIds(uint64_t productId, std::vector<uint64_t> &ids) {
-    return ReadWhole(ORIGINATOR_CAPACITY, ids, [productId](uint64_t *slots, uint64_t capacity, uint64_t *count) {
+    return ReadWhole(ids, [productId](uint64_t *slots, uint64_t capacity, uint64_t *count) {
         return brelLogGetAllOriginators(productId, slots, capacity, count);
     });
 }
 
+int ReadLogSetNames(uint64_t productId, std::vector<char *> &names) {
+    return ReadWhole(names, [productId](char **slots, uint64_t capacity, uint64_t *count) {
+        return brelLogGetAllLogSets(productId, slots, capacity, count);
+    });
+}
+
 int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names) {
-    int status = ReadWhole(PRODUCT_CAPACITY, ids, [&names](uint64_t *slots, uint64_t capacity, uint64_t *count) {
+    int status = ReadWhole(ids, [&names](uint64_t *slots, uint64_t capacity, uint64_t *count) {
         names.assign(capacity, nullptr);
-        return brelLogGetAllProductsEx(slots, capacity, count, names.data());
+        return brelLogGetAllProductsEx(slots, capacity, count, slots ? names.data() : nullptr);
     });
     names.resize(ids.size());
     return status;
 }
 
 int ReadProductRecords(uint64_t productId, std::vector<LogCfg *> &records) {
-    return ReadWhole(RECORD_CAPACITY, records, [productId](LogCfg **slots, uint64_t capacity, uint64_t *count) {
+    return ReadWhole(records, [productId](LogCfg **slots, uint64_t capacity, uint64_t *count) {
         return brelLogReadProdIDCfg(nullptr, productId, capacity, slots, count);
     });
 }
 
 int ReadAllRecords(std::vector<LogCfg *> &records) {
-    return ReadWhole(ALL_RECORDS_CAPACITY, records, [](LogCfg **slots, uint64_t capacity, uint64_t *count) {
+    return ReadWhole(records, [](LogCfg **slots, uint64_t capacity, uint64_t *count) {
         return brelLogReadAllCfg(nullptr, capacity, slots, count);
     });
 }

@@ -68,13 +68,14 @@ int listProducts(void) {
 
 int listTargets(uint64_t productId) {
     std::vector<uint64_t> originators;
-    std::vector<std::string> logSets;
+    std::vector<char *> logSets;
     int status = ReadProductTargets(productId, originators, logSets);
     if (status != 0) return status;
     Json document = JsonDocumentStart();
     document["product"] = productId;
     document["originators"] = originators;
-    document["logSets"] = logSets;
+    Json &names = document["logSets"] = Json::array();
+    for (const char *logSet : logSets) names.push_back(logSet);
     PrintJsonDocument(document);
     return 0;
 }

@@ -40,7 +40,7 @@ int ListAllProducts(void) {
 
 int ListAllOriginators(uint64_t productId) {
     std::vector<uint64_t> originators;
-    std::vector<std::string> logSets;
+    std::vector<char *> logSets;
     int status = ReadProductTargets(productId, originators, logSets);
     if (status != 0) return status;
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATORS, "messages", ID_ARG, productId);
@@ -53,7 +53,7 @@ int ListAllOriginators(uint64_t productId) {
     }
     if (logSets.empty()) return 0;
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, productId);
-    for (const std::string &logSet : logSets) printf("%s\n", ListedText(logSet.c_str()).c_str());
+    for (const char *logSet : logSets) printf("%s\n", ListedText(logSet).c_str());
     return 0;
 }
 
@@ -78,18 +78,11 @@ int ReadHostWideSettings(char **jvmPath, char **toolsResDir) {
     return PrintLibraryStatus(hresource.err, status);
 }
 
-int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<std::string> &logSets) {
-    std::vector<LogCfg *> records;
-    int status = ReadProductRecords(productId, records);
-    if (status != 0) return PrintLibraryStatus(hresource.err, status);
-    for (const LogCfg *record : records) {
-        if (record->originatorId != 0) {
-            originators.push_back(record->originatorId);
-        } else if (record->logSetName) {
-            logSets.push_back(record->logSetName);
-        }
-    }
-    return 0;
+/* Ids and names only: a product's records would cost a whole record for each of its log sets. */
+int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<char *> &logSets) {
+    int status = ReadOriginatorIds(productId, originators);
+    if (status == 0) status = ReadLogSetNames(productId, logSets);
+    return status == 0 ? 0 : PrintLibraryStatus(hresource.err, status);
 }
 
 int ListConfiguration(void) {

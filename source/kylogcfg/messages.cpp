@@ -33,9 +33,27 @@ int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *ta
     return code;
 }
 
+/* Whether the open catalogue's root of bundleName has the message; asked with no place for a
+ * text, so only the mapped root is looked at and no translation is read. The call takes
+ * the (here empty) arguments as a va_list. */
+static int RootHasMessage(const char *bundleName, const char *tableName, ...) {
+    va_list none;
+    va_start(none, tableName);
+    int status = brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, 0, NO_ARGS, NULL, none);
+    va_end(none);
+    return status;
+}
+
 int LoadResourceBundle(const char *programPath) {
     if (hresource.bundle != NULL) return 0;
     int status = brelLogResOpenULResourceBundle(NULL, programPath, &hresource.bundle);
+    /* The library opens with its own catalogue alone; without the tool's none of its
+     * messages could be told, so that counts as no catalogue at all. */
+    if (status == 0 && RootHasMessage(TOOL_BUNDLE, "usage") != 0) {
+        brelLogResCloseResourceBundle(hresource.bundle);
+        hresource.bundle = NULL;
+        status = BRELLOG_NO_CATALOGUE;
+    }
     if (status == BRELLOG_NO_CATALOGUE) {
         PrintMessage(hresource.err, "Unable to open resource bundle.", status, ERRORS, NO_ARGS);
     } else if (status != 0) {

@@ -12,13 +12,6 @@
 
 #include "argdata.h"
 
-/* How many entries the library is asked to fill at first; an enumeration that does not
- * fit is asked again with more room (enumerating.cpp). */
-#define ORIGINATOR_CAPACITY 200  /* originator ids of one product */
-#define RECORD_CAPACITY 200      /* records (originators and log sets) of one product */
-#define PRODUCT_CAPACITY 200     /* registered products */
-#define ALL_RECORDS_CAPACITY 1024 /* originator records of all products */
-
 /* dispatch.cpp: runs the operation that the validation selected; returns its status. */
 int ConfigureSettings(void);
 /* The exit status that a run's status becomes. */
@@ -52,12 +45,14 @@ int ListConfiguration(void);
 /* Both host-wide settings as malloc texts, null where not set; a failed read is printed
  * and nothing is kept. */
 int ReadHostWideSettings(char **jvmPath, char **toolsResDir);
-/* A product's originator ids and log set names, in the order stored; a failure is printed. */
-int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<std::string> &logSets);
+/* A product's originator ids and log set names (the library's), in the order stored; a
+ * failure is printed. */
+int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<char *> &logSets);
 
 /* enumerating.cpp: the library's enumerations, whole; each returns the library's status
  * and prints nothing. Records and names belong to the library until brelLog_cleanup. */
 int ReadOriginatorIds(uint64_t productId, std::vector<uint64_t> &ids);
+int ReadLogSetNames(uint64_t productId, std::vector<char *> &names);
 int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names);
 int ReadProductRecords(uint64_t productId, std::vector<LogCfg *> &records);
 int ReadAllRecords(std::vector<LogCfg *> &records);

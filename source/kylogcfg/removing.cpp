@@ -72,15 +72,15 @@ int removeFromTarget(uint64_t originatorId, const char *logSetName, bool single)
     return single && status != 0 ? KYLOG_STATUS_FAILED : status;
 }
 
-/* Every originator record of the product, or every log set record. */
+/* Every originator of the product, or every log set, found by its id or name alone: a
+ * whole record for each would be read only to be read again. */
 int removeFromEvery(bool logSets) {
-    std::vector<LogCfg *> records;
-    int status = ReadProductRecords(gArgData.productId, records);
+    std::vector<uint64_t> originators;
+    std::vector<char *> names;
+    int status = logSets ? ReadLogSetNames(gArgData.productId, names) : ReadOriginatorIds(gArgData.productId, originators);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
-    for (const LogCfg *record : records) {
-        if (logSets ? record->logSetName == nullptr : record->originatorId == 0) continue;
-        status = removeFromTarget(record->originatorId, logSets ? record->logSetName : nullptr, false);
-    }
+    for (uint64_t originator : originators) status = removeFromTarget(originator, nullptr, false);
+    for (const char *name : names) status = removeFromTarget(0, name, false);
     return status;
 }
 

@@ -30,6 +30,9 @@ constexpr uid_t kNobody = 65534;
 // What --help shows from the test catalogue, and from the shipped English one.
 const char kFromTestCatalogue[] = "kylogcfg/help_options/0";
 const char kShippedEnglish[] = "Usage: kylogcfg";
+// The same for the library's catalogue, which the version banner of --help speaks from.
+const char kLibraryFromTestCatalogue[] = "brellog/copyright/0";
+const char kLibraryShippedEnglish[] = "Copyright (c) 2026";
 
 // A bundle that ICU's own reader crashed on (a key read from outside the bundle).
 const fs::path kCrashingBundle = fs::path(__FILE__).parent_path().parent_path() / "brellog" / "catalogue" /
@@ -70,35 +73,49 @@ protected:
     e2e::Store store{false};
 };
 
+// Which catalogues of a planted folder are refused: each catalogue is taken on its own.
+enum Refused { kNone, kTool, kLibrary, kBoth };
+
 struct Planting {
     const char *what;
     std::function<void(const std::string &folder)> plant;
-    bool refused;
+    Refused refused;
 };
+
+// The --help output speaks for one catalogue from the planted folder or from the shipped one.
+void expectSpokenFrom(const std::string &out, bool refused, const char *planted, const char *shipped) {
+    if (refused) {
+        EXPECT_EQ(out.find(planted), std::string::npos) << out;
+        EXPECT_NE(out.find(shipped), std::string::npos) << out;
+    } else {
+        EXPECT_NE(out.find(planted), std::string::npos) << out;
+        EXPECT_EQ(out.find(shipped), std::string::npos) << out;
+    }
+}
 
 // Each way another user could have had a hand in the catalogue; the first, root's own copy,
 // shows that the copy speaks where nothing stands in its way.
 TEST_F(CatalogueTrust, OnlyCataloguesThatNoOtherUserCouldHaveWrittenSpeak) {
     const Planting plantings[] = {
-        {"root's own copy", [](const std::string &) {}, false},
+        {"root's own copy", [](const std::string &) {}, kNone},
         {"the folder belongs to nobody", [](const std::string &f) { ASSERT_EQ(chown(f.c_str(), kNobody, kNobody), 0); },
-         true},
+         kBoth},
         {"a catalogue folder belongs to nobody",
-         [](const std::string &f) { ASSERT_EQ(chown((f + "/kylogcfg").c_str(), kNobody, kNobody), 0); }, true},
+         [](const std::string &f) { ASSERT_EQ(chown((f + "/kylogcfg").c_str(), kNobody, kNobody), 0); }, kTool},
         {"root.res belongs to nobody",
          [](const std::string &f) { ASSERT_EQ(chown((f + "/brellog/root.res").c_str(), kNobody, kNobody), 0); },
-         true},
+         kLibrary},
         {"root.res may be written by its group",
-         [](const std::string &f) { ASSERT_EQ(chmod((f + "/kylogcfg/root.res").c_str(), 0664), 0); }, true},
+         [](const std::string &f) { ASSERT_EQ(chmod((f + "/kylogcfg/root.res").c_str(), 0664), 0); }, kTool},
         {"a catalogue folder may be written by its group",
-         [](const std::string &f) { ASSERT_EQ(chmod((f + "/brellog").c_str(), 0775), 0); }, true},
+         [](const std::string &f) { ASSERT_EQ(chmod((f + "/brellog").c_str(), 0775), 0); }, kLibrary},
         {"the folder is a link that nobody owns",
          [](const std::string &f) {
              fs::rename(f, f + ".real");
              ASSERT_EQ(symlink((f + ".real").c_str(), f.c_str()), 0);
              ASSERT_EQ(lchown(f.c_str(), kNobody, kNobody), 0);
          },
-         true},
+         kBoth},
     };
     for (size_t i = 0; i < std::size(plantings); ++i) {
         SCOPED_TRACE(plantings[i].what);
@@ -106,12 +123,10 @@ TEST_F(CatalogueTrust, OnlyCataloguesThatNoOtherUserCouldHaveWrittenSpeak) {
         plantings[i].plant(folder);
         e2e::Result help = helpWith(folder);
         EXPECT_EQ(help.status, 1);
-        if (plantings[i].refused) {
-            EXPECT_EQ(help.out.find(kFromTestCatalogue), std::string::npos) << help.out;
-            EXPECT_NE(help.out.find(kShippedEnglish), std::string::npos) << help.out;
-        } else {
-            EXPECT_NE(help.out.find(kFromTestCatalogue), std::string::npos) << help.out;
-        }
+        Refused refused = plantings[i].refused;
+        expectSpokenFrom(help.out, refused == kTool || refused == kBoth, kFromTestCatalogue, kShippedEnglish);
+        expectSpokenFrom(help.out, refused == kLibrary || refused == kBoth, kLibraryFromTestCatalogue,
+                         kLibraryShippedEnglish);
     }
 }
 

@@ -1,6 +1,8 @@
 /* The listings against the scriptable fake: the failures the real store does not
  * produce, and the release of what the listings read.
  * SPDX-License-Identifier: MIT */
+#include <cctype>
+
 #include "operations.h"
 #include "tool_fixture.h"
 
@@ -29,7 +31,7 @@ TEST_F(ListingTest, AFailedProductEnumerationPrintsOnlyItsStatus)
     select(OP_LIST_PRODUCTS);
     fake::status["brelLogGetAllProductsEx"] = BRELLOG_CORRUPT_FILE;
     EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
-    EXPECT_EQ(fake::calls, (std::vector<std::string>{"brelLogGetAllProductsEx", "message brellog/errorcodes/27"}));
+    EXPECT_EQ(fake::calls, (std::vector<std::string>{"count brelLogGetAllProductsEx", "message brellog/errorcodes/27"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE));
     EXPECT_EQ(out() + lines, "");
 }
@@ -64,25 +66,35 @@ TEST_F(ListingTest, AFailedHostWideReadEndsTheListingWithItsStatus)
     }
 }
 
-TEST_F(ListingTest, AFailedRecordEnumerationOfAProductIsReported)
+// Either enumeration failing lists nothing, not the originators found before it.
+TEST_F(ListingTest, AFailedEnumerationOfAProductsTargetsIsReported)
 {
     select(OP_LIST_ORIGINATORS);
-    fake::status["brelLogReadProdIDCfg"] = BRELLOG_NO_PRODUCT;
-    EXPECT_EQ(run(), BRELLOG_NO_PRODUCT);
-    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT));
-    EXPECT_EQ(out() + lines, "");
+    fake::originators = {7};
+    fake::records.push_back(fake::logSetRecord(5, "audit"));
+    for (const char *failing : {"brelLogGetAllOriginators", "brelLogGetAllLogSets"}) {
+        SCOPED_TRACE(failing);
+        fake::status = {{failing, BRELLOG_NO_PRODUCT}};
+        EXPECT_EQ(run(), BRELLOG_NO_PRODUCT);
+        EXPECT_EQ(out() + lines, "");
+    }
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT) + libraryMessage(BRELLOG_NO_PRODUCT));
 }
 
-TEST_F(ListingTest, RecordsThatAreNeitherOriginatorNorLogSetAreSkipped)
+// The ids and the names are all a listing needs: no record is read for them.
+TEST_F(ListingTest, OriginatorsAndLogSetsAreListedFromTheirIdsAndNames)
 {
     select(OP_LIST_ORIGINATORS);
-    fake::records.push_back(fake::originatorRecord(5, 0));
+    fake::originators = {112, 7};
     fake::records.push_back(fake::logSetRecord(5, "audit"));
-    fake::records.push_back(fake::originatorRecord(5, 112));
-    fake::records.push_back(fake::originatorRecord(5, 7));
+    fake::records.push_back(fake::originatorRecord(5, 9));
+    fake::records.push_back(fake::logSetRecord(5, "trace"));
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(lines, "Default\n7\naudit\n");
+    EXPECT_EQ(lines, "Default\n7\naudit\ntrace\n");
     EXPECT_EQ(out(), heading(3) + heading(8));
+    EXPECT_EQ(fake::calls, (std::vector<std::string>{"count brelLogGetAllOriginators 5", "brelLogGetAllOriginators 5",
+                                                     "count brelLogGetAllLogSets 5", "brelLogGetAllLogSets 5",
+                                                     "message kylogcfg/messages/3", "message kylogcfg/messages/8"}));
 }
 
 TEST_F(ListingTest, AFailedOriginatorReadPrintsNoReport)
@@ -120,13 +132,14 @@ TEST_F(ListingTest, ALogSetReadThatFailsWithALogSetRecordIsReportedInFull)
     EXPECT_EQ(fake::callsStartingWith("brelLogFreeCfg"), std::vector<std::string>{"brelLogFreeCfg 5 audit"});
 }
 
-// More than the first capacity of each kind: every one is listed, in text and in JSON.
-TEST_F(ListingTest, EveryRecordAndProductBeyondTheFirstCapacityIsListed)
+// Many of each kind: every one is listed, in text and in JSON, each enumeration counted
+// once and delivered once.
+TEST_F(ListingTest, EveryOriginatorAndProductOfALargeStoreIsListed)
 {
     const uint64_t count = 1500;
     std::string expected;
     for (uint64_t id = 1; id <= count; ++id) {
-        fake::records.push_back(fake::originatorRecord(5, id));
+        fake::originators.push_back(id);
         fake::products.push_back({id, "p" + std::to_string(id)});
         expected += (id == BRELLOG_DEFAULT_ORIGINATOR ? std::string("Default") : std::to_string(id)) + "\n";
     }
@@ -137,18 +150,69 @@ TEST_F(ListingTest, EveryRecordAndProductBeyondTheFirstCapacityIsListed)
     EXPECT_EQ(run(), 0);
     EXPECT_NE(lines.find("1500\n  ],"), std::string::npos) << lines.substr(lines.size() - 100);
     gArgData.json = 0;
+    fake::calls.clear();
     select(OP_LIST_PRODUCTS);
     EXPECT_EQ(run(), 0);
     EXPECT_NE(lines.find("\n1500\t\t p1500\n"), std::string::npos);
+    EXPECT_EQ(fake::callsStartingWith("count brelLogGetAllProductsEx").size() +
+                  fake::callsStartingWith("brelLogGetAllProductsEx").size(),
+              2u);
     EXPECT_EQ(err(), "");
 }
+
+struct GrowthCase {
+    const char *what;
+    int growths;  // how many counts the store grows after
+    int status;
+    size_t enumerations;  // calls of brelLogGetAllProductsEx, counting ones included
+};
+
+void PrintTo(const GrowthCase &c, std::ostream *os) { *os << c.what; }
+
+class StoreGrowthTest : public ListingTest, public ::testing::WithParamInterface<GrowthCase> {};
+
+// Another process may add between the count and the delivery: the tool counts again, but
+// not without end.
+TEST_P(StoreGrowthTest, AStoreThatGrowsIsCountedAgainAFewTimesAtMost)
+{
+    const GrowthCase &c = GetParam();
+    fake::products = {{1, std::string("p1")}};
+    int grown = 0;
+    fake::afterCount = [&] {
+        if (grown == c.growths) return;
+        ++grown;
+        fake::products.push_back({grown + 1, "p" + std::to_string(grown + 1)});
+    };
+    select(OP_LIST_PRODUCTS);
+    EXPECT_EQ(run(), c.status);
+    std::vector<std::string> enumerations = fake::callsStartingWith("count brelLogGetAllProductsEx");
+    for (const std::string &call : fake::callsStartingWith("brelLogGetAllProductsEx")) enumerations.push_back(call);
+    EXPECT_EQ(enumerations.size(), c.enumerations);
+    if (c.status == 0) {
+        std::string last = "p" + std::to_string(c.growths + 1);
+        EXPECT_NE(lines.find("\t\t " + last + "\n"), std::string::npos) << lines;
+    } else {
+        EXPECT_EQ(lines, "");
+        EXPECT_EQ(err(), libraryMessage(c.status));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Growth, StoreGrowthTest,
+                         ::testing::Values(GrowthCase{"steady", 0, 0, 2}, GrowthCase{"grows once", 1, 0, 4},
+                                           GrowthCase{"grows three times", 3, 0, 8},
+                                           GrowthCase{"never settles", 1000, BRELLOG_TOO_MANY_RECORDS, 8}),
+                         [](const ::testing::TestParamInfo<GrowthCase> &info) {
+                             std::string name = info.param.what;
+                             for (char &ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 // A library that never finds the room enough: the tool gives up, lists none and fails.
 TEST_F(ListingTest, AnEnumerationThatNeverFitsFailsWithItsStatusAndListsNothing)
 {
     for (int operation : {OP_LIST_ORIGINATORS, OP_LIST_PRODUCTS}) {
         SCOPED_TRACE(operation);
-        fake::status = {{"brelLogReadProdIDCfg", BRELLOG_TOO_MANY_RECORDS},
+        fake::status = {{"brelLogGetAllOriginators", BRELLOG_TOO_MANY_RECORDS},
                         {"brelLogGetAllProductsEx", BRELLOG_TOO_MANY_RECORDS}};
         select(operation);
         EXPECT_EQ(run(), BRELLOG_TOO_MANY_RECORDS);

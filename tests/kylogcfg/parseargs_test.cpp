@@ -155,4 +155,22 @@ TEST_F(ParseArgsTest, OpensTheCatalogueOnceBeforeAnyWordAndStopsWhenItCannot) {
     EXPECT_EQ(fake::callsStartingWith("brelLogResOpenULResourceBundle kylogcfg").size(), 3u);
 }
 
+// The library opens with its own catalogue alone; the tool's must answer as well, asked
+// without a text so that no translation is read, or the run stops as if nothing opened.
+TEST_F(ParseArgsTest, ACatalogueWithoutTheToolsOwnMessagesStopsTheRun) {
+    const std::string probe = "brelLogResFormatMessage3 kylogcfg/usage/0 (no text)";
+    fake::callStatus[probe] = BRELLOG_NO_CATALOGUE;
+    EXPECT_EQ(parse({"-p", "5"}), 1);
+    EXPECT_EQ(fake::callsStartingWith(probe).size(), 1u);
+    EXPECT_EQ(fake::callsStartingWith("brelLogResCloseResourceBundle").size(), 1u);
+    EXPECT_EQ(fake::callsStartingWith("brelLogLookUpId").size(), 0u);
+    EXPECT_EQ(hresource.bundle, nullptr);
+    EXPECT_EQ(err(), "Unable to open resource bundle./errorcodes/8\n");
+    // Once it answers, the same words are read.
+    fake::callStatus.erase(probe);
+    parse({"-p", "5"});
+    EXPECT_NE(hresource.bundle, nullptr);
+    EXPECT_EQ(fake::callsStartingWith("brelLogLookUpId 5").size(), 1u);
+}
+
 }  // namespace

@@ -189,10 +189,11 @@ TEST_P(ValidateCombination, SelectsOneOperationOrRefusesWithItsMessage) {
     EXPECT_EQ(gArgData.operation, c.expected.operation);
     EXPECT_EQ(out(), c.expected.out);
     EXPECT_EQ(err(), c.expected.err);
-    std::vector<std::string> queries = fake::callsStartingWith("brelLogGetAllOriginators");
+    // each enumeration opens with the call that counts them
+    std::vector<std::string> queries = fake::callsStartingWith("count brelLogGetAllOriginators");
     EXPECT_EQ(queries.size(), static_cast<size_t>(c.expected.originatorQueries));
     for (const std::string &query : queries) {
-        EXPECT_EQ(query, "brelLogGetAllOriginators " + std::to_string(c.given.productId));
+        EXPECT_EQ(query, "count brelLogGetAllOriginators " + std::to_string(c.given.productId));
     }
 }
 

@@ -5,7 +5,8 @@
 # tool is small and loads libbrellog.so.3; dpkg installs the packages into a scratch root,
 # each catalogue in its owner's package; the installed tool shows its help and registers a
 # product with its English texts; and a product built against the installed -dev package
-# gets its dependency on libbrellog3 from dpkg-shlibdeps.
+# gets its dependency on libbrellog3 from dpkg-shlibdeps and, on a host with only libbrellog3
+# and brellog-common, tells a failure with the library's English text.
 # Usage: deb_test.sh <source dir> [work dir]
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -15,7 +16,7 @@ work=${2:-$(mktemp -d)}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)  # dpkg --root wants an absolute folder
 # CMake reads the environment's flags only into a new cache, so the build starts afresh.
-rm -rf "$work/root" "$work/host" "$work/unpacked" "$work/shlibdeps" "$work/build"
+rm -rf "$work/root" "$work/host" "$work/unpacked" "$work/shlibdeps" "$work/build" "$work/alone"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Built as a Debian package build does it: dpkg-buildflags' flags in the environment and
@@ -112,6 +113,23 @@ depends=$(cd "$shlibdeps" && dpkg-shlibdeps -S"$root" -l"$root/$libdir" -O debia
 rm -r "$root/DEBIAN"
 echo "product: $depends"
 grep -qF "libbrellog3 (>= 3.4)" <<<"$depends" || fail "dpkg-shlibdeps gave the product: $depends"
+
+# That product on a scratch root with the library and its catalogue alone, no kylogcfg:
+# its registration in a folder that does not exist fails, told in the library's words.
+alone=$work/alone
+mkdir -p "$alone/var/lib/dpkg/updates" "$alone/var/lib/dpkg/info" "$alone/usr/bin"
+touch "$alone/var/lib/dpkg/status"
+dpkg --root="$alone" --force-depends --force-script-chrootless --log=/dev/null \
+  -i "$build"/libbrellog3_*.deb "$build"/brellog-common_*.deb >/dev/null 2>"$work/dpkg.err" ||
+  { cat "$work/dpkg.err" >&2; fail "dpkg could not install the library alone"; }
+[ ! -e "$alone/usr/share/brellog3/resources/kylogcfg" ] || fail "the library's packages ship the tool's catalogue"
+cp "$shlibdeps/debian/product/usr/bin/product" "$alone/usr/bin/product"
+told=$(LD_LIBRARY_PATH=$alone/$libdir BRELLOG_CONFIG_DIR=$work/host/alone "$alone/usr/bin/product" \
+  "$work/host/no-such-folder/logging.cfg" 2>&1) && fail "the product registered a file in a missing folder"
+status=$(sed -n 's/.* failed with status \([0-9]*\): .*/\1/p' <<<"$told")
+english=$(sed -n "s/^ *$status { \"\(.*\)\" }.*/\1/p" "$source/resources/brellog/root.txt")
+[ -n "$status" ] && [ -n "$english" ] && [[ "$told" == *": $english"* ]] ||
+  fail "the product without the tool did not tell its failure in the library's words: $told"
 
 [ "$(PKG_CONFIG_LIBDIR=$root/$libdir/pkgconfig pkg-config --cflags --libs brellog | xargs)" = \
   "-I/usr/include/brellog -lbrellog" ] || fail "brellog.pc for /usr"

@@ -15,6 +15,7 @@ std::vector<std::string> calls;
 std::map<std::string, int> status;
 std::map<std::string, int> callStatus;
 std::map<std::string, uint64_t> ids;
+std::function<void()> afterCount;
 std::vector<uint64_t> originators;
 std::vector<std::pair<uint64_t, std::optional<std::string>>> products;
 std::vector<LogCfg> records;
@@ -76,6 +77,14 @@ int logged(const char *name, const Args &...args) {
     return std::strcmp(name, "brelLogWritelogSetCfg") == 0 ? BRELLOG_LOGSET_STORED : BRELLOG_OK;
 }
 
+// An enumeration's call; one without an array, which only counts, is logged as "count <call>".
+template <typename... Args>
+int enumerationLogged(const char *name, const void *array, const Args &...args) {
+    int result = logged(name, args...);
+    if (!array) calls.back() = "count " + calls.back();
+    return result;
+}
+
 const char *shown(const char *text) { return text ? text : "(null)"; }
 
 // A log set read names the log set it was asked for, whatever readRecord holds.
@@ -85,12 +94,21 @@ void copyRead(LogCfg *record, const char *logSetName = nullptr) {
     for (char **member : textMembers(*record)) *member = readText(*member);
 }
 
+/* Whether an enumeration delivers: not after a scripted failure (result), nor to a caller
+ * without an array, who learns the number instead, nor when found exceeds the capacity
+ * (result becomes BRELLOG_TOO_MANY_RECORDS). Sets the count the way the library does. */
+bool fits(int &result, uint64_t found, const void *array, uint64_t capacity, uint64_t *count) {
+    *count = result == BRELLOG_OK && !array ? found : 0;
+    if (result == BRELLOG_OK && !array && afterCount) afterCount();
+    if (result != BRELLOG_OK || !array) return false;
+    if (found > capacity) result = BRELLOG_TOO_MANY_RECORDS;
+    return result == BRELLOG_OK;
+}
+
 int deliverRecords(const char *name, uint64_t productId, bool oneProduct, uint64_t capacity,
                    LogCfg **out, uint64_t *count) {
-    int result = oneProduct ? logged(name, productId) : logged(name);
-    *count = 0;
-    if (result != BRELLOG_OK) return result;
-    if (records.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
+    int result = oneProduct ? enumerationLogged(name, out, productId) : enumerationLogged(name, out);
+    if (!fits(result, records.size(), out, capacity, count)) return result;
     for (LogCfg &record : records) {
         out[(*count)++] = &record;
     }
@@ -114,6 +132,7 @@ void reset() {
     status.clear();
     callStatus.clear();
     ids.clear();
+    afterCount = nullptr;
     originators.clear();
     products.clear();
     for (LogCfg &record : records) freeTexts(record);
@@ -173,6 +192,8 @@ int brelLogResOpenULResourceBundle(const char *, const char *programPath, BrelLo
 int brelLogResFormatMessage3(BrelLogResHandle, const char *bundleName, const char *tableName, int64_t code,
                              const char *, char **text, va_list) {
     std::string coordinates = std::string(bundleName) + "/" + tableName + "/" + std::to_string(code);
+    // Asked with no place for a text: only whether the catalogue has the message.
+    if (text == nullptr) return logged("brelLogResFormatMessage3", coordinates, "(no text)");
     fake::calls.push_back("message " + coordinates);
     *text = strdup(coordinates.c_str());
     return BRELLOG_OK;
@@ -202,21 +223,28 @@ void brelLogFree(void *pointer) { free(pointer); }
 
 /* ---- enumerations ---- */
 int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity, uint64_t *count) {
-    int result = logged("brelLogGetAllOriginators", productId);
-    *count = 0;
-    if (result != BRELLOG_OK) return result;
-    if (fake::originators.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
+    int result = fake::enumerationLogged("brelLogGetAllOriginators", ids, productId);
+    if (!fake::fits(result, fake::originators.size(), ids, capacity, count)) return result;
     for (uint64_t id : fake::originators) {
         ids[(*count)++] = id;
     }
     return result;
 }
 
+int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t capacity, uint64_t *count) {
+    int result = fake::enumerationLogged("brelLogGetAllLogSets", names, productId);
+    uint64_t found = std::count_if(fake::records.begin(), fake::records.end(),
+                                   [](const LogCfg &record) { return record.logSetName != nullptr; });
+    if (!fake::fits(result, found, names, capacity, count)) return result;
+    for (const LogCfg &record : fake::records) {
+        if (record.logSetName) names[(*count)++] = record.logSetName;
+    }
+    return result;
+}
+
 int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
-    int result = logged("brelLogGetAllProductsEx");
-    *count = 0;
-    if (result != BRELLOG_OK) return result;
-    if (fake::products.size() > capacity) return BRELLOG_TOO_MANY_RECORDS;
+    int result = fake::enumerationLogged("brelLogGetAllProductsEx", ids);
+    if (!fake::fits(result, fake::products.size(), ids, capacity, count)) return result;
     for (const auto &product : fake::products) {
         char *name = product.second ? strdup(product.second->c_str()) : nullptr;
         if (name) fake::productNames.push_back(name);

@@ -6,6 +6,7 @@
 #ifndef KYLOGCFG_TESTS_FAKEBRELLOG_H
 #define KYLOGCFG_TESTS_FAKEBRELLOG_H
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,7 +20,8 @@ namespace fake {
 // One line per library call, the name and its arguments separated by blanks:
 // "brelLogCfgSetDebugLevel 3", "brelLogWriteCfg 5 112", "brelLogWritelogSetCfg 5 Default",
 // "brelLogAddJVMPathSetting /opt/jvm" ("(null)" for a null text). The enumerations log
-// their product alone, not the caller's capacity, which is the caller's own affair. Formatted messages
+// their product alone, not the caller's capacity, which is the caller's own affair; one
+// without an array, which only counts, is logged as "count brelLogGetAllOriginators 5". Formatted messages
 // are logged as "message <bundle>/<table>/<number>".
 extern std::vector<std::string> calls;
 
@@ -34,14 +36,19 @@ extern std::map<std::string, int> callStatus;
 extern std::map<std::string, uint64_t> ids;
 
 // The enumerations deliver what follows; more than the caller's capacity makes them return
-// BRELLOG_TOO_MANY_RECORDS and deliver nothing, with no count that says how many there are.
+// BRELLOG_TOO_MANY_RECORDS and deliver nothing, and a call without an array is told how many
+// there are. Each call is logged, the one that only counts too.
+// Runs after each call that only counts, so that a test can grow the store before the
+// delivery that follows, as another process may.
+extern std::function<void()> afterCount;
 // brelLogGetAllOriginators delivers these ids.
 extern std::vector<uint64_t> originators;
 
 // brelLogGetAllProductsEx delivers these; a name of std::nullopt is delivered as null.
 extern std::vector<std::pair<uint64_t, std::optional<std::string>>> products;
 
-// brelLogReadProdIDCfg and brelLogReadAllCfg deliver pointers to these records. Build them with originatorRecord and logSetRecord.
+// brelLogReadProdIDCfg and brelLogReadAllCfg deliver pointers to these records, and
+// brelLogGetAllLogSets the names of those that have one. Build them with originatorRecord and logSetRecord.
 extern std::vector<LogCfg> records;
 
 // What brelLogReadCfg and brelLogReadlogsetCfg copy into the caller's record (its texts

@@ -1,7 +1,7 @@
 /* The catalogue calls of the C interface: opening the "kylogcfg" and "brellog" ICU
- * bundles from the first folder whose roots of both pass, their translations read at the
- * first message, looking a message up by bundle, table and number, and handing it out
- * formatted in ICU's default codepage.
+ * bundles, each from the first folder where its root passes (the open needs the library's
+ * own), their translations read at the first message, looking a message up by bundle,
+ * table and number, and handing it out formatted in ICU's default codepage.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
@@ -23,7 +23,8 @@ using brellog::catalogue::Candidate;
 using brellog::catalogue::Chain;
 using brellog::catalogue::Kinds;
 using brellog::catalogue::Package;
-using brellog::catalogue::Roots;
+using brellog::catalogue::Root;
+using brellog::catalogue::Served;
 using brellog::catalogue::Shelf;
 
 const std::vector<std::string> kRootOnly{"root"};
@@ -35,46 +36,79 @@ bool readCatalogue(const Shelf &shelf, const std::vector<std::string> &locales, 
            brellog::catalogue::openChain(*package, locales, chain);
 }
 
-// The two catalogues of the held folder, with both roots read, checked and opened by ICU.
-bool readRoots(const brellog::resolve::Folder &folder, Roots &roots) {
-    return brellog::catalogue::findSource(folder, roots.source) &&
-           readCatalogue(roots.source.kylogcfg, kRootOnly, roots.kylogcfgPackage, roots.kylogcfg) &&
-           readCatalogue(roots.source.brellog, kRootOnly, roots.brellogPackage, roots.brellog);
+// The root of catalogue `name` in the held folder, read, checked and opened by ICU; null when
+// it does not pass.
+std::unique_ptr<Root> readRoot(const brellog::resolve::Folder &folder, const char *name) {
+    auto root = std::make_unique<Root>();
+    if (!brellog::catalogue::findShelf(folder, name, root->shelf) ||
+        !readCatalogue(root->shelf, kRootOnly, root->package, root->chain)) {
+        return nullptr;
+    }
+    return root;
 }
 
 // A folder by device and inode, however its path was written or linked.
 using FolderId = std::pair<dev_t, ino_t>;
 
-// Looks at the candidates in order, each walked only when the ones before it did not serve:
-// the first whose roots pass is chosen; when it is not a shipped one, the first shipped one
-// whose roots pass is read as well. A folder reached twice (through a link to the program,
-// or a host-wide setting that names the shipped folder) is read once.
-// BRELLOG_NO_CATALOGUE when no roots pass.
+// What the walk still looks for in one catalogue: its root, then, when that came from a
+// folder not shipped with the program, the shipped root that is its reference.
+struct Wanted {
+    const char *name;
+    Served &served;
+    std::optional<FolderId> chosenAt;
+    bool done = false;
+
+    // True when a candidate of this kind could still give this catalogue something.
+    bool wants(const Candidate &candidate) const { return !done && (candidate.builtIn || !chosenAt); }
+};
+
+// Takes what the candidate's folder gives one catalogue. A folder reached before (through a
+// link to the program, or a host-wide setting that names the shipped folder) is not read
+// again: when it is the one the root came from, that root is shipped after all.
+void take(const Candidate &candidate, const brellog::resolve::Folder &folder, const FolderId &id, bool repeated,
+          Wanted &wanted) {
+    if (wanted.done) return;
+    if (wanted.chosenAt == id) {  // the chosen folder is a shipped one after all
+        wanted.served.chosenShipped = true;
+        wanted.done = true;
+        return;
+    }
+    if (repeated || !wanted.wants(candidate)) return;
+    std::unique_ptr<Root> root = readRoot(folder, wanted.name);
+    if (!root) return;
+    if (wanted.chosenAt) {
+        wanted.served.shipped = std::move(root);
+        wanted.done = true;
+        return;
+    }
+    wanted.served.chosen = std::move(root);
+    wanted.chosenAt = id;
+    wanted.served.chosenShipped = wanted.done = candidate.builtIn;
+}
+
+// Looks at the candidates in order, each walked once and only while a catalogue still wants
+// something of it: each catalogue takes its root from the first folder where that root
+// passes, and its reference from the first shipped one. BRELLOG_NO_CATALOGUE when the
+// library's own root passes nowhere; a missing "kylogcfg" is its caller's to judge.
 int readChosen(const char *programPath, BrelLogResBundle &handle) {
+    Wanted wanted[] = {{"kylogcfg", handle.kylogcfg, std::nullopt, false},
+                       {"brellog", handle.brellog, std::nullopt, false}};
     std::vector<FolderId> seen;
-    std::optional<FolderId> chosen;
     for (const Candidate &candidate : brellog::catalogue::candidates(programPath)) {
-        if (chosen && !candidate.builtIn) continue;
+        if (std::none_of(std::begin(wanted), std::end(wanted),
+                         [&candidate](const Wanted &w) { return w.wants(candidate); }))
+            continue;
         brellog::resolve::Folder folder;
         if (brellog::catalogue::openCandidate(candidate, folder) != BRELLOG_OK) continue;
         FolderId id{folder.info.st_dev, folder.info.st_ino};
-        if (chosen == id) return BRELLOG_OK;  // the chosen folder is a shipped one after all
-        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-        seen.push_back(id);
-        auto roots = std::make_unique<Roots>();
-        if (!readRoots(folder, *roots)) continue;
-        if (chosen) {
-            handle.shipped = std::move(roots);
-            return BRELLOG_OK;
-        }
-        handle.chosen = std::move(*roots);
-        if (candidate.builtIn) return BRELLOG_OK;
-        chosen = id;
+        bool repeated = std::find(seen.begin(), seen.end(), id) != seen.end();
+        if (!repeated) seen.push_back(id);
+        for (Wanted &w : wanted) take(candidate, folder, id, repeated, w);
     }
-    return chosen ? BRELLOG_OK : BRELLOG_NO_CATALOGUE;
+    return handle.brellog.chosen ? BRELLOG_OK : BRELLOG_NO_CATALOGUE;
 }
 
-// The locale's translations that a catalogue of the chosen folder has, best first.
+// The locale's translations that the catalogue's chosen folder has, best first.
 std::vector<std::string> translationsOf(const BrelLogResBundle &handle, const Shelf &shelf) {
     std::vector<std::string> locales =
         brellog::catalogue::chainLocales(shelf, handle.defaultLocale ? nullptr : handle.locale.c_str());
@@ -82,40 +116,29 @@ std::vector<std::string> translationsOf(const BrelLogResBundle &handle, const Sh
     return locales;
 }
 
-// Reads the translations at the first message. A catalogue whose translations do not all
-// pass speaks from its root alone.
-void load(BrelLogResBundle &handle) {
-    std::call_once(handle.loading, [&handle] {
-        auto translate = [&handle](const Shelf &shelf, std::unique_ptr<Package> &package, Chain &chain) {
-            std::vector<std::string> locales = translationsOf(handle, shelf);
-            if (locales.empty() || readCatalogue(shelf, locales, package, chain)) return;
-            chain.clear();
-            package.reset();
-        };
-        translate(handle.chosen.source.kylogcfg, handle.kylogcfgTranslations, handle.kylogcfg);
-        translate(handle.chosen.source.brellog, handle.brellogTranslations, handle.brellog);
+// Reads the catalogue's translations at its first message. A catalogue whose translations
+// do not all pass speaks from its root alone.
+void load(const BrelLogResBundle &handle, Served &served) {
+    std::call_once(served.loading, [&handle, &served] {
+        std::vector<std::string> locales = translationsOf(handle, served.chosen->shelf);
+        if (locales.empty() ||
+            readCatalogue(served.chosen->shelf, locales, served.translationsPackage, served.translations))
+            return;
+        served.translations.clear();
+        served.translationsPackage.reset();
     });
 }
 
-// The chains a message of bundleName is looked up in, best first: the translations and the
-// chosen root; or, for the reference, the shipped root. False for an unknown bundle.
-bool chainsNamed(const BrelLogResBundle &handle, const char *bundleName, bool reference,
-                 std::vector<const Chain *> &chains) {
-    const Roots &roots = reference && handle.shipped ? *handle.shipped : handle.chosen;
-    if (strcmp(bundleName, "kylogcfg") == 0) {
-        if (!reference) chains.push_back(&handle.kylogcfg);
-        chains.push_back(&roots.kylogcfg);
-    } else if (strcmp(bundleName, "brellog") == 0) {
-        if (!reference) chains.push_back(&handle.brellog);
-        chains.push_back(&roots.brellog);
-    }
-    return !chains.empty();
+// The catalogue named bundleName when the handle has its root; null otherwise.
+Served *servedNamed(BrelLogResBundle &handle, const char *bundleName) {
+    Served *served = strcmp(bundleName, "kylogcfg") == 0  ? &handle.kylogcfg
+                     : strcmp(bundleName, "brellog") == 0 ? &handle.brellog
+                                                          : nullptr;
+    return served != nullptr && served->chosen ? served : nullptr;
 }
 
-bool lookUpIn(const BrelLogResBundle &handle, const char *bundleName, bool reference, const char *tableName,
-              const std::string &key, icu::UnicodeString &pattern) {
-    std::vector<const Chain *> chains;
-    if (!chainsNamed(handle, bundleName, reference, chains)) return false;
+bool lookUpIn(const std::vector<const Chain *> &chains, const char *tableName, const std::string &key,
+              icu::UnicodeString &pattern) {
     for (const Chain *chain : chains) {
         if (brellog::catalogue::lookUp(*chain, tableName, key.c_str(), pattern)) return true;
     }
@@ -151,11 +174,18 @@ struct Found {
     std::optional<icu::UnicodeString> reference;
 };
 
-bool find(const BrelLogResBundle &handle, const char *bundleName, const char *tableName, int64_t code, Found &found) {
+// Looks in the translations and the chosen root, best first. The reference is the shipped
+// root, or the chosen one when that is shipped; with no shipped root there is none, since a
+// host-wide catalogue never says how many arguments, or of which kinds, are read from the
+// caller.
+bool find(const Served &served, const char *tableName, int64_t code, Found &found) {
     std::string key = std::to_string(code);
-    if (!lookUpIn(handle, bundleName, false, tableName, key, found.chosen)) return false;
-    icu::UnicodeString reference;
-    if (lookUpIn(handle, bundleName, true, tableName, key, reference)) found.reference = reference;
+    if (!lookUpIn({&served.translations, &served.chosen->chain}, tableName, key, found.chosen)) return false;
+    const Root *reference = served.shipped         ? served.shipped.get()
+                            : served.chosenShipped ? served.chosen.get()
+                                                   : nullptr;
+    icu::UnicodeString text;
+    if (reference != nullptr && lookUpIn({&reference->chain}, tableName, key, text)) found.reference = text;
     return true;
 }
 
@@ -203,18 +233,31 @@ Kinds referenceKinds(const Found &found, int hasArgs) {
     return kinds;
 }
 
+// Whether the chosen root of the named catalogue has the message: it is already mapped, so
+// the answer costs no system call and reads no translation.
+int rootHas(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code) {
+    const Served *served = bundle != nullptr ? servedNamed(*bundle, bundleName) : nullptr;
+    icu::UnicodeString pattern;
+    return served != nullptr && lookUpIn({&served->chosen->chain}, tableName, std::to_string(code), pattern)
+               ? BRELLOG_OK
+               : BRELLOG_NO_CATALOGUE;
+}
+
 int format(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code,
            const Kinds *caller, int hasArgs, char **text, va_list args) {
-    if (text == nullptr || bundleName == nullptr || tableName == nullptr) return BRELLOG_INVALID_ARGUMENT;
+    if (bundleName == nullptr || tableName == nullptr) return BRELLOG_INVALID_ARGUMENT;
+    if (text == nullptr) return rootHas(bundle, bundleName, tableName, code);
     *text = nullptr;
     if (bundle == nullptr) {
         // No catalogue is open: the caller's own sentence stands in the bundle's place.
         *text = strdup(bundleName);
         return *text != nullptr ? BRELLOG_NO_CATALOGUE : BRELLOG_NO_MEMORY;
     }
-    load(*bundle);
+    Served *served = servedNamed(*bundle, bundleName);
+    if (served == nullptr) return substituted(bundleName, tableName, code, "message not in catalogue", text);
+    load(*bundle, *served);
     Found found;
-    if (!find(*bundle, bundleName, tableName, code, found))
+    if (!find(*served, tableName, code, found))
         return substituted(bundleName, tableName, code, "message not in catalogue", text);
     return formatFound(found, caller ? *caller : referenceKinds(found, hasArgs), bundleName, tableName, code, text,
                        args);

@@ -1,9 +1,11 @@
-/* The enumeration calls of the C interface: a product's originators and records, the
+/* The enumeration calls of the C interface: a product's originators, log set names and records, the
  * registered products, and the originator records of all products. Each counts what it
  * would deliver before it delivers anything: more than the caller's capacity is
  * BRELLOG_TOO_MANY_RECORDS and nothing delivered, and a call without an array learns the
  * number. What they deliver belongs to the library until brelLog_cleanup.
  * SPDX-License-Identifier: MIT */
+#include <algorithm>
+
 #include "boundary.h"
 #include "brellog.h"
 #include "owned.h"
@@ -41,12 +43,14 @@ int loadProductRecords(uint64_t productId, session::DocumentPtr &doc) {
     return registry::loadProductFile(session::Access::Read, productId, path, doc);
 }
 
+bool isLogSet(const text::SectionId &id) { return id.kind == "logset"; }
+
 // Delivers a library-owned record of the section into the caller's array.
 int deliver(uint64_t productId, const text::Section &section, LogCfg **slot) {
     LogCfg *record = owned::keepRecord();
     if (!record) return BRELLOG_NO_MEMORY;
     *slot = record;
-    char *name = section.id.kind == "logset" ? owned::keepText(section.id.arg) : nullptr;
+    char *name = isLogSet(section.id) ? owned::keepText(section.id.arg) : nullptr;
     return records::fromSection(productId, section, name, *record);
 }
 
@@ -69,6 +73,36 @@ int deliverOriginators(uint64_t productId, const text::Document &doc, LogCfg **r
         return status == BRELLOG_OK;
     });
     return status;
+}
+
+// The number of log set sections of the document, and the bytes their names take with
+// their terminating zeros.
+uint64_t logSetCount(const text::Document &doc, size_t &bytes) {
+    uint64_t count = 0;
+    bytes = 0;
+    doc.forEachSection([&](const text::SectionId &id, size_t) {
+        if (isLogSet(id)) {
+            ++count;
+            bytes += id.arg.size() + 1;
+        }
+        return true;
+    });
+    return count;
+}
+
+// The log set names of the document, copied one after another into one kept block: a
+// product of a million log sets then costs the caller's array and their bytes alone.
+int deliverLogSetNames(const text::Document &doc, size_t bytes, char **names, uint64_t &count) {
+    char *next = owned::keepBlock(bytes);
+    if (!next) return BRELLOG_NO_MEMORY;
+    doc.forEachSection([&](const text::SectionId &id, size_t) {
+        if (!isLogSet(id)) return true;
+        names[count++] = next;
+        next = std::copy(id.arg.begin(), id.arg.end(), next);
+        *next++ = '\0';
+        return true;
+    });
+    return BRELLOG_OK;
 }
 
 struct ProductFile {
@@ -110,6 +144,22 @@ extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint6
             return true;
         });
         return status;
+    });
+}
+
+extern "C" int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t capacity, uint64_t *count) {
+    return boundary::guardedDelivery(count, [&] {
+        Delivery delivery{names, capacity, count};
+        if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
+        *count = 0;
+        session::DocumentPtr doc;
+        int status = loadProductRecords(productId, doc);
+        size_t bytes = 0;
+        uint64_t found = status == BRELLOG_OK ? logSetCount(*doc, bytes) : 0;
+        bool toDeliver = false;
+        if (status == BRELLOG_OK) status = sized(found, delivery, toDeliver);
+        if (!toDeliver || found == 0) return status;
+        return deliverLogSetNames(*doc, bytes, names, *count);
     });
 }
 

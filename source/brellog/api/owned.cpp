@@ -37,6 +37,12 @@ char *keepText(const std::string &text) {
     return copy;
 }
 
+char *keepBlock(size_t size) {
+    auto *block = static_cast<char *>(malloc(size));
+    if (block) kept().texts.push_back(block);
+    return block;
+}
+
 const char *keepConstText(const std::string &text) {
     kept().constTexts.push_back(text);
     return kept().constTexts.back().c_str();

@@ -14,6 +14,8 @@ namespace brellog::owned {
 LogCfg *keepRecord();
 char *keepText(const std::string &text);
 const char *keepConstText(const std::string &text);
+// Room for size bytes (size > 0) that many texts share, so that each needs no allocation of its own.
+char *keepBlock(size_t size);
 
 // Releases everything kept, the pointer members of the kept records included.
 void releaseAll();

@@ -54,16 +54,10 @@ struct Shelf {
     std::vector<std::string> locales;
 };
 
-// A folder that holds both catalogues, each with its root.
-struct Source {
-    Shelf kylogcfg;
-    Shelf brellog;
-};
-
-// Opens the held folder's two catalogue folders under the ownership rule (of root or the
-// running user, writable by no one else) and lists each once. False when one is refused or
-// missing, or a catalogue has no root.res.
-bool findSource(const resolve::Folder &folder, Source &source);
+// Opens the catalogue folder `name` ("kylogcfg" or "brellog") below the held folder under
+// the ownership rule (of root or the running user, writable by no one else) and lists it
+// once. False when it is refused or missing, or has no root.res.
+bool findShelf(const resolve::Folder &folder, const char *name, Shelf &shelf);
 
 // True when data is a compiled catalogue whose every offset and length holds: tables of
 // strings, nothing else, so that ICU never reads outside it. Each string, key and table is
@@ -129,30 +123,37 @@ bool within(const Kinds &pattern, const Kinds &given);
 bool formatPattern(const icu::UnicodeString &pattern, const Kinds &caller, va_list args,
                    icu::UnicodeString &text);
 
-// The two catalogues of one folder with their roots read and checked: the roots' packages,
-// and a chain of the root alone for each.
-struct Roots {
-    Source source;
-    std::unique_ptr<Package> kylogcfgPackage, brellogPackage;
-    Chain kylogcfg, brellog;
+// One catalogue's root as read from one folder: the shelf it was found on, its checked
+// package and a chain of the root alone (released before the package).
+struct Root {
+    Shelf shelf;
+    std::unique_ptr<Package> package;
+    Chain chain;
+};
+
+// One catalogue as an open handle serves it: the root of the first folder where that root
+// passes (none when no folder has it), the first shipped root that passes when the chosen
+// one is not shipped (it says what every message takes), and the translations of the
+// locale, read at the first message from the chosen root's folder.
+struct Served {
+    std::unique_ptr<Root> chosen, shipped;
+    bool chosenShipped = false;  // the chosen root is a shipped folder's, so it says what messages take
+    std::once_flag loading;
+    std::unique_ptr<Package> translationsPackage;
+    Chain translations;  // best first; the root not included
 };
 
 }  // namespace brellog::catalogue
 
-// The handle behind BrelLogResHandle. Opening it reads and checks the roots of the first
-// folder whose roots pass (and, when that folder is not one shipped with the program, the
-// English roots of the first shipped one whose roots pass, which say what every message
-// takes); the translations of the locale are read at the first message, from the chosen
-// folder. The packages outlive the chains that ICU reads from them (members are released
-// in reverse order).
+// The handle behind BrelLogResHandle. Opening it reads and checks, for each catalogue on
+// its own, the root of the first folder where that root passes (and, when that folder is
+// not one shipped with the program, the English root of the first shipped one where it
+// passes); it opens when the library's own catalogue ("brellog") was found. The
+// translations of the locale are read at the first message of each catalogue.
 struct BrelLogResBundle {
     std::string locale;  // as the caller asked; empty for ICU's default
     bool defaultLocale = true;
-    brellog::catalogue::Roots chosen;
-    std::unique_ptr<brellog::catalogue::Roots> shipped;  // only when the chosen folder is not a shipped one
-    std::once_flag loading;
-    std::unique_ptr<brellog::catalogue::Package> kylogcfgTranslations, brellogTranslations;
-    brellog::catalogue::Chain kylogcfg, brellog;  // the translations, best first; root not included
+    brellog::catalogue::Served kylogcfg, brellog;
 };
 
 #endif

@@ -1,6 +1,6 @@
 /* The folders that hold the catalogues: in a candidate folder that one walk under the
- * ownership rule (store/resolve) reached, each of its two catalogue folders is opened from
- * the held descriptor and listed once, so that the locales a catalogue has are known
+ * ownership rule (store/resolve) reached, a catalogue folder is opened from the held
+ * descriptor and listed once, so that the locales a catalogue has are known
  * without asking for any that it has not.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
@@ -43,9 +43,11 @@ bool listLocales(int fd, std::vector<std::string> &locales) {
     return true;
 }
 
-// Opens the catalogue folder `name` below the held folder: a folder (not a link) that the
-// rule allows for the catalogues, which only root and the running user may own and write.
-bool openShelf(const resolve::Folder &parent, const char *name, Shelf &shelf) {
+}  // namespace
+
+// A folder (not a link) that the rule allows for the catalogues, which only root and the
+// running user may own and write.
+bool findShelf(const resolve::Folder &parent, const char *name, Shelf &shelf) {
     int fd = openat(parent.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     auto held = std::make_shared<const resolve::Fd>(fd);
@@ -57,12 +59,6 @@ bool openShelf(const resolve::Folder &parent, const char *name, Shelf &shelf) {
     }
     return listLocales(fd, shelf.locales) &&
            std::binary_search(shelf.locales.begin(), shelf.locales.end(), "root");
-}
-
-}  // namespace
-
-bool findSource(const resolve::Folder &folder, Source &source) {
-    return openShelf(folder, "kylogcfg", source.kylogcfg) && openShelf(folder, "brellog", source.brellog);
 }
 
 }  // namespace brellog::catalogue

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "store_fixture.h"
@@ -39,6 +40,32 @@ TEST_F(EnumerationTest, ProductRecordsCarryTheirIdentity) {
     EXPECT_EQ(std::vector<uint64_t>(ids, ids + count), (std::vector<uint64_t>{112, 5}));
     EXPECT_EQ(brelLogGetAllOriginators(8, ids, 200, &count), BRELLOG_NO_PRODUCT);
     EXPECT_EQ(brelLogReadProdIDCfg(nullptr, 8, 200, records, &count), BRELLOG_NO_PRODUCT);
+    char *names[200];
+    EXPECT_EQ(brelLogGetAllLogSets(8, names, 200, &count), BRELLOG_NO_PRODUCT);
+    EXPECT_EQ(count, 0u);
+}
+
+// The names alone, in the order of the file, each whole and apart from its neighbours
+// (they share one block), whatever originators lie between them.
+TEST_F(EnumerationTest, LogSetNamesInTheOrderOfTheFile) {
+    addProduct(7);
+    addLogSet(7, "nightly");
+    addOriginator(7, 5);
+    addLogSet(7, "a");
+    addLogSet(7, "Default");
+    addOriginator(7, 6);
+    addLogSet(7, "audit.trail-2");
+    char *names[8] = {nullptr};
+    uint64_t count = 0;
+    ASSERT_EQ(brelLogGetAllLogSets(7, names, 8, &count), BRELLOG_OK);
+    EXPECT_EQ(std::vector<std::string>(names, names + count),
+              (std::vector<std::string>{"nightly", "a", "Default", "audit.trail-2"}));
+
+    addProduct(8);
+    addOriginator(8, 1);
+    count = 77;
+    EXPECT_EQ(brelLogGetAllLogSets(8, names, 8, &count), BRELLOG_OK);
+    EXPECT_EQ(count, 0u);
 }
 
 // One enumeration, called with the capacity given, into an array of 8 slots or none; what
@@ -79,7 +106,14 @@ const Enumeration kEnumerations[] = {
          written = writtenOf(ids, uint64_t{99});
          return status;
      }},
-    {"records of a product", 5,
+    {"log set names of a product", 2,
+     [](uint64_t capacity, bool array, uint64_t &count, std::vector<uintptr_t> &written) {
+         char *names[8] = {nullptr};
+         int status = brelLogGetAllLogSets(1, array ? names : nullptr, capacity, &count);
+         written = writtenOf(names, static_cast<char *>(nullptr));
+         return status;
+     }},
+    {"records of a product", 6,
      [](uint64_t capacity, bool array, uint64_t &count, std::vector<uintptr_t> &written) {
          LogCfg *records[8] = {nullptr};
          int status = brelLogReadProdIDCfg(nullptr, 1, capacity, array ? records : nullptr, &count);
@@ -102,6 +136,7 @@ protected:
         for (uint64_t product = 1; product <= 4; ++product) addProduct(product);
         for (uint64_t originator = 1; originator <= 4; ++originator) addOriginator(1, originator);
         addLogSet(1, "audit");
+        addLogSet(1, "trace");
         addOriginator(2, 9);
     }
 };

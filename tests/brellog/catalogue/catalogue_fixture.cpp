@@ -55,6 +55,14 @@ Formatted format(BrelLogResHandle bundle, const char *bundleName, const char *ta
     return result;
 }
 
+int rootHas(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code, ...) {
+    va_list none;
+    va_start(none, code);
+    int status = brelLogResFormatMessage3(bundle, bundleName, tableName, code, "", nullptr, none);
+    va_end(none);
+    return status;
+}
+
 void copyFolder(const std::string &from, const std::string &to) {
     std::filesystem::create_directories(to);
     std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);

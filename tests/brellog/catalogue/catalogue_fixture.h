@@ -48,6 +48,9 @@ struct Formatted {
 Formatted format(BrelLogResHandle bundle, const char *bundleName, const char *tableName,
                  int64_t code, const char *kinds, ...);
 
+// brelLogResFormatMessage3 asked with no place for a text: whether the root has the message.
+int rootHas(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code, ...);
+
 // Copies every file of one folder into another (the bundles of a catalogue).
 void copyFolder(const std::string &from, const std::string &to);
 

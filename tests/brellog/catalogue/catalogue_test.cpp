@@ -70,12 +70,34 @@ TEST_F(CatalogueTest, HostWideSettingThatHoldsBothBundlesWins) {
 }
 
 TEST_F(CatalogueTest, WrongHostWideSettingFallsBackBesideTheProgram) {
-    std::string halfCatalogue = scratch("half");
-    copyFolder(TEST_CATALOGUE_DIR "/kylogcfg", halfCatalogue + "/kylogcfg");
-    for (const std::string &dir : {scratch("empty"), scratch("empty") + "/missing", halfCatalogue}) {
+    for (const std::string &dir : {scratch("empty"), scratch("empty") + "/missing"}) {
         setHostWideDir(dir);
         EXPECT_EQ(openedFor("kylogcfg"), besideTheTests) << dir;
         EXPECT_EQ(status_, BRELLOG_OK);
+    }
+}
+
+struct HalfCase {
+    const char *held;                     // the one catalogue the host-wide folder holds
+    const char *toolText, *libraryText;  // message 0 of "messages" and of "companyname"
+};
+
+// Each catalogue comes from the first folder where its own root passes: a host-wide folder
+// that holds one of them gives that one, and the other comes from beside the program.
+TEST_F(CatalogueTest, EachCatalogueComesFromTheFirstFolderThatHoldsIt) {
+    const HalfCase cases[] = {
+        {"kylogcfg", "kylogcfg/messages/0", "fixture/root/companyname/0"},
+        {"brellog", "fixture/root/messages/0", "brellog/companyname/0"},
+    };
+    for (const HalfCase &c : cases) {
+        std::string half = scratch(std::string("half ") + c.held);
+        copyFolder(std::string(TEST_CATALOGUE_DIR "/") + c.held, half + "/" + c.held);
+        setHostWideDir(half);
+        BrelLogResHandle bundle = nullptr;
+        ASSERT_EQ(brelLogResOpenULResourceBundle(nullptr, "kylogcfg", &bundle), BRELLOG_OK) << c.held;
+        EXPECT_EQ(format(bundle, "kylogcfg", "messages", 0, "").text, c.toolText) << c.held;
+        EXPECT_EQ(format(bundle, "brellog", "companyname", 0, "").text, c.libraryText) << c.held;
+        brelLogResCloseResourceBundle(bundle);
     }
 }
 
@@ -100,6 +122,34 @@ TEST_F(CatalogueTest, FindsTheCatalogueBesideTheProgramPath) {
         EXPECT_EQ(openedFor(path.c_str()), fromTestCatalogue) << path;
     }
     std::filesystem::current_path(workingFolder);
+}
+
+// A product installed without the tool has the library's catalogue alone: that opens, and
+// the missing "kylogcfg" is only a message the handle does not have. Without the library's
+// own catalogue nothing opens.
+TEST_F(CatalogueTest, TheLibrarysCatalogueAloneOpens) {
+    if (std::filesystem::exists(INSTALLED_CATALOGUE_DIR))
+        GTEST_SKIP() << "the installed catalogue " INSTALLED_CATALOGUE_DIR " would serve the missing one";
+    std::string tree = installedTree("product");
+    std::filesystem::remove_all(tree + "/" BRELLOG_RESOURCE_SUBDIR "/kylogcfg");
+    BrelLogResHandle bundle = nullptr;
+    ASSERT_EQ(brelLogResOpenULResourceBundle(nullptr, (tree + "/bin/kylogcfg").c_str(), &bundle), BRELLOG_OK);
+    catalogue_test::Formatted status26 = format(bundle, "brellog", "errorcodes", 26, "");
+    EXPECT_EQ(status26.text, "brellog/errorcodes/26");
+    EXPECT_EQ(status26.status, BRELLOG_OK);
+    catalogue_test::Formatted tool = format(bundle, "kylogcfg", "usage", 0, "");
+    EXPECT_EQ(tool.text, "kylogcfg:usage:0 (message not in catalogue)");
+    EXPECT_EQ(tool.status, BRELLOG_NO_CATALOGUE);
+    EXPECT_EQ(catalogue_test::rootHas(bundle, "brellog", "errorcodes", 26), BRELLOG_OK);
+    EXPECT_EQ(catalogue_test::rootHas(bundle, "kylogcfg", "usage", 0), BRELLOG_NO_CATALOGUE);
+    brelLogResCloseResourceBundle(bundle);
+
+    std::string toolOnly = installedTree("tool only");
+    std::filesystem::remove_all(toolOnly + "/" BRELLOG_RESOURCE_SUBDIR "/brellog");
+    bundle = nullptr;
+    EXPECT_EQ(brelLogResOpenULResourceBundle(nullptr, (toolOnly + "/bin/kylogcfg").c_str(), &bundle),
+              BRELLOG_NO_CATALOGUE);
+    EXPECT_EQ(bundle, nullptr);
 }
 
 TEST_F(CatalogueTest, ProgramPathWithoutFolderMeansTheRunningExecutable) {
@@ -216,6 +266,31 @@ TEST_F(OpenCatalogueTest, MissingMessageStillNamesBundleTableAndNumber) {
         EXPECT_EQ(result.status, BRELLOG_NO_CATALOGUE);
     }
     EXPECT_EQ(format(bundle_, "brellog", "companyname", 0, "").text, "fixture/root/companyname/0");
+}
+
+// Asked with no place for a text, the formatter only tells whether the chosen root has the
+// message; an unknown bundle or a closed catalogue has none.
+struct ProbeCase {
+    const char *bundle, *table;
+    int64_t code;
+    bool has;
+};
+
+TEST_F(OpenCatalogueTest, WithoutATextOnlyTellsWhetherTheRootHasTheMessage) {
+    const ProbeCase cases[] = {
+        {"kylogcfg", "messages", 0, true},
+        {"brellog", "companyname", 0, true},
+        {"kylogcfg", "messages", 524293, false},
+        {"kylogcfg", "nosuch", 0, false},
+        {"nosuch", "messages", 0, false},
+    };
+    for (const ProbeCase &c : cases) {
+        int expected = c.has ? BRELLOG_OK : BRELLOG_NO_CATALOGUE;
+        EXPECT_EQ(catalogue_test::rootHas(bundle_, c.bundle, c.table, c.code), expected)
+            << c.bundle << "/" << c.table << "/" << c.code;
+    }
+    EXPECT_EQ(catalogue_test::rootHas(nullptr, "kylogcfg", "messages", 0), BRELLOG_NO_CATALOGUE);
+    EXPECT_EQ(catalogue_test::rootHas(bundle_, nullptr, "messages", 0), BRELLOG_INVALID_ARGUMENT);
 }
 
 TEST(FormatWithoutCatalogue, GivesTheSentenceAsItStands) {
