@@ -172,9 +172,6 @@ void checkProducts(const std::vector<Registered> &registered, std::vector<Proble
     for (const Registered &one : registered) {
         if (!one.product.path) continue;
         std::optional<text::Document> doc = readOnce(one, seen, problems);
-        // The check writes nothing, so no folder needs to stay held for a later write; held,
-        // the folders of a few thousand products would take every descriptor a process has.
-        files::forget();
         if (doc) checkOriginatorNames(*doc, one, owners, problems);
     }
 }
