@@ -167,8 +167,7 @@ bool isCurrent(const std::string &path, files::Owner owner, const std::optional<
 const Parsed *stillCurrent(const std::string &path, const text::Rules &rules) {
     auto found = state().parsed.find(path);
     if (found == state().parsed.end() || found->second.rules != &rules) return nullptr;
-    const Parsed &parsed = found->second;
-    return isCurrent(path, parsed.owner, parsed.stamp) ? &parsed : nullptr;
+    return isCurrent(path, found->second.owner, found->second.stamp) ? &found->second : nullptr;
 }
 
 // The text of path that this run mapped, when it is still the version on disk.
