@@ -38,16 +38,13 @@ const char kLibraryShippedEnglish[] = "Copyright (c) 2026";
 const fs::path kCrashingBundle = fs::path(__FILE__).parent_path().parent_path() / "brellog" / "catalogue" /
                                  "crafted" / "R1.res";
 
-bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
-// The calls on files of a run of the tool, as strace saw them; env holds NAME=VALUE words. The
-// sanitizers' leak checker cannot run under a tracer, so a sanitized build traces without it.
+// The calls on files of a run of the tool, as strace saw them; env holds NAME=VALUE words.
 std::string fileCalls(const e2e::Store &store, const std::string &words, const std::string &env = "LANG=de_DE.UTF-8") {
     std::string trace = store.root() + "/trace";
     // The caller's locale settings, which would win over env's LANG, are left out.
-    std::string command = "env -u LC_ALL -u LC_MESSAGES BRELLOG_CONFIG_DIR=" + store.dir() + " " + env +
-                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
-                          " strace -f -qq -e trace=%file -o " + trace + " " + e2e::binary + " " + words +
+    std::string command = "env -u LC_ALL -u LC_MESSAGES BRELLOG_CONFIG_DIR=" + store.dir() + " " + env + " " +
+                          e2e::traced(trace, "-e trace=%file") + " " + e2e::binary + " " + words +
                           " >/dev/null 2>&1";
     EXPECT_NE(system(command.c_str()), -1);
     return e2e::readFile(trace);
@@ -194,7 +191,7 @@ TEST_F(CatalogueTrust, IcuDataFromTheEnvironmentIsNeverRead) {
     EXPECT_NE(help.out.find("Aufruf: kylogcfg"), std::string::npos) << "the shipped German text: " << help.out;
     e2e::Result listing = store.run({"-l"}, overrides);
     EXPECT_EQ(listing.status, 0) << listing.err;
-    if (!haveStrace()) return;
+    if (!e2e::haveStrace()) return;
     std::string calls = fileCalls(store, "--help", overrides[0] + " " + overrides[1] + " " + overrides[2]);
     ASSERT_NE(calls.find("openat("), std::string::npos) << "strace saw nothing";
     EXPECT_EQ(calls.find(planted), std::string::npos) << "looked into the planted folder:\n" << calls;
@@ -203,7 +200,7 @@ TEST_F(CatalogueTrust, IcuDataFromTheEnvironmentIsNeverRead) {
 // The roots are checked when the catalogue opens; a translation is read only by a run that
 // prints a message.
 TEST(CatalogueOpening, ARunThatPrintsNoMessageOpensNoTranslation) {
-    if (!haveStrace()) GTEST_SKIP() << "needs strace";
+    if (!e2e::haveStrace()) GTEST_SKIP() << "needs strace";
     e2e::Store store(false);
     ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).status, 0);
     for (const char *words : {"-q -l -p 5", "-l --json"}) {

@@ -32,11 +32,9 @@ struct Traced {
 Traced traceRun(const e2e::Store &store, const std::string &options, const std::vector<std::string> &args,
                 const std::string &storeDir = "") {
     std::string base = store.root() + "/../" + std::to_string(getpid());
-    // The leak checker of a sanitizer build cannot run under ptrace.
     std::string command = "env LANG=C.UTF-8 LC_ALL=C.UTF-8 BRELLOG_CONFIG_DIR=" +
-                          (storeDir.empty() ? store.dir() : storeDir) +
-                          " ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
-                          " strace -f -qq -y -o " + base + ".trace " + options + " " + e2e::binary;
+                          (storeDir.empty() ? store.dir() : storeDir) + " " +
+                          e2e::traced(base + ".trace", "-y " + options) + " " + e2e::binary;
     for (const std::string &arg : args) command += " '" + arg + "'";
     command += " </dev/null >" + base + ".out 2>" + base + ".err; echo $?";
     Traced traced;
@@ -80,7 +78,6 @@ Count countCalls(const e2e::Store &store, const std::vector<std::string> &calls)
     return count;
 }
 
-bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
 
 // How often the run walked into the folder name of parent: every walk of a path through it
 // opens it there once (O_PATH), whether it exists or not.
@@ -94,7 +91,7 @@ size_t walksInto(const std::vector<std::string> &calls, const std::string &paren
 const char kWalkCalls[] = "-e trace=openat";
 
 TEST(Descriptors, ARegistrationAnEditAndADeletionActOnlyThroughHeldFolders) {
-    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    if (!e2e::haveStrace()) GTEST_SKIP() << "strace is not installed";
     e2e::Store store;
     std::string file = store.path("billing.cfg");
     const struct {
@@ -129,7 +126,7 @@ TEST(Descriptors, ARegistrationAnEditAndADeletionActOnlyThroughHeldFolders) {
 // the read and the creation do not walk the path again, where a second walk could be sent
 // somewhere else.
 TEST(Descriptors, ARegistrationWhoseWayFailsWalksItOnce) {
-    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    if (!e2e::haveStrace()) GTEST_SKIP() << "strace is not installed";
     e2e::Store store;
     std::string files = store.root() + "/files";
     ASSERT_EQ(symlink((files + "/gone/x.cfg").c_str(), (files + "/dangling").c_str()), 0);
@@ -162,7 +159,7 @@ TEST(Descriptors, ARegistrationWhoseWayFailsWalksItOnce) {
 // product's file, which starts the same way, goes on from the folders that walk holds: the
 // way through the test's folder is taken once.
 TEST(Descriptors, AStoreThatARegistrationCreatesIsWalkedOnce) {
-    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    if (!e2e::haveStrace()) GTEST_SKIP() << "strace is not installed";
     e2e::Store store;
     std::string root = store.root();
     std::string storeDir = root + "/new/store";
@@ -175,7 +172,7 @@ TEST(Descriptors, AStoreThatARegistrationCreatesIsWalkedOnce) {
 }
 
 TEST(Descriptors, AFailedFolderSyncIsReportedAndTheDiffStillShowsTheChange) {
-    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    if (!e2e::haveStrace()) GTEST_SKIP() << "strace is not installed";
     e2e::Store store;
     std::string file = store.path("billing.cfg");
     ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "billing", "-c", file}).status, 0);

@@ -96,12 +96,10 @@ protected:
     }
 
     // The calls on files of a quiet listing, each folder descriptor shown with its path.
-    // (LeakSanitizer, in a sanitizer build, cannot run under strace.)
     std::string traced() const {
         std::string trace = store_.root() + "/trace";
         std::string command = "env -u LC_ALL BRELLOG_CONFIG_DIR=" + store_.dir() +
-                              " LANG=C.UTF-8 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" +
-                              " strace -f -qq -y -e trace=%file -o " + trace + " " + program_ +
+                              " LANG=C.UTF-8 " + e2e::traced(trace, "-y -e trace=%file") + " " + program_ +
                               " -q -l >/dev/null 2>&1";
         EXPECT_EQ(system(command.c_str()), 0);
         return e2e::readFile(trace);
@@ -154,7 +152,7 @@ std::string firstComponent(const std::string &path) { return std::next(fs::path(
 // The host-wide folder serves and the shipped one beside the program gives the English
 // roots: the installed data folder is left alone. Its walk would begin with a step from "/".
 TEST_F(UnusableCatalogue, TheInstalledFolderIsWalkedOnlyWhenNoFolderBeforeItServes) {
-    if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+    if (!e2e::haveStrace()) GTEST_SKIP() << "needs strace";
     const std::string first = firstComponent(INSTALLED_CATALOGUE_DIR);
     for (const std::string &path : {store_.root(), std::string(e2e::binary)}) {
         if (firstComponent(path) == first) GTEST_SKIP() << path << " lies on the way to the installed folder";

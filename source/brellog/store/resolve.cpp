@@ -182,7 +182,8 @@ Folder &heldRoot() {
     return root;
 }
 
-// The folder "/", which must belong to root or the running user.
+// The folder "/", which must belong to root or the running user. It is the one folder opened
+// by a path: every walk starts here, and it is held for the rest of the run.
 int startAtRoot(Reach reach, bool foreign, uid_t user, Folder &root) {
     if (!heldRoot().fd) {
         Folder opened;
