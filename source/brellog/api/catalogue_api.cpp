@@ -109,7 +109,7 @@ int readChosen(const char *programPath, BrelLogResBundle &handle) {
 }
 
 // The locale's translations that the catalogue's chosen folder has, best first.
-std::vector<std::string> translationsOf(const BrelLogResBundle &handle, const Shelf &shelf) {
+std::vector<std::string> translationsOf(const BrelLogResBundle &handle, Shelf &shelf) {
     std::vector<std::string> locales =
         brellog::catalogue::chainLocales(shelf, handle.defaultLocale ? nullptr : handle.locale.c_str());
     locales.pop_back();  // the root, read when the handle opened
@@ -306,6 +306,7 @@ void brelLogResFreeErrorMessage(char *text) {
 int brelLogResCloseResourceBundle(BrelLogResHandle bundle) {
     return guarded([&] {
         if (bundle == nullptr) return BRELLOG_INVALID_ARGUMENT;
+        brellog::resolve::ClosingBatch closing;
         delete bundle;
         return BRELLOG_OK;
     });

@@ -14,6 +14,7 @@
 #include "check.h"
 #include "owned.h"
 #include "registry.h"
+#include "resolve.h"
 #include "session.h"
 
 using namespace brellog;
@@ -40,6 +41,8 @@ void setText(const std::optional<std::string> &text, const char *&pointer, size_
 }
 
 int cleanup() {
+    // Everything the run held is let go together.
+    resolve::ClosingBatch closing;
     owned::releaseAll();
     registry::release();
     session::release();

@@ -36,7 +36,8 @@ std::vector<std::string> presentAncestors(const Shelf &shelf, const char *locale
 
 }  // namespace
 
-std::vector<std::string> chainLocales(const Shelf &shelf, const char *locale) {
+std::vector<std::string> chainLocales(Shelf &shelf, const char *locale) {
+    listShelf(shelf);
     const char *asked = locale != nullptr ? locale : uloc_getDefault();
     std::vector<std::string> chain = presentAncestors(shelf, asked);
     bool askedRoot = asked[0] == '\0' || strcmp(asked, kRoot) == 0;

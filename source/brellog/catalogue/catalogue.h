@@ -47,17 +47,23 @@ std::vector<Candidate> candidates(const char *programPath);
 int openCandidate(const Candidate &candidate, resolve::Folder &folder);
 
 // One catalogue ("kylogcfg" or "brellog") in one folder: that folder, held open after the
-// walk that trusted it, and the locales whose compiled files (<locale>.res) one listing of
-// it found, sorted.
+// walk that trusted it, and, once a translation is first looked for, the locales whose
+// compiled files (<locale>.res) one listing of it found, sorted.
 struct Shelf {
     resolve::Folder folder;
+    bool listed = false;
     std::vector<std::string> locales;
 };
 
 // Opens the catalogue folder `name` ("kylogcfg" or "brellog") below the held folder under
-// the ownership rule (of root or the running user, writable by no one else) and lists it
-// once. False when it is refused or missing, or has no root.res.
+// the ownership rule (of root or the running user, writable by no one else). False when it
+// is refused or missing. It is not listed yet: a run that prints nothing in a translation
+// never lists it.
 bool findShelf(const resolve::Folder &folder, const char *name, Shelf &shelf);
+
+// Lists the shelf's folder the first time it is asked, on the descriptor held; a listing that
+// fails leaves the shelf with no locales, so that the catalogue speaks from its root.
+void listShelf(Shelf &shelf);
 
 // True when data is a compiled catalogue whose every offset and length holds: tables of
 // strings, nothing else, so that ICU never reads outside it. Each string, key and table is
@@ -89,10 +95,10 @@ struct Package {
 bool loadPackage(const Shelf &shelf, const std::vector<std::string> &locales, std::unique_ptr<Package> &package);
 
 // The shelf's locales that a catalogue in `locale` (ICU's default locale when null) reads,
-// best first: the locale and each of its parents that the shelf has, then root. As ICU's
-// own fallback has it, a locale of which the shelf has nothing falls back to the default
-// locale before root.
-std::vector<std::string> chainLocales(const Shelf &shelf, const char *locale);
+// best first: the locale and each of its parents that the shelf has (listed now if it was
+// not yet), then root. As ICU's own fallback has it, a locale of which the shelf has nothing
+// falls back to the default locale before root.
+std::vector<std::string> chainLocales(Shelf &shelf, const char *locale);
 
 // One catalogue opened in one locale: the bundle of the best locale, then each of its
 // parents up to root, so that a message missing from a partial translation still comes

@@ -1,7 +1,7 @@
 /* The folders that hold the catalogues: in a candidate folder that one walk under the
  * ownership rule (store/resolve) reached, a catalogue folder is opened from the held
- * descriptor and listed once, so that the locales a catalogue has are known
- * without asking for any that it has not.
+ * descriptor, and listed once when a translation is first looked for, so that the locales
+ * a catalogue has are known without asking for any that it has not.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
@@ -53,12 +53,13 @@ bool findShelf(const resolve::Folder &parent, const char *name, Shelf &shelf) {
     auto held = std::make_shared<const resolve::Fd>(fd);
     shelf.folder = parent;
     shelf.folder.fd = held;
-    if (fstat(fd, &shelf.folder.info) != 0 ||
-        resolve::allowedEntry(parent, shelf.folder.info, true) != BRELLOG_OK) {
-        return false;
-    }
-    return listLocales(fd, shelf.locales) &&
-           std::binary_search(shelf.locales.begin(), shelf.locales.end(), "root");
+    return fstat(fd, &shelf.folder.info) == 0 && resolve::allowedEntry(parent, shelf.folder.info, true) == BRELLOG_OK;
+}
+
+void listShelf(Shelf &shelf) {
+    if (shelf.listed) return;
+    shelf.listed = true;
+    if (!listLocales(shelf.folder.get(), shelf.locales)) shelf.locales.clear();
 }
 
 }  // namespace brellog::catalogue

@@ -253,17 +253,19 @@ uint64_t hashOf(const SectionKey &key) {
 uint8_t tagOf(uint64_t hash) { return static_cast<uint8_t>(hash >> 56); }
 
 
-// Calls visit with the start of each line whose first character after blanks is "[".
-template <typename Visit>
-void forEachHeaderStart(std::string_view content, Visit visit) {
+// The start of the first header line at or after the line start `from` (a line whose first
+// character after blanks is "["), the size when there is none: found by looking for "["
+// alone, so that the lines between headers are never read one by one.
+size_t headerLineFrom(std::string_view content, size_t from) {
     const char *start = content.data();
     const char *end = start + content.size();
-    for (const char *at = start; (at = static_cast<const char *>(memchr(at, '[', static_cast<size_t>(end - at))));) {
+    for (const char *at = start + from; (at = static_cast<const char *>(memchr(at, '[', static_cast<size_t>(end - at))));
+         ++at) {
         const char *line = at;
         while (line > start && isBlank(line[-1])) --line;
-        if (line == start || line[-1] == '\n') visit(static_cast<size_t>(line - start));
-        ++at;
+        if (line == start || line[-1] == '\n') return static_cast<size_t>(line - start);
     }
+    return content.size();
 }
 
 // Where the bytes of a section's header and keys end: after its last key line, or after
@@ -343,15 +345,7 @@ std::string keyLine(std::string_view key, std::string_view raw) {
 
 /* ---- the document and its index ---- */
 
-size_t Document::nextHeader(size_t from) const {
-    std::string_view text = content_;
-    for (size_t at = from; at < text.size();) {
-        ScannedLine line = scanLine(text, at);
-        if (line.kind == LineKind::Header) return at;
-        at = line.next;
-    }
-    return text.size();
-}
+size_t Document::nextHeader(size_t from) const { return headerLineFrom(content_, from); }
 
 size_t Document::keyAt(size_t offset, std::string &scratch, SectionKey &key) const {
     ScannedLine line = scanLine(content_, offset);
@@ -491,7 +485,8 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
     doc = Document();
     if (content.size() >= UINT32_MAX) return 1;
     size_t candidates = 0;
-    forEachHeaderStart(content, [&candidates](size_t) { ++candidates; });
+    for (size_t at = headerLineFrom(content, 0); at < content.size(); at = headerLineFrom(content, lineAt(content, at).next))
+        ++candidates;
     size_t slots = 16;
     while (slots * 3 < (candidates + 1) * 4) slots *= 2;
     doc.content_ = std::move(content);

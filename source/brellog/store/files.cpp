@@ -149,6 +149,9 @@ bool sameVersion(const struct stat &info, const Stamp &stamp) {
 
 // The document index holds 32-bit offsets, and no configuration comes near that size.
 constexpr off_t kLargestFile = 0xfffffffe;
+// Below this size a file that is only looked through (the registry, the host-wide file) is
+// read rather than mapped.
+constexpr off_t kSmallestMapped = 256 * 1024;
 
 // An open file to read, checked: fd -1 (and BRELLOG_OK) when there is none.
 using Opened = resolve::OpenedFile;
@@ -175,27 +178,23 @@ int openToRead(const std::string &path, Owner owner, Opened &opened) {
     return opened.info.st_size > kLargestFile ? BRELLOG_READ_FAILED : BRELLOG_OK;
 }
 
-// Reads up to size bytes into buffer; the number read, or -1 on an error.
-ssize_t readUpTo(int fd, char *buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = read(fd, buffer + done, size - done);
+// Reads the file whole, which is the size fstat gave and not a byte more: every read asks
+// for one byte past it, which shows a file that changed under us, or one (in /proc) whose
+// size says nothing. A read of a regular file that stops short at that size has met its end,
+// so a file read whole costs one read.
+int readAll(int fd, off_t size, std::string &content) {
+    size_t expected = static_cast<size_t>(size), done = 0;
+    content.resize(expected + 1);
+    while (done <= expected) {
+        ssize_t got = read(fd, &content[done], content.size() - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
+        if (got < 0) return BRELLOG_READ_FAILED;
         if (got == 0) break;
         done += static_cast<size_t>(got);
+        if (done == expected) break;
     }
-    return static_cast<ssize_t>(done);
-}
-
-// Reads the file whole, which is the size fstat gave and not a byte more: one byte past it
-// shows a file that changed under us, or one (in /proc) whose size says nothing.
-int readAll(int fd, off_t size, std::string &content) {
-    content.resize(static_cast<size_t>(size) + 1);
-    ssize_t got = readUpTo(fd, &content[0], content.size());
-    if (got < 0) return BRELLOG_READ_FAILED;
-    if (got > size) return BRELLOG_FILE_CHANGED;
-    content.resize(static_cast<size_t>(got));
+    if (done > expected) return BRELLOG_FILE_CHANGED;
+    content.resize(done);
     return BRELLOG_OK;
 }
 
@@ -262,11 +261,17 @@ int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedTe
     exists = static_cast<bool>(opened.fd);
     if (status != BRELLOG_OK || !exists) return status;
     stamp = stampOfInfo(opened.info);
+    if (opened.info.st_size < kSmallestMapped) {
+        // Read instead: fewer calls than a mapping, and the copy is small.
+        std::string content;
+        status = readAll(opened.fd.get(), opened.info.st_size, content);
+        if (status == BRELLOG_OK) mapped = std::make_shared<MappedText>(std::move(content));
+        return status;
+    }
     // A byte past fstat's size: the file grew, or its size says nothing (/proc).
     char past;
     ssize_t more = pread(opened.fd.get(), &past, 1, opened.info.st_size);
     if (more != 0) return more < 0 ? BRELLOG_READ_FAILED : BRELLOG_FILE_CHANGED;
-    if (opened.info.st_size == 0) return BRELLOG_OK;
     size_t size = static_cast<size_t>(opened.info.st_size);
     void *address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, opened.fd.get(), 0);
     if (address == MAP_FAILED) return BRELLOG_READ_FAILED;

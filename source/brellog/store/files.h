@@ -91,7 +91,8 @@ private:
     std::string held_;
 };
 
-// Maps a whole regular file of less than 4 GiB, and gives the stamp of what it mapped.
+// Maps a whole regular file of less than 4 GiB (one of less than 256 KiB is read into memory
+// instead), and gives the stamp of what it holds.
 // BRELLOG_OK with exists false (and an empty text) when there is no file.
 int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedText> &mapped, bool &exists,
             Stamp &stamp);

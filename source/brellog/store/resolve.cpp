@@ -20,13 +20,42 @@
 
 namespace brellog::resolve {
 
+namespace {
+
+// The descriptors gathered by this thread's open batch; null when none is open.
+thread_local std::vector<int> *gathering = nullptr;
+
+}  // namespace
+
+void closeDescriptor(int fd) {
+    if (gathering) {
+        gathering->push_back(fd);
+        return;
+    }
+    close(fd);
+}
+
+ClosingBatch::ClosingBatch() : outer_(gathering) { gathering = &gathered_; }
+
+ClosingBatch::~ClosingBatch() {
+    gathering = outer_;
+    std::sort(gathered_.begin(), gathered_.end());
+    for (size_t first = 0, last = 0; first < gathered_.size(); first = last + 1) {
+        last = first;
+        while (last + 1 < gathered_.size() && gathered_[last + 1] == gathered_[last] + 1) ++last;
+        auto low = static_cast<unsigned>(gathered_[first]), high = static_cast<unsigned>(gathered_[last]);
+        if (low != high && close_range(low, high, 0) == 0) continue;
+        for (size_t i = first; i <= last; ++i) close(gathered_[i]);  // one alone, or no close_range
+    }
+}
+
 Fd::~Fd() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) closeDescriptor(fd_);
 }
 
 Fd &Fd::operator=(Fd &&other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0) closeDescriptor(fd_);
         fd_ = other.fd_;
         other.fd_ = -1;
     }
@@ -282,29 +311,43 @@ int stepInto(Walk &walk, const std::string &name) {
     return BRELLOG_OK;
 }
 
+// Looks at the place's own name in folder. With file, it is opened for reading as it is
+// looked at (fd held, forReading set); otherwise, or where it cannot be opened so, it is
+// looked at by name alone, and opened through O_PATH only when it is a link, so that the
+// link that is followed is the one looked at. Nothing there yet reads as an entry of the
+// running user: what is made there later must be safe from others' renames.
+int lookAtName(const Folder &folder, const std::string &name, bool forFile, Fd &fd, struct stat &info,
+               bool &forReading) {
+    if (forFile) fd = Fd(openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    forReading = static_cast<bool>(fd);
+    if (fd) return fstat(fd.get(), &info) == 0 ? BRELLOG_OK : BRELLOG_READ_FAILED;
+    bool looked = !(forFile && errno == ENOENT) && fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (looked && S_ISLNK(info.st_mode)) {
+        fd = Fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        looked = fd && fstat(fd.get(), &info) == 0;
+    }
+    if (looked) return BRELLOG_OK;
+    if (errno != ENOENT) return fd ? BRELLOG_READ_FAILED : openStatus(errno);
+    fd = Fd();
+    info = {};
+    info.st_uid = geteuid();
+    return BRELLOG_OK;
+}
+
 // Takes the place's own name: BRELLOG_OK with the place when it is no link (or names
-// nothing yet); a link is followed and the walk goes on. With file, the name is opened for
-// reading, and only what cannot be opened so (a link, say) is looked at through O_PATH.
+// nothing yet); a link is followed and the walk goes on.
 int stepToName(Walk &walk, const std::string &name, Place &place, bool &reached, OpenedFile *file) {
     const Folder &folder = walk.held.back();
     Fd fd;
-    if (file) fd = Fd(openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    bool forReading = static_cast<bool>(fd);
-    if (!fd && (!file || errno != ENOENT)) fd = Fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info;
-    if (!fd) {
-        if (errno != ENOENT) return openStatus(errno);
-        // Nothing there yet: what is made there later must be safe from others' renames.
-        info = {};
-        info.st_uid = geteuid();
-    } else if (fstat(fd.get(), &info) != 0) {
-        return BRELLOG_READ_FAILED;
-    }
+    bool forReading = false;
+    int status = lookAtName(folder, name, file != nullptr, fd, info, forReading);
+    if (status != BRELLOG_OK) return status;
     bool foreign = false;
     uid_t user = 0;
     if (admit(folder, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
     if (fd && S_ISLNK(info.st_mode)) return followLink(walk, fd.get(), info, foreign, user);
-    if (fd && S_ISDIR(info.st_mode)) return BRELLOG_NOT_REGULAR_FILE;
+    if (S_ISDIR(info.st_mode)) return BRELLOG_NOT_REGULAR_FILE;
     place = {folder, name};
     reached = true;
     if (forReading) *file = {std::move(fd), info};

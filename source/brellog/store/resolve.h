@@ -53,6 +53,25 @@ private:
     int fd_ = -1;
 };
 
+// Closes fd now, or, while a ClosingBatch of this thread is open, when the batch ends.
+void closeDescriptor(int fd);
+
+// While it lives, the descriptors this thread lets go are gathered, and closed when it ends:
+// each run of consecutive numbers in one close_range, so that letting go of everything a
+// run held costs a call or two instead of one for each folder. Only the numbers gathered are
+// closed: a run is closed whole only when every number in it was let go in the batch.
+class ClosingBatch {
+public:
+    ClosingBatch();
+    ~ClosingBatch();
+    ClosingBatch(const ClosingBatch &) = delete;
+    ClosingBatch &operator=(const ClosingBatch &) = delete;
+
+private:
+    std::vector<int> gathered_;
+    std::vector<int> *outer_;
+};
+
 // Whom a way may lead through.
 enum class Reach {
     Own,      // root and the running user alone: the store, the catalogues

@@ -62,6 +62,7 @@ struct State {
     bool folderMissing = false;
     int lockFd = -1;
     bool lockInherited = false;  // set in a child made by fork: lockFd is its parent's lock
+    bool lockCopied = false;     // set in the parent by a fork while locked: a child holds a copy
     bool lockedOut = false;
     std::map<std::string, Parsed> parsed;
     std::map<std::string, Read> read;
@@ -79,6 +80,10 @@ State &state() {
 // unlocking (which would release the parent's lock) and takes a lock of its own. The child
 // learns that it is one when it is made, instead of asking for its process id at each call.
 void noteFork() { state().lockInherited = true; }
+// In the parent: a child made while the lock was held has its own copy of the descriptor.
+void noteChild() {
+    if (state().lockFd >= 0) state().lockCopied = true;
+}
 
 void forgetInheritedLock() {
     State &s = state();
@@ -140,7 +145,7 @@ int takeLock(Access access) {
         close(fd);
         return BRELLOG_UNSAFE_PATH;
     }
-    static const bool forksNoted = pthread_atfork(nullptr, nullptr, noteFork) == 0;
+    static const bool forksNoted = pthread_atfork(nullptr, noteChild, noteFork) == 0;
     if (!forksNoted) {
         close(fd);
         return BRELLOG_NO_MEMORY;
@@ -152,6 +157,7 @@ int takeLock(Access access) {
     }
     s.lockFd = fd;
     s.lockInherited = false;
+    s.lockCopied = false;
     return BRELLOG_OK;
 }
 
@@ -420,9 +426,10 @@ int saveWithout(const std::string &path, const text::Document &doc, const text::
 void release() {
     State &s = state();
     if (s.lockFd >= 0) {
-        // Unlock explicitly: a child made by fork may still hold a copy of the descriptor.
-        if (!s.lockInherited) flock(s.lockFd, LOCK_UN);
-        close(s.lockFd);
+        // Closing the last descriptor of the lock unlocks it; a child made by fork since the
+        // lock was taken holds a copy, so then it is unlocked explicitly.
+        if (s.lockCopied && !s.lockInherited) flock(s.lockFd, LOCK_UN);
+        resolve::closeDescriptor(s.lockFd);
     }
     s = State();
     files::forget();

@@ -1,6 +1,7 @@
 /* Several processes on one store: parallel writers lose nothing, a writer killed
  * at any instant leaves every file whole, a second process gives up after the lock
- * timeout, and a user who cannot take the lock still reads. Children report through
+ * timeout, cleanup unlocks the store although a child holds a copy of the lock, and a
+ * user who cannot take the lock still reads. Children report through
  * their exit status only.
  * SPDX-License-Identifier: MIT */
 #include <fcntl.h>
@@ -208,6 +209,27 @@ TEST_F(ProcessTest, SecondProcessGivesUpAfterTheLockTimeout) {
     brelLog_cleanup(1);
     pid_t later = spawn([] { return brelLogAddJVMPathSetting("/jvm"); });
     EXPECT_EQ(waitFor(later), BRELLOG_OK);
+}
+
+// Closing the lock's descriptor unlocks it only when no copy is left: a child made by fork
+// while the lock was held keeps one open, so cleanup must unlock the store itself.
+TEST_F(ProcessTest, CleanupUnlocksTheStoreWhileAChildMadeUnderTheLockLives) {
+    addProduct(7);  // locked until cleanup
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        char byte;
+        close(gate[1]);
+        _exit(read(gate[0], &byte, 1) >= 0 ? 0 : 1);  // keeps its copy until the gate closes
+    }
+    close(gate[0]);
+    brelLog_cleanup(1);
+    setenv("BRELLOG_LOCK_TIMEOUT", "1", 1);
+    pid_t writer = spawn([] { return brelLogAddJVMPathSetting("/jvm"); });
+    EXPECT_EQ(waitFor(writer), BRELLOG_OK);
+    close(gate[1]);
+    EXPECT_EQ(waitFor(holder), 0);
 }
 
 TEST_F(ProcessTest, UserWhoCannotLockReadsButCannotWrite) {

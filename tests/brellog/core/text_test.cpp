@@ -142,6 +142,26 @@ TEST(Parse, FindsEachSectionByItsCanonicalIdAmongMany) {
     EXPECT_FALSE(doc.find({"logset", "a"}));
 }
 
+// The sections are visited in file order by looking for "[" alone: one that starts a line
+// after blanks is a header; one inside a value or a comment, or after a key, is not.
+TEST(Parse, VisitsEverySectionInFileOrderAndNoBracketElsewhere) {
+    std::string content =
+        "# [originator 90] is only a comment\n"
+        "[originator 7]\nLogDirectory = /var/[log]\nFileName = [x\n"
+        " \t[logset \"a [b]\"]\r\n; [logset \"c\"]\nFileName = y\n"
+        "\n[originator 3]";
+    Document doc = parsed(content);
+    std::vector<std::string> visited;
+    doc.forEachSection([&](const SectionId &id, size_t offset) {
+        visited.push_back(id.kind + " " + id.arg + " @" + std::to_string(offset));
+        return true;
+    });
+    size_t logset = content.find(" \t[logset"), last = content.rfind("[originator 3]");
+    EXPECT_EQ(visited, (std::vector<std::string>{"originator 7 @" + std::to_string(content.find("[originator 7]")),
+                                                 "logset a [b] @" + std::to_string(logset),
+                                                 "originator 3 @" + std::to_string(last)}));
+}
+
 /* ---- the edit planner ---- */
 
 struct EditCase {
