@@ -354,6 +354,31 @@ def count_calls(command, run, work):
     return Sample(0.0, 0.0, 0, int(totals[-1][3]))
 
 
+def run_path_of(binary):
+    """The folders of the program's run path (RUNPATH or RPATH), as readelf shows them."""
+    shown = subprocess.run([READELF, "-d", binary], capture_output=True, text=True, check=True).stdout
+    folders = []
+    for line in shown.splitlines():
+        if "(RUNPATH)" in line or "(RPATH)" in line:
+            folders += line[line.index("[") + 1:line.rindex("]")].split(":")
+    return [folder for folder in folders if folder]
+
+
+def run_path_misses(command, work):
+    """How many system calls of one run are the dynamic loader looking in the folders of the
+    program's run path for a library that is not there: a build tree's cost, since an
+    installed program has no run path and finds its libraries through ld.so.cache."""
+    folders = run_path_of(command.argv(0)[0])
+    if not folders:
+        return 0
+    trace = os.path.join(work, "strace.full")
+    argv = [STRACE, "-f", "-o", trace, "--", *command.argv(0)]
+    if subprocess.run(argv, env=command.env, stdin=subprocess.DEVNULL, capture_output=True).returncode != 0:
+        raise BenchError(f"`{shlex.join(argv)}` failed")
+    with open(trace, encoding="utf-8", errors="replace") as lines:
+        return sum(1 for line in lines if "ENOENT" in line and any(f'"{folder}/' in line for folder in folders))
+
+
 def traced_pairs(ours, reference, work, first=0):
     """System calls of TRACED_RUNS runs of each, by turns; runs are numbered from `first`."""
     samples = ([], [])
@@ -513,6 +538,10 @@ def read_row(build, product, runs, work):
     print_row(f"{build.kind} 1s. system calls of the read (strace -f -c)", ("kylogcfg", "git"), commands,
               calls, ("calls",), 0, work)
     print(f"  floor: {show('calls', statistics.median(values(floor_calls[1], 'calls')))}")
+    misses = run_path_misses(commands[0], work)
+    if misses:
+        print(f"  of kylogcfg's calls, {misses} are the loader's misses along the build tree's run path"
+              " (an installed kylogcfg has none)")
     if build.kind == "shared":
         return [Line("shared read wall", "wall", *floors, "floor", ratio_goal(1.15)),
                 Line("shared read wall", "wall", *samples, "git", None),
@@ -667,7 +696,7 @@ def small_rows(build, work, runs):
 
 
 def benchmark(found, work, args):
-    require_programs(GIT, SETSID, STRACE)
+    require_programs(GIT, SETSID, STRACE, READELF)
     become_subreaper()
     cap_child_memory()
     git_version = subprocess.run([GIT, "--version"], capture_output=True, text=True).stdout.strip()
@@ -707,6 +736,7 @@ def main():
 GIT = program("git")
 SETSID = program("setsid")
 STRACE = program("strace")
+READELF = program("readelf")
 
 if __name__ == "__main__":
     sys.exit(main())
