@@ -43,21 +43,21 @@ int loadProductRecords(uint64_t productId, session::DocumentPtr &doc) {
     return registry::loadProductFile(session::Access::Read, productId, path, doc);
 }
 
-bool isLogSet(const text::SectionId &id) { return id.kind == "logset"; }
+bool isLogSet(std::string_view kind) { return kind == "logset"; }
 
 // Delivers a library-owned record of the section into the caller's array.
 int deliver(uint64_t productId, const text::Section &section, LogCfg **slot) {
     LogCfg *record = owned::keepRecord();
     if (!record) return BRELLOG_NO_MEMORY;
     *slot = record;
-    char *name = isLogSet(section.id) ? owned::keepText(section.id.arg) : nullptr;
+    char *name = isLogSet(section.id.kind) ? owned::keepText(section.id.arg) : nullptr;
     return records::fromSection(productId, section, name, *record);
 }
 
 // The number of sections of the document; of originator sections only, when asked.
 uint64_t sectionCount(const text::Document &doc, bool originatorsOnly) {
     uint64_t count = 0;
-    doc.forEachSection([&](const text::SectionId &id, size_t) {
+    doc.forEachSection([&](const text::SectionKey &id, size_t) {
         count += !originatorsOnly || records::isOriginator(id);
         return true;
     });
@@ -68,7 +68,7 @@ uint64_t sectionCount(const text::Document &doc, bool originatorsOnly) {
 // and a log set must not receive an originator's settings.
 int deliverOriginators(uint64_t productId, const text::Document &doc, LogCfg **records, uint64_t &count) {
     int status = BRELLOG_OK;
-    doc.forEachSection([&](const text::SectionId &id, size_t offset) {
+    doc.forEachSection([&](const text::SectionKey &id, size_t offset) {
         if (records::isOriginator(id)) status = deliver(productId, doc.sectionAt(offset), &records[count++]);
         return status == BRELLOG_OK;
     });
@@ -80,8 +80,8 @@ int deliverOriginators(uint64_t productId, const text::Document &doc, LogCfg **r
 uint64_t logSetCount(const text::Document &doc, size_t &bytes) {
     uint64_t count = 0;
     bytes = 0;
-    doc.forEachSection([&](const text::SectionId &id, size_t) {
-        if (isLogSet(id)) {
+    doc.forEachSection([&](const text::SectionKey &id, size_t) {
+        if (isLogSet(id.kind)) {
             ++count;
             bytes += id.arg.size() + 1;
         }
@@ -95,8 +95,8 @@ uint64_t logSetCount(const text::Document &doc, size_t &bytes) {
 int deliverLogSetNames(const text::Document &doc, size_t bytes, char **names, uint64_t &count) {
     char *next = owned::keepBlock(bytes);
     if (!next) return BRELLOG_NO_MEMORY;
-    doc.forEachSection([&](const text::SectionId &id, size_t) {
-        if (!isLogSet(id)) return true;
+    doc.forEachSection([&](const text::SectionKey &id, size_t) {
+        if (!isLogSet(id.kind)) return true;
         names[count++] = next;
         next = std::copy(id.arg.begin(), id.arg.end(), next);
         *next++ = '\0';
@@ -139,7 +139,7 @@ extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint6
         bool toDeliver = false;
         if (status == BRELLOG_OK) status = sized(sectionCount(*doc, true), delivery, toDeliver);
         if (!toDeliver) return status;
-        doc->forEachSection([&](const text::SectionId &id, size_t) {
+        doc->forEachSection([&](const text::SectionKey &id, size_t) {
             if (records::isOriginator(id)) text::parseDecimal(id.arg, ids[(*count)++]);
             return true;
         });
@@ -195,7 +195,7 @@ extern "C" int brelLogReadProdIDCfg(void *, uint64_t productId, uint64_t capacit
         bool toDeliver = false;
         if (status == BRELLOG_OK) status = sized(sectionCount(*doc, false), delivery, toDeliver);
         if (!toDeliver) return status;
-        doc->forEachSection([&](const text::SectionId &, size_t offset) {
+        doc->forEachSection([&](const text::SectionKey &, size_t offset) {
             status = deliver(productId, doc->sectionAt(offset), &records[(*count)++]);
             return status == BRELLOG_OK;
         });

@@ -150,7 +150,7 @@ text::SectionId originatorSection(uint64_t originatorId) { return {"originator",
 
 text::SectionId logSetSection(std::string_view name) { return {"logset", std::string(name)}; }
 
-bool isOriginator(const text::SectionId &id) { return id.kind == "originator"; }
+bool isOriginator(const text::SectionKey &id) { return id.kind == "originator"; }
 
 bool validOriginator(uint64_t originatorId) { return originatorId != 0 && originatorId != UINT64_MAX; }
 

@@ -18,7 +18,7 @@ namespace brellog::records {
 extern const text::Rules kProductFileRules;
 text::SectionId originatorSection(uint64_t originatorId);
 text::SectionId logSetSection(std::string_view name);
-bool isOriginator(const text::SectionId &id);
+bool isOriginator(const text::SectionKey &id);
 
 // An id that can name an originator: neither 0 (a log set's record) nor all bits set.
 bool validOriginator(uint64_t originatorId);

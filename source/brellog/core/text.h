@@ -138,14 +138,16 @@ public:
 
     std::optional<Section> find(const SectionId &id) const;
 
-    // Calls visit(id, headerOffset) for each section in file order, until it returns false.
-    // Costs one pass over the text; the sections are not kept apart from the index.
+    // Calls visit(key, headerOffset) for each section in file order, until it returns false;
+    // the key's views hold until visit returns. Reads the header lines alone (the lines
+    // between them are passed over by looking for "[") and copies nothing.
     template <typename Visit>
     void forEachSection(Visit visit) const {
-        SectionId id;
+        std::string scratch;
+        SectionKey key;
         for (size_t at = nextHeader(0); at < content_.size();) {
-            size_t after = headerAt(at, id);
-            if (!visit(id, at)) return;
+            size_t after = keyAt(at, scratch, key);
+            if (!visit(static_cast<const SectionKey &>(key), at)) return;
             at = nextHeader(after);
         }
     }

@@ -109,7 +109,7 @@ void checkOriginatorNames(const text::Document &doc, const Registered &registere
                           std::unordered_map<std::string, uint64_t> &owners, std::vector<Problem> &problems) {
     const registry::Product &product = registered.product;
     text::LineCounter lines(doc.content());
-    doc.forEachSection([&](const text::SectionId &id, size_t offset) {
+    doc.forEachSection([&](const text::SectionKey &id, size_t offset) {
         if (id.kind != "originator") return true;
         std::string value;
         for (const text::Entry &entry : doc.sectionAt(offset).entries) {

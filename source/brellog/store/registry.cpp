@@ -119,7 +119,7 @@ std::string valueOf(const text::Section &section, std::string_view key) {
 
 uint64_t originatorIn(const text::Document &doc, std::string_view name) {
     uint64_t found = BRELLOG_ID_NOT_FOUND;
-    doc.forEachSection([&](const text::SectionId &id, size_t offset) {
+    doc.forEachSection([&](const text::SectionKey &id, size_t offset) {
         if (id.kind != "originator" || !isNameIn(valueOf(doc.sectionAt(offset), "OIDNames"), name)) return true;
         text::parseDecimal(id.arg, found);
         return false;

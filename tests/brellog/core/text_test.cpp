@@ -152,8 +152,8 @@ TEST(Parse, VisitsEverySectionInFileOrderAndNoBracketElsewhere) {
         "\n[originator 3]";
     Document doc = parsed(content);
     std::vector<std::string> visited;
-    doc.forEachSection([&](const SectionId &id, size_t offset) {
-        visited.push_back(id.kind + " " + id.arg + " @" + std::to_string(offset));
+    doc.forEachSection([&](const brellog::text::SectionKey &key, size_t offset) {
+        visited.push_back(std::string(key.kind) + " " + std::string(key.arg) + " @" + std::to_string(offset));
         return true;
     });
     size_t logset = content.find(" \t[logset"), last = content.rfind("[originator 3]");
