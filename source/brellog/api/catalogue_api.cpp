@@ -233,7 +233,7 @@ Kinds referenceKinds(const Found &found, int hasArgs) {
     return kinds;
 }
 
-// Whether the chosen root of the named catalogue has the message: it is already mapped, so
+// Whether the chosen root of the named catalogue has the message: it is already read, so
 // the answer costs no system call and reads no translation.
 int rootHas(BrelLogResHandle bundle, const char *bundleName, const char *tableName, int64_t code) {
     const Served *served = bundle != nullptr ? servedNamed(*bundle, bundleName) : nullptr;

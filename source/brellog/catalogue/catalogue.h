@@ -4,11 +4,11 @@
  * the translations at the first message) and the formatter of one message pattern with
  * text and 64-bit number arguments.
  *
- * What ICU reads is exactly what was checked: each bundle is mapped from the descriptor
- * that its trust was checked on, its whole structure is checked in the mapping, and ICU is
- * handed the mapping as a data package of its own (udata_setAppData), under a name that no
- * file and no other package has. Nothing is opened by path again, so a rename after the
- * check changes nothing that ICU sees.
+ * What ICU reads is exactly what was checked: each bundle is read from the descriptor that
+ * its trust was checked on into memory of its own, its whole structure is checked there, and
+ * ICU is handed those bytes as a data package of its own (udata_setAppData), under a name
+ * that no file and no other package has. Nothing is opened by path again, so a rename or a
+ * change of the file after the check changes nothing that ICU sees.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_CATALOGUE_CATALOGUE_H
 #define BRELLOG_CATALOGUE_CATALOGUE_H
@@ -70,26 +70,24 @@ void listShelf(Shelf &shelf);
 // checked once, however often it is referred to.
 bool wellFormedBundle(std::string_view data);
 
-// The bundles of one catalogue that ICU reads from memory: the checked mappings, the table
-// of contents that points ICU at them, and the fresh package name ICU knows them by. The
-// mappings live as long as the package; ICU is never asked for that name again after it.
+// The bundles of one catalogue that ICU reads from memory: the bytes read and checked, the
+// table of contents that points ICU at them, and the fresh package name ICU knows them by.
+// The bytes live as long as the package; ICU is never asked for that name again after it.
 struct Package {
-    Package() = default;
-    ~Package();
-    Package(const Package &) = delete;
-    Package &operator=(const Package &) = delete;
-
-    struct Mapping {
-        void *address;
-        size_t size;
+    // One compiled file as read, in memory of its own (aligned for ICU's 32-bit tables), so
+    // that nothing done to the file afterwards, not even cutting it short, reaches ICU.
+    struct Bytes {
+        std::unique_ptr<uint64_t[]> words;
+        size_t size = 0;
+        const char *data() const { return reinterpret_cast<const char *>(words.get()); }
     };
     std::string name;
     std::vector<std::string> entryNames;  // "<name>/<locale>.res", as ICU looks them up
-    std::vector<Mapping> mappings;
+    std::vector<Bytes> bundles;
     std::unique_ptr<uint64_t[]> contents;  // ICU's data header, then the entries
 };
 
-// Maps the compiled files of `locales` from the shelf's folder, each one a regular file
+// Reads the compiled files of `locales` from the shelf's folder, each one a regular file
 // that the ownership rule allows, of a bounded size and well formed, and registers them
 // with ICU as one package. False when any of them is refused.
 bool loadPackage(const Shelf &shelf, const std::vector<std::string> &locales, std::unique_ptr<Package> &package);

@@ -1,12 +1,11 @@
-/* The compiled bundles of a catalogue as ICU reads them: each one mapped from the descriptor
- * that its trust was checked on, checked in place, and handed to ICU from memory as one data
- * package whose table of contents points at the mappings. ICU then never opens a catalogue
- * file itself, so a file renamed or changed after the check cannot reach it.
+/* The compiled bundles of a catalogue as ICU reads them: each one read from the descriptor
+ * that its trust was checked on into memory of its own, checked there, and handed to ICU as
+ * one data package whose table of contents points at those bytes. ICU then never opens a
+ * catalogue file itself, so a file renamed or changed after the check cannot reach it.
  * SPDX-License-Identifier: MIT */
 #include "catalogue.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <unicode/udata.h>
 
 #include "brellog.h"
+#include "files.h"
 
 namespace brellog::catalogue {
 namespace {
@@ -50,9 +50,9 @@ std::string freshName() {
     return "brellogcatalogue" + std::to_string(++made);
 }
 
-// Maps the compiled file of locale from the shelf's folder: a regular file, not a link,
+// Reads the compiled file of locale from the shelf's folder: a regular file, not a link,
 // that the rule allows for catalogues, of a size that a catalogue can have.
-bool mapBundle(const Shelf &shelf, const std::string &locale, Package::Mapping &mapping) {
+bool readBundle(const Shelf &shelf, const std::string &locale, Package::Bytes &bytes) {
     std::string file = locale + ".res";
     resolve::Fd fd(openat(shelf.folder.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
@@ -61,15 +61,15 @@ bool mapBundle(const Shelf &shelf, const std::string &locale, Package::Mapping &
         return false;
     }
     size_t size = static_cast<size_t>(info.st_size);
-    void *address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
-    if (address == MAP_FAILED) return false;
-    mapping = {address, size};
-    return true;
+    bytes.words = std::make_unique<uint64_t[]>(size / sizeof(uint64_t) + 1);  // room for a byte past it
+    return files::readWhole(fd.get(), info.st_size, reinterpret_cast<char *>(bytes.words.get()), bytes.size) ==
+               BRELLOG_OK &&
+           bytes.size == size;
 }
 
-// The table of contents of the package's mappings, as ICU's udata_setAppData takes it.
+// The table of contents of the package's bundles, as ICU's udata_setAppData takes it.
 void writeContents(Package &package) {
-    size_t count = package.mappings.size();
+    size_t count = package.bundles.size();
     std::vector<size_t> order(count);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(),
@@ -92,25 +92,21 @@ void writeContents(Package &package) {
     memcpy(base + sizeof header, counts, sizeof counts);
     auto *entries = reinterpret_cast<TocEntry *>(base + sizeof header + sizeof counts);
     for (size_t i = 0; i < count; ++i) {
-        entries[i] = {package.entryNames[order[i]].c_str(), package.mappings[order[i]].address};
+        entries[i] = {package.entryNames[order[i]].c_str(), package.bundles[order[i]].data()};
     }
 }
 
 }  // namespace
 
-Package::~Package() {
-    for (const Mapping &mapping : mappings) munmap(mapping.address, mapping.size);
-}
-
 bool loadPackage(const Shelf &shelf, const std::vector<std::string> &locales, std::unique_ptr<Package> &package) {
     auto made = std::make_unique<Package>();
     made->name = freshName();
     for (const std::string &locale : locales) {
-        Package::Mapping mapping;
-        if (!mapBundle(shelf, locale, mapping)) return false;
-        made->mappings.push_back(mapping);
+        Package::Bytes bytes;
+        if (!readBundle(shelf, locale, bytes)) return false;
+        if (!wellFormedBundle(std::string_view(bytes.data(), bytes.size))) return false;
+        made->bundles.push_back(std::move(bytes));
         made->entryNames.push_back(made->name + "/" + locale + ".res");
-        if (!wellFormedBundle(std::string_view(static_cast<const char *>(mapping.address), mapping.size))) return false;
     }
     writeContents(*made);
     UErrorCode status = U_ZERO_ERROR;

@@ -178,24 +178,13 @@ int openToRead(const std::string &path, Owner owner, Opened &opened) {
     return opened.info.st_size > kLargestFile ? BRELLOG_READ_FAILED : BRELLOG_OK;
 }
 
-// Reads the file whole, which is the size fstat gave and not a byte more: every read asks
-// for one byte past it, which shows a file that changed under us, or one (in /proc) whose
-// size says nothing. A read of a regular file that stops short at that size has met its end,
-// so a file read whole costs one read.
+// The file whole, as readWhole reads it, into content.
 int readAll(int fd, off_t size, std::string &content) {
-    size_t expected = static_cast<size_t>(size), done = 0;
-    content.resize(expected + 1);
-    while (done <= expected) {
-        ssize_t got = read(fd, &content[done], content.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return BRELLOG_READ_FAILED;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-        if (done == expected) break;
-    }
-    if (done > expected) return BRELLOG_FILE_CHANGED;
-    content.resize(done);
-    return BRELLOG_OK;
+    content.resize(static_cast<size_t>(size) + 1);
+    size_t got = 0;
+    int status = readWhole(fd, size, &content[0], got);
+    content.resize(status == BRELLOG_OK ? got : 0);
+    return status;
 }
 
 bool writeAll(int fd, std::string_view content) {
@@ -217,6 +206,20 @@ bool writePieces(int fd, const std::vector<std::string_view> &pieces) {
 }
 
 }  // namespace
+
+int readWhole(int fd, off_t size, char *buffer, size_t &got) {
+    size_t expected = static_cast<size_t>(size);
+    got = 0;
+    while (got <= expected) {
+        ssize_t read_ = read(fd, buffer + got, expected + 1 - got);
+        if (read_ < 0 && errno == EINTR) continue;
+        if (read_ < 0) return BRELLOG_READ_FAILED;
+        if (read_ == 0) break;
+        got += static_cast<size_t>(read_);
+        if (got == expected) break;  // short of the byte past the size: the end
+    }
+    return got > expected ? BRELLOG_FILE_CHANGED : BRELLOG_OK;
+}
 
 bool Stamp::operator==(const Stamp &other) const {
     return device == other.device && inode == other.inode && size == other.size &&

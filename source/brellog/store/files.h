@@ -91,6 +91,13 @@ private:
     std::string held_;
 };
 
+// Reads the regular file open in fd whole, which is the size fstat gave and not a byte
+// more, into buffer, which has room for size + 1 bytes; got is what it read. Every read asks
+// for one byte past the size, which shows a file that changed under us, or one (in /proc)
+// whose size says nothing (BRELLOG_FILE_CHANGED); a read that stops short at the size has
+// met the end, so a file read whole costs one read. BRELLOG_READ_FAILED on an error.
+int readWhole(int fd, off_t size, char *buffer, size_t &got);
+
 // Maps a whole regular file of less than 4 GiB (one of less than 256 KiB is read into memory
 // instead), and gives the stamp of what it holds.
 // BRELLOG_OK with exists false (and an empty text) when there is no file.

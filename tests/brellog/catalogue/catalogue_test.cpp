@@ -3,6 +3,7 @@
  * check, the default codepage, and what stands in for a missing message or catalogue.
  * SPDX-License-Identifier: MIT */
 #include <stdint.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -122,6 +123,23 @@ TEST_F(CatalogueTest, FindsTheCatalogueBesideTheProgramPath) {
         EXPECT_EQ(openedFor(path.c_str()), fromTestCatalogue) << path;
     }
     std::filesystem::current_path(workingFolder);
+}
+
+// What the handle serves was read when it opened: the owner of the catalogue may cut its
+// files short in place afterwards (a copy over it, say) without reaching the texts, or
+// ending the process as an access past the end of a mapped file would.
+TEST_F(CatalogueTest, AFileCutShortAfterTheOpenChangesNoText) {
+    std::string tree = installedTree("installed");
+    BrelLogResHandle bundle = nullptr;
+    ASSERT_EQ(brelLogResOpenULResourceBundle(nullptr, (tree + "/bin/kylogcfg").c_str(), &bundle), BRELLOG_OK);
+    for (const char *name : {"kylogcfg", "brellog"}) {
+        ASSERT_EQ(truncate((tree + "/" BRELLOG_RESOURCE_SUBDIR "/" + name + "/root.res").c_str(), 0), 0);
+    }
+    EXPECT_EQ(format(bundle, "kylogcfg", "messages", 0, "").text, fromTestCatalogue);
+    catalogue_test::Formatted library = format(bundle, "brellog", "errorcodes", BRELLOG_NO_PRODUCT, "");
+    EXPECT_EQ(library.status, BRELLOG_OK);
+    EXPECT_EQ(library.text.find("(message not in catalogue)"), std::string::npos) << library.text;
+    EXPECT_EQ(brelLogResCloseResourceBundle(bundle), BRELLOG_OK);
 }
 
 // A product installed without the tool has the library's catalogue alone: that opens, and
