@@ -61,7 +61,8 @@ bool readBundle(const Shelf &shelf, const std::string &locale, Package::Bytes &b
         return false;
     }
     size_t size = static_cast<size_t>(info.st_size);
-    bytes.words = std::make_unique<uint64_t[]>(size / sizeof(uint64_t) + 1);  // room for a byte past it
+    // Room for a byte past the size; not cleared, since only the bytes read are ever looked at.
+    bytes.words.reset(new uint64_t[size / sizeof(uint64_t) + 1]);
     return files::readWhole(fd.get(), info.st_size, reinterpret_cast<char *>(bytes.words.get()), bytes.size) ==
                BRELLOG_OK &&
            bytes.size == size;
