@@ -250,7 +250,15 @@ uint64_t hashOf(const SectionKey &key) {
     return hash.finish();
 }
 
-uint8_t tagOf(uint64_t hash) { return static_cast<uint8_t>(hash >> 56); }
+// The slot a hash starts its probe at: the hash's high 32 bits scaled to the number of
+// slots, so that a table may have any size and need not round up to a power of two. A file
+// under 4 GiB has fewer than 2^32 slots, so the product fits 64 bits on every platform.
+size_t firstSlot(uint64_t hash, size_t slots) {
+    return static_cast<size_t>(((hash >> 32) * static_cast<uint64_t>(slots)) >> 32);
+}
+
+// The byte of a hash kept in its slot: its low bits, which the slot's place does not tell.
+uint8_t tagOf(uint64_t hash) { return static_cast<uint8_t>(hash); }
 
 
 // The start of the first header line at or after the line start `from` (a line whose first
@@ -390,10 +398,10 @@ void Document::fill(size_t slot, uint32_t offset, uint8_t tag) {
 }
 
 size_t Document::slotOf(const SectionKey &key, uint64_t hash) const {
-    size_t mask = slotCount() - 1;
+    size_t slots = slotCount();
     std::string scratch;
     SectionKey other;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = firstSlot(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
         uint32_t offset = offsetAt(i);
         if (offset == 0) return i;
         if (tagAt(i) != tagOf(hash)) continue;
@@ -487,8 +495,9 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
     size_t candidates = 0;
     for (size_t at = headerLineFrom(content, 0); at < content.size(); at = headerLineFrom(content, lineAt(content, at).next))
         ++candidates;
-    size_t slots = 16;
-    while (slots * 3 < (candidates + 1) * 4) slots *= 2;
+    // At most three quarters full, whatever the count: a file of a million sections needs
+    // an index of 6.7 MB, not of the 10.5 MB that the next power of two would take.
+    size_t slots = std::max<size_t>(16, (candidates + 1) * 4 / 3 + 1);
     doc.content_ = std::move(content);
     doc.rules_ = &rules;
     doc.slots_.assign(slots * Document::kSlotSize, 0);
