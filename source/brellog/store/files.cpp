@@ -211,11 +211,11 @@ int readWhole(int fd, off_t size, char *buffer, size_t &got) {
     size_t expected = static_cast<size_t>(size);
     got = 0;
     while (got <= expected) {
-        ssize_t read_ = read(fd, buffer + got, expected + 1 - got);
-        if (read_ < 0 && errno == EINTR) continue;
-        if (read_ < 0) return BRELLOG_READ_FAILED;
-        if (read_ == 0) break;
-        got += static_cast<size_t>(read_);
+        ssize_t chunk = read(fd, buffer + got, expected + 1 - got);
+        if (chunk < 0 && errno == EINTR) continue;
+        if (chunk < 0) return BRELLOG_READ_FAILED;
+        if (chunk == 0) break;
+        got += static_cast<size_t>(chunk);
         if (got == expected) break;  // short of the byte past the size: the end
     }
     return got > expected ? BRELLOG_FILE_CHANGED : BRELLOG_OK;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <map>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -29,8 +30,12 @@ thread_local std::vector<int> *gathering = nullptr;
 
 void closeDescriptor(int fd) {
     if (gathering) {
-        gathering->push_back(fd);
-        return;
+        try {
+            gathering->push_back(fd);
+            return;
+        } catch (const std::bad_alloc &) {
+            // No room to gather it: closed now, as it would be without a batch.
+        }
     }
     close(fd);
 }
