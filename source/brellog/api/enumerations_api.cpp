@@ -43,7 +43,7 @@ int loadProductRecords(uint64_t productId, session::DocumentPtr &doc) {
     return registry::loadProductFile(session::Access::Read, productId, path, doc);
 }
 
-bool isLogSet(std::string_view kind) { return kind == "logset"; }
+bool isLogSet(std::string_view kind) { return kind == records::kLogSetKind; }
 
 // Delivers a library-owned record of the section into the caller's array.
 int deliver(uint64_t productId, const text::Section &section, LogCfg **slot) {
@@ -56,20 +56,15 @@ int deliver(uint64_t productId, const text::Section &section, LogCfg **slot) {
 
 // The number of sections of the document; of originator sections only, when asked.
 uint64_t sectionCount(const text::Document &doc, bool originatorsOnly) {
-    uint64_t count = 0;
-    doc.forEachSection([&](const text::SectionKey &id, size_t) {
-        count += !originatorsOnly || records::isOriginator(id);
-        return true;
-    });
-    return count;
+    return originatorsOnly ? doc.sectionsOf(records::kOriginatorKind) : doc.sectionCount();
 }
 
 // Only originator records: the caller edits every originator of a product with them,
 // and a log set must not receive an originator's settings.
 int deliverOriginators(uint64_t productId, const text::Document &doc, LogCfg **records, uint64_t &count) {
     int status = BRELLOG_OK;
-    doc.forEachSection([&](const text::SectionKey &id, size_t offset) {
-        if (records::isOriginator(id)) status = deliver(productId, doc.sectionAt(offset), &records[count++]);
+    doc.forEachSectionOf(records::kOriginatorKind, [&](const text::SectionKey &, size_t offset) {
+        status = deliver(productId, doc.sectionAt(offset), &records[count++]);
         return status == BRELLOG_OK;
     });
     return status;
@@ -77,26 +72,14 @@ int deliverOriginators(uint64_t productId, const text::Document &doc, LogCfg **r
 
 // The number of log set sections of the document, and the bytes their names take with
 // their terminating zeros.
-uint64_t logSetCount(const text::Document &doc, size_t &bytes) {
-    uint64_t count = 0;
-    bytes = 0;
-    doc.forEachSection([&](const text::SectionKey &id, size_t) {
-        if (isLogSet(id.kind)) {
-            ++count;
-            bytes += id.arg.size() + 1;
-        }
-        return true;
-    });
-    return count;
-}
+uint64_t logSetCount(const text::Document &doc, size_t &bytes) { return doc.sectionsOf(records::kLogSetKind, &bytes); }
 
 // The log set names of the document, copied one after another into one kept block: a
 // product of a million log sets then costs the caller's array and their bytes alone.
 int deliverLogSetNames(const text::Document &doc, size_t bytes, char **names, uint64_t &count) {
     char *next = owned::keepBlock(bytes);
     if (!next) return BRELLOG_NO_MEMORY;
-    doc.forEachSection([&](const text::SectionKey &id, size_t) {
-        if (!isLogSet(id.kind)) return true;
+    doc.forEachSectionOf(records::kLogSetKind, [&](const text::SectionKey &id, size_t) {
         names[count++] = next;
         next = std::copy(id.arg.begin(), id.arg.end(), next);
         *next++ = '\0';
@@ -139,8 +122,8 @@ extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint6
         bool toDeliver = false;
         if (status == BRELLOG_OK) status = sized(sectionCount(*doc, true), delivery, toDeliver);
         if (!toDeliver) return status;
-        doc->forEachSection([&](const text::SectionKey &id, size_t) {
-            if (records::isOriginator(id)) text::parseDecimal(id.arg, ids[(*count)++]);
+        doc->forEachSectionOf(records::kOriginatorKind, [&](const text::SectionKey &id, size_t) {
+            text::parseDecimal(id.arg, ids[(*count)++]);
             return true;
         });
         return status;

@@ -144,20 +144,18 @@ int fillSettings(const text::Section &section, LogCfg &record) {
 
 }  // namespace
 
-const text::Rules kProductFileRules = {{"originator", text::ArgKind::Number}, {"logset", text::ArgKind::Name}};
+const text::Rules kProductFileRules = {{kOriginatorKind, text::ArgKind::Number}, {kLogSetKind, text::ArgKind::Name}};
 
-text::SectionId originatorSection(uint64_t originatorId) { return {"originator", std::to_string(originatorId)}; }
+text::SectionId originatorSection(uint64_t originatorId) { return {std::string(kOriginatorKind), std::to_string(originatorId)}; }
 
-text::SectionId logSetSection(std::string_view name) { return {"logset", std::string(name)}; }
-
-bool isOriginator(const text::SectionKey &id) { return id.kind == "originator"; }
+text::SectionId logSetSection(std::string_view name) { return {std::string(kLogSetKind), std::string(name)}; }
 
 bool validOriginator(uint64_t originatorId) { return originatorId != 0 && originatorId != UINT64_MAX; }
 
 void initRecord(LogCfg &record, uint64_t productId, const text::SectionId &section, char *logSetName) {
     record = schema::defaults();
     record.productId = productId;
-    record.isLogSet = section.kind == "logset";
+    record.isLogSet = section.kind == kLogSetKind;
     if (record.isLogSet) {
         record.logSetName = logSetName;
     } else {
@@ -243,7 +241,7 @@ int removeSetting(LogCfg *record, int settingId) {
 }
 
 text::Fault FileChecker::section(const text::SectionKey &key) {
-    isLogSet_ = key.kind == "logset";
+    isLogSet_ = key.kind == kLogSetKind;
     seen_ = 0;
     uint64_t originatorId = 0;
     bool valid = isLogSet_ || (text::parseDecimal(key.arg, originatorId) && validOriginator(originatorId));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logcfg.h"
@@ -15,10 +16,12 @@
 
 namespace brellog::records {
 
+// The two kinds of section a product's file holds.
+constexpr std::string_view kOriginatorKind = "originator";
+constexpr std::string_view kLogSetKind = "logset";
 extern const text::Rules kProductFileRules;
 text::SectionId originatorSection(uint64_t originatorId);
 text::SectionId logSetSection(std::string_view name);
-bool isOriginator(const text::SectionKey &id);
 
 // An id that can name an originator: neither 0 (a log set's record) nor all bits set.
 bool validOriginator(uint64_t originatorId);

@@ -355,6 +355,16 @@ std::string keyLine(std::string_view key, std::string_view raw) {
 
 size_t Document::nextHeader(size_t from) const { return headerLineFrom(content_, from); }
 
+size_t Document::lineAfter(size_t offset) const { return lineAt(content_, offset).next; }
+
+bool Document::mayBeOfKind(size_t offset, std::string_view kind) const {
+    if (kind.empty()) return true;
+    std::string_view text = content_;
+    size_t at = firstNonBlank(text, offset) + 1;  // past the "["
+    at = firstNonBlank(text, at);
+    return text.compare(at, kind.size(), kind) == 0;
+}
+
 size_t Document::keyAt(size_t offset, std::string &scratch, SectionKey &key) const {
     ScannedLine line = scanLine(content_, offset);
     readHeader(line.body, *rules_, scratch, key);  // checked when the file was parsed
@@ -432,7 +442,22 @@ bool Document::insert(const SectionKey &key, size_t offset) {
     if (offsetAt(i) != 0) return false;
     fill(i, static_cast<uint32_t>(offset + 1), tagOf(hash));
     ++count_;
+    for (size_t rule = 0; rule < rules_->size(); ++rule) {
+        if ((*rules_)[rule].kind != key.kind) continue;
+        ++tallies_[rule].sections;
+        tallies_[rule].argBytes += key.arg.size() + 1;
+    }
     return true;
+}
+
+size_t Document::sectionsOf(std::string_view kind, size_t *argBytes) const {
+    for (size_t rule = 0; rules_ && rule < rules_->size(); ++rule) {
+        if ((*rules_)[rule].kind != kind) continue;
+        if (argBytes) *argBytes = tallies_[rule].argBytes;
+        return tallies_[rule].sections;
+    }
+    if (argBytes) *argBytes = 0;
+    return 0;
 }
 
 std::optional<Section> Document::find(const SectionId &id) const {
@@ -500,6 +525,7 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
     size_t slots = std::max<size_t>(16, (candidates + 1) * 4 / 3 + 1);
     doc.content_ = std::move(content);
     doc.rules_ = &rules;
+    doc.tallies_.assign(rules.size(), {});
     doc.slots_.assign(slots * Document::kSlotSize, 0);
     std::string_view text = doc.content_;
     bool anyNul = memchr(text.data(), '\0', text.size()) != nullptr;

@@ -135,6 +135,10 @@ class Document {
 public:
     std::string_view content() const { return content_; }
     size_t sectionCount() const { return count_; }
+    // The number of sections of one kind that the rules name, and (when asked) the bytes
+    // their arguments take, each with a terminating zero: counted as the parse indexed them,
+    // so that asking costs no pass over the text.
+    size_t sectionsOf(std::string_view kind, size_t *argBytes = nullptr) const;
 
     std::optional<Section> find(const SectionId &id) const;
 
@@ -143,11 +147,22 @@ public:
     // between them are passed over by looking for "[") and copies nothing.
     template <typename Visit>
     void forEachSection(Visit visit) const {
+        forEachSectionOf({}, visit);
+    }
+
+    // The same for the sections of one kind alone (all of them for an empty kind): a header
+    // whose first word does not start with the kind is passed over without being read.
+    template <typename Visit>
+    void forEachSectionOf(std::string_view kind, Visit visit) const {
         std::string scratch;
         SectionKey key;
         for (size_t at = nextHeader(0); at < content_.size();) {
+            if (!mayBeOfKind(at, kind)) {
+                at = nextHeader(lineAfter(at));
+                continue;
+            }
             size_t after = keyAt(at, scratch, key);
-            if (!visit(static_cast<const SectionKey &>(key), at)) return;
+            if ((kind.empty() || key.kind == kind) && !visit(static_cast<const SectionKey &>(key), at)) return;
             at = nextHeader(after);
         }
     }
@@ -168,6 +183,11 @@ private:
     size_t slotCount() const { return slots_.size() / kSlotSize; }
     // The first header line starting at or after the line start `from`; the size when none.
     size_t nextHeader(size_t from) const;
+    // Where the line after the one starting at offset starts.
+    size_t lineAfter(size_t offset) const;
+    // False when the header line at offset surely holds a section of another kind: its first
+    // word after "[" and blanks does not start with kind. True for an empty kind.
+    bool mayBeOfKind(size_t offset, std::string_view kind) const;
     // Reads the header starting at offset into id; returns where the next line starts.
     size_t headerAt(size_t offset, SectionId &id) const;
     // The same as views, into the text or (for a name with escapes) into scratch.
@@ -178,6 +198,11 @@ private:
     static constexpr size_t kSlotSize = 5;
     std::vector<uint8_t> slots_;
     size_t count_ = 0;
+    struct Tally {
+        size_t sections = 0;
+        size_t argBytes = 0;
+    };
+    std::vector<Tally> tallies_;  // by the place of the kind's rule in the rules
 };
 
 // A skim of a text: its header lines and the lines of one key, read in file order without

@@ -18,6 +18,7 @@
 #include "files.h"
 #include "host_file.h"
 #include "product_file.h"
+#include "record_section.h"
 #include "registry.h"
 #include "session.h"
 
@@ -109,8 +110,7 @@ void checkOriginatorNames(const text::Document &doc, const Registered &registere
                           std::unordered_map<std::string, uint64_t> &owners, std::vector<Problem> &problems) {
     const registry::Product &product = registered.product;
     text::LineCounter lines(doc.content());
-    doc.forEachSection([&](const text::SectionKey &id, size_t offset) {
-        if (id.kind != "originator") return true;
+    doc.forEachSectionOf(records::kOriginatorKind, [&](const text::SectionKey &, size_t offset) {
         std::string value;
         for (const text::Entry &entry : doc.sectionAt(offset).entries) {
             if (entry.key != "OIDNames" || !text::decode(entry.raw, value)) continue;

@@ -11,6 +11,7 @@
 #include "files.h"
 #include "numbers.h"
 #include "product_file.h"
+#include "record_section.h"
 
 namespace brellog::registry {
 
@@ -119,8 +120,8 @@ std::string valueOf(const text::Section &section, std::string_view key) {
 
 uint64_t originatorIn(const text::Document &doc, std::string_view name) {
     uint64_t found = BRELLOG_ID_NOT_FOUND;
-    doc.forEachSection([&](const text::SectionKey &id, size_t offset) {
-        if (id.kind != "originator" || !isNameIn(valueOf(doc.sectionAt(offset), "OIDNames"), name)) return true;
+    doc.forEachSectionOf(records::kOriginatorKind, [&](const text::SectionKey &id, size_t offset) {
+        if (!isNameIn(valueOf(doc.sectionAt(offset), "OIDNames"), name)) return true;
         text::parseDecimal(id.arg, found);
         return false;
     });

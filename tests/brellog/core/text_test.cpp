@@ -162,6 +162,35 @@ TEST(Parse, VisitsEverySectionInFileOrderAndNoBracketElsewhere) {
                                                  "originator 3 @" + std::to_string(last)}));
 }
 
+// What a listing asks first, how many sections of a kind and how long their names are,
+// is counted by the parse; a walk over one kind visits exactly its sections, in file order,
+// however their headers are spaced.
+TEST(Parse, CountsAndVisitsTheSectionsOfEachKind) {
+    Document doc = parsed("[originator 7]\n[logset \"a\\\"b\"]\n[ originator 8 ]\n  [logset cd]\n[\toriginator 9]\n");
+    auto visited = [&](std::string_view kind) {
+        std::vector<std::string> found;
+        size_t bytes = 0;
+        doc.forEachSectionOf(kind, [&](const brellog::text::SectionKey &key, size_t) {
+            found.push_back(std::string(key.kind) + " " + std::string(key.arg));
+            bytes += key.arg.size() + 1;
+            return true;
+        });
+        return std::make_pair(found, bytes);
+    };
+    auto [originators, originatorBytes] = visited("originator");
+    EXPECT_EQ(originators, (std::vector<std::string>{"originator 7", "originator 8", "originator 9"}));
+    EXPECT_EQ(originatorBytes, 3 * std::string("7").size() + 3);
+    auto [logSets, logSetBytes] = visited("logset");
+    EXPECT_EQ(logSets, (std::vector<std::string>{"logset a\"b", "logset cd"}));
+    size_t bytes = 0;
+    EXPECT_EQ(doc.sectionsOf("originator"), 3u);
+    EXPECT_EQ(doc.sectionsOf("logset", &bytes), 2u);
+    EXPECT_EQ(bytes, logSetBytes);
+    EXPECT_EQ(doc.sectionsOf("product", &bytes), 0u);
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(visited("").first.size(), 5u);
+}
+
 /* ---- the edit planner ---- */
 
 struct EditCase {
