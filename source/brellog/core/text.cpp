@@ -158,20 +158,25 @@ bool parseHeader(std::string_view inner, const Rules &rules, std::string &scratc
     return false;
 }
 
-// "[kind N]" as the library writes it: one blank, and N in canonical form that surely fits
-// 64 bits. Most headers are of this form, and read here at a fraction of the cost.
-bool writtenNumberHeader(std::string_view line, const Rules &rules, SectionKey &key) {
+// "[kind N]" and "[kind "NAME"]" as the library writes them: one blank, N in canonical form
+// that surely fits 64 bits, NAME quoted without an escape. Most headers are of this form, and
+// read here at a fraction of the cost; any other form is left to parseHeader.
+bool writtenHeader(std::string_view line, const Rules &rules, SectionKey &key) {
     for (const KindRule &rule : rules) {
-        if (rule.arg != ArgKind::Number || line.size() < rule.kind.size() + 4) continue;
-        size_t digits = line.size() - rule.kind.size() - 3;
-        if (digits > 19) continue;
+        if (rule.arg == ArgKind::None || line.size() < rule.kind.size() + 4) continue;
         if (line.compare(1, rule.kind.size(), rule.kind) != 0 || line[rule.kind.size() + 1] != ' ') continue;
-        std::string_view number = line.substr(rule.kind.size() + 2, digits);
-        if (number[0] == '0' && digits > 1) return false;
-        for (char c : number) {
+        std::string_view arg = line.substr(rule.kind.size() + 2, line.size() - rule.kind.size() - 3);
+        if (rule.arg == ArgKind::Name) {
+            std::string_view name;
+            if (arg.size() < 3 || arg[0] != '"' || !plainQuoted(arg, name)) return false;
+            key = {rule.kind, name};
+            return true;
+        }
+        if (arg.size() > 19 || (arg[0] == '0' && arg.size() > 1)) return false;
+        for (char c : arg) {
             if (c < '0' || c > '9') return false;
         }
-        key = {rule.kind, number};
+        key = {rule.kind, arg};
         return true;
     }
     return false;
@@ -180,7 +185,7 @@ bool writtenNumberHeader(std::string_view line, const Rules &rules, SectionKey &
 // A trimmed line that starts with "[" is a header, or a bad line.
 bool readHeader(std::string_view line, const Rules &rules, std::string &scratch, SectionKey &key) {
     if (line.back() != ']') return false;
-    return writtenNumberHeader(line, rules, key) || parseHeader(trim(line.substr(1, line.size() - 2)), rules, scratch, key);
+    return writtenHeader(line, rules, key) || parseHeader(trim(line.substr(1, line.size() - 2)), rules, scratch, key);
 }
 
 bool isHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
