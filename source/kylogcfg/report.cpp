@@ -106,19 +106,21 @@ size_t sequenceLength(const unsigned char *text) {
 std::string ListedText(const char *text) {
     std::string shown;
     const unsigned char *at = reinterpret_cast<const unsigned char *>(text);
+    const unsigned char *kept = at;  /* the start of the bytes shown as they are */
     while (*at != '\0') {
         size_t length = *at >= 0x80 ? sequenceLength(at) : 1;
+        bool control = *at < 0x20 || *at == 0x7f || (length == 0 && *at < 0xa0);
         bool c1 = length == 2 && at[0] == 0xc2 && at[1] < 0xa0;
-        if (*at < 0x20 || *at == 0x7f || (length == 0 && *at < 0xa0)) {
-            appendEscaped(shown, *at);
-        } else if (c1) {
+        size_t step = length == 0 ? 1 : length;
+        if (control || c1) {
+            shown.append(reinterpret_cast<const char *>(kept), static_cast<size_t>(at - kept));
             appendEscaped(shown, at[0]);
-            appendEscaped(shown, at[1]);
-        } else {
-            shown.append(reinterpret_cast<const char *>(at), length == 0 ? 1 : length);
+            if (c1) appendEscaped(shown, at[1]);
+            kept = at + step;
         }
-        at += length == 0 ? 1 : length;
+        at += step;
     }
+    shown.append(reinterpret_cast<const char *>(kept), static_cast<size_t>(at - kept));
     return shown;
 }
 
