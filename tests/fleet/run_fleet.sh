@@ -174,8 +174,9 @@ unchanged_files "damaged: $victim's files are left as they were" \
 stale=()
 for name in "${names[@]}"; do
   [ "$name" = "$victim" ] && continue
-  BRELLOG_CONFIG_DIR="$work/hosts/$name/store" LC_ALL=C.UTF-8 \
-    "$tool" --list --prodid 5 --orgid 7 | grep -qx 'DebugLevel = 5' || stale+=("$name")
+  # Read whole: grep -q leaving the pipe early would end the listing with SIGPIPE.
+  listed=$(BRELLOG_CONFIG_DIR="$work/hosts/$name/store" LC_ALL=C.UTF-8 "$tool" --list --prodid 5 --orgid 7 || true)
+  grep -qx 'DebugLevel = 5' <<<"$listed" || stale+=("$name")
 done
 if [ ${#stale[@]} -eq 0 ]; then
   pass "damaged: every other host's store holds the new value"

@@ -36,7 +36,9 @@ soname=$(readelf -d "$stage/$libdir/libbrellog.so" | sed -n 's/.*SONAME.*\[\(.*\
 # installed one has no run path.
 runpath=$(readelf -d "$build/bin/kylogcfg" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
 [ -z "$runpath" ] || [[ ":$runpath:" != *::* ]] || fail "the build tree's program searches the working folder: '$runpath'"
-! readelf -d "$stage/sbin/kylogcfg" | grep -qE '\((RUNPATH|RPATH)\)' || fail "the installed program keeps a run path"
+# Outputs are read whole before grep -q: a pipe that grep leaves early would end the
+# writer with SIGPIPE, and under pipefail that fails the check (or, negated, passes it).
+! grep -qE '\((RUNPATH|RPATH)\)' <<<"$(readelf -d "$stage/sbin/kylogcfg")" || fail "the installed program keeps a run path"
 
 # Exactly the functions that brellog.h declares are exported.
 exported=$(nm -D --defined-only "$stage/$libdir/libbrellog.so" | awk '$2 == "T" { sub(/@.*/, "", $3); print $3 }' | sort)
@@ -70,6 +72,7 @@ done
 mv "$stage" "$work/moved"
 export PKG_CONFIG_PATH=$work/moved/$libdir/pkgconfig LD_LIBRARY_PATH=$work/moved/$libdir
 cc -Wall -Werror -o "$work/moved-product" "$source/examples/product/product.c" $(pkg-config --cflags --libs brellog)
-ldd "$work/moved-product" | grep -q "$work/moved/$libdir/libbrellog.so.3" || fail "the moved tree's library was not linked"
+loaded=$(ldd "$work/moved-product")  # read whole, as above
+[[ $loaded == *"$work/moved/$libdir/libbrellog.so.3"* ]] || fail "the moved tree's library was not linked"
 [ "$("$work/moved-product" "$config")" = "$expected" ] || fail "the product built against the moved tree"
 echo "installed and built both ways"

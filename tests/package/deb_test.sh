@@ -44,8 +44,10 @@ findings=$(lintian --fail-on error,warning "${debs[@]}" "${ddebs[@]}" 2>&1) || {
 field() { dpkg-deb -f "$build/$1"_*.deb "$2"; }
 [ "$(field brellog-common Architecture)" = all ] || fail "brellog-common is not architecture-independent"
 [ "$(field libbrellog3 Multi-Arch)" = same ] || fail "libbrellog3 is not Multi-Arch: same"
-field libbrellog3 Depends | grep -q "brellog-common (= " || fail "libbrellog3 does not depend on brellog-common"
-field libbrellog3 Depends | grep -q libicu || fail "the library's ICU dependency was not computed"
+# Outputs are read whole before grep -q: a pipe that grep leaves early would end the
+# writer with SIGPIPE, and under pipefail that fails the check.
+grep -q "brellog-common (= " <<<"$(field libbrellog3 Depends)" || fail "libbrellog3 does not depend on brellog-common"
+grep -q libicu <<<"$(field libbrellog3 Depends)" || fail "the library's ICU dependency was not computed"
 synopses=$(for package in "${packages[@]}"; do field "$package" Description | head -n 1; done | sort -u | wc -l)
 [ "$synopses" -eq ${#packages[@]} ] || fail "two packages share a synopsis"
 [ "$(dpkg-deb -I "$build"/libbrellog3_*.deb shlibs | grep -v '^#')" = "libbrellog 3 libbrellog3 (>= 3.4)" ] ||
@@ -58,13 +60,13 @@ tool=$unpacked/usr/sbin/kylogcfg
 library=$(echo "$unpacked"/usr/lib/*/libbrellog.so.3.*)
 hardening-check "$tool" "$library" || fail "hardening-check"
 for binary in "$tool" "$library"; do
-  file "$binary" | grep -q ", stripped" || fail "$binary is not stripped"
+  grep -q ", stripped" <<<"$(file "$binary")" || fail "$binary is not stripped"
   id=$(readelf -n "$binary" | sed -n 's/.*Build ID: //p')
   [ -f "$unpacked/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || fail "no debug symbols for $binary"
 done
 size=$(stat -c %s "$tool")
 [ "$size" -lt $((2 * 1024 * 1024)) ] || fail "the packaged tool has $size bytes"
-readelf -d "$tool" | grep -q 'NEEDED.*\[libbrellog\.so\.3\]' || fail "the tool does not load libbrellog.so.3"
+grep -q 'NEEDED.*\[libbrellog\.so\.3\]' <<<"$(readelf -d "$tool")" || fail "the tool does not load libbrellog.so.3"
 bash "$source/tests/package/symbols_test.sh" "$library" "$source/packaging/debian/lib/symbols" >/dev/null
 
 root=$work/root
@@ -91,13 +93,13 @@ libdir=$(cd "$root" && dirname "$(echo usr/lib/*/libbrellog.so.3)")
 # The installed tool, with the installed library (the scratch root is not in the loader's cache).
 export LD_LIBRARY_PATH=$root/$libdir
 installed=$root/usr/sbin/kylogcfg
-ldd "$installed" | grep -q "$root/$libdir/libbrellog.so.3" || fail "the installed tool did not load the installed library"
+grep -q "$root/$libdir/libbrellog.so.3" <<<"$(ldd "$installed")" || fail "the installed tool did not load the installed library"
 help=$("$installed" --help || true)  # the help ends with status 1, as any run that does nothing
 grep -q -- "--dry-run" <<<"$help" || fail "the installed tool's help: $help"
 mkdir -m 0700 "$work/host"
 export BRELLOG_CONFIG_DIR=$work/host/store
 [ "$("$installed" -a -p 5 -n billing -c "$work/host/billing.cfg")" = "The configuration was added." ] || fail "registration"
-"$installed" -l | grep -q "billing" || fail "listing"
+grep -q "billing" <<<"$("$installed" -l)" || fail "listing"
 unset LD_LIBRARY_PATH BRELLOG_CONFIG_DIR
 
 # A product built against the installed -dev package depends on libbrellog3 as the installed
