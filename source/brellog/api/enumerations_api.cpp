@@ -38,9 +38,17 @@ int sized(uint64_t found, const Delivery &delivery, bool &toDeliver) {
     return delivery.array && !toDeliver ? BRELLOG_TOO_MANY_RECORDS : BRELLOG_OK;
 }
 
-int loadProductRecords(uint64_t productId, session::DocumentPtr &doc) {
+// The product's file, and whether the entries of it that found(file) counts are to be
+// delivered, as sized tells; an invalid delivery is refused before anything is read.
+template <typename Found>
+int loadSized(uint64_t productId, const Delivery &delivery, session::DocumentPtr &doc, bool &toDeliver,
+              Found found) {
+    toDeliver = false;
+    if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
+    *delivery.count = 0;
     std::string path;
-    return registry::loadProductFile(session::Access::Read, productId, path, doc);
+    int status = registry::loadProductFile(session::Access::Read, productId, path, doc);
+    return status == BRELLOG_OK ? sized(found(*doc), delivery, toDeliver) : status;
 }
 
 bool isLogSet(std::string_view kind) { return kind == records::kLogSetKind; }
@@ -114,13 +122,10 @@ int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
 
 extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint64_t capacity, uint64_t *count) {
     return boundary::guardedDelivery(count, [&] {
-        Delivery delivery{ids, capacity, count};
-        if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
-        *count = 0;
         session::DocumentPtr doc;
-        int status = loadProductRecords(productId, doc);
         bool toDeliver = false;
-        if (status == BRELLOG_OK) status = sized(sectionCount(*doc, true), delivery, toDeliver);
+        int status = loadSized(productId, {ids, capacity, count}, doc, toDeliver,
+                               [](const text::Document &file) { return sectionCount(file, true); });
         if (!toDeliver) return status;
         doc->forEachSectionOf(records::kOriginatorKind, [&](const text::SectionKey &id, size_t) {
             text::parseDecimal(id.arg, ids[(*count)++]);
@@ -132,15 +137,12 @@ extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint6
 
 extern "C" int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t capacity, uint64_t *count) {
     return boundary::guardedDelivery(count, [&] {
-        Delivery delivery{names, capacity, count};
-        if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
-        *count = 0;
         session::DocumentPtr doc;
-        int status = loadProductRecords(productId, doc);
-        size_t bytes = 0;
-        uint64_t found = status == BRELLOG_OK ? logSetCount(*doc, bytes) : 0;
         bool toDeliver = false;
-        if (status == BRELLOG_OK) status = sized(found, delivery, toDeliver);
+        size_t bytes = 0;
+        uint64_t found = 0;
+        int status = loadSized(productId, {names, capacity, count}, doc, toDeliver,
+                               [&](const text::Document &file) { return found = logSetCount(file, bytes); });
         if (!toDeliver || found == 0) return status;
         return deliverLogSetNames(*doc, bytes, names, *count);
     });
@@ -170,13 +172,10 @@ extern "C" int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_
 extern "C" int brelLogReadProdIDCfg(void *, uint64_t productId, uint64_t capacity, LogCfg **records,
                                     uint64_t *count) {
     return boundary::guardedDelivery(count, [&] {
-        Delivery delivery{records, capacity, count};
-        if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
-        *count = 0;
         session::DocumentPtr doc;
-        int status = loadProductRecords(productId, doc);
         bool toDeliver = false;
-        if (status == BRELLOG_OK) status = sized(sectionCount(*doc, false), delivery, toDeliver);
+        int status = loadSized(productId, {records, capacity, count}, doc, toDeliver,
+                               [](const text::Document &file) { return sectionCount(file, false); });
         if (!toDeliver) return status;
         doc->forEachSection([&](const text::SectionKey &, size_t offset) {
             status = deliver(productId, doc->sectionAt(offset), &records[(*count)++]);
