@@ -235,6 +235,17 @@ int brelLogReadProdIDCfg(void *reserved, uint64_t productId, uint64_t capacity,
  * with brelLogFreeCfg when done with it, and never frees the record itself. */
 int brelLogReadAllCfg(void *reserved, uint64_t capacity, LogCfg **records,
                       uint64_t *count);
+/* Unlike the enumerations above, the names of the product's log sets in pieces, for a
+ * listing that holds one piece at a time however many there are: at most capacity names (capacity > 0) from position first,
+ * 0 being the first in the order of its file; *count is how many were stored, fewer than
+ * capacity only when the last name is among them (0 when first is past it). A walk that
+ * starts at 0 reads the file; each piece that goes on from where the one before ended
+ * comes from that same version of it, even when another process replaces the file
+ * meanwhile, so the pieces together list one version. The names are the library's until
+ * the next call of brelLogGetLogSetsFrom (whose piece replaces them) or brelLog_cleanup.
+ * It fails as the others do, with *count 0; BRELLOG_INVALID_ARGUMENT without an array. */
+int brelLogGetLogSetsFrom(uint64_t productId, uint64_t first, char **names, uint64_t capacity,
+                          uint64_t *count);
 int IsDefaultOriginator(uint64_t originatorId);
 
 /* ---- records ----

@@ -38,11 +38,22 @@ int ListAllProducts(void) {
     return 0;
 }
 
+/* How many log set names a listing holds at a time, however many the product has. */
+const uint64_t LOG_SET_PIECE = 4096;
+
+void printLogSets(char *const *names, uint64_t count) {
+    for (uint64_t i = 0; i < count; i++) printf("%s\n", ListedText(names[i]).c_str());
+}
+
 int ListAllOriginators(uint64_t productId) {
     std::vector<uint64_t> originators;
-    std::vector<char *> logSets;
-    int status = ReadProductTargets(productId, originators, logSets);
-    if (status != 0) return status;
+    std::vector<char *> names(LOG_SET_PIECE);
+    uint64_t count = 0;
+    /* The first piece of log sets is read before anything is printed, so that a file that
+     * cannot be read prints nothing; the pieces after it come from the version it read. */
+    int status = ReadOriginatorIds(productId, originators);
+    if (status == 0) status = brelLogGetLogSetsFrom(productId, 0, names.data(), LOG_SET_PIECE, &count);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATORS, "messages", ID_ARG, productId);
     for (uint64_t originator : originators) {
         if (IsDefaultOriginator(originator)) {
@@ -51,9 +62,14 @@ int ListAllOriginators(uint64_t productId) {
             printf("%lu\n", originator);
         }
     }
-    if (logSets.empty()) return 0;
+    if (count == 0) return 0;
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, productId);
-    for (const char *logSet : logSets) printf("%s\n", ListedText(logSet).c_str());
+    for (uint64_t first = 0; count > 0; first += LOG_SET_PIECE) {
+        printLogSets(names.data(), count);
+        if (count < LOG_SET_PIECE) return 0;
+        status = brelLogGetLogSetsFrom(productId, first + LOG_SET_PIECE, names.data(), LOG_SET_PIECE, &count);
+        if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    }
     return 0;
 }
 

@@ -1,9 +1,11 @@
 /* End to end, a product with more originators than the library's first capacity for one
  * product's records: 300 originators, each added by a run of its own while others run at
- * the same time, are all kept, and the text and JSON listings show every one of them.
+ * the same time, are all kept, and the text and JSON listings show every one of them. And a
+ * product of more log sets than the listing holds at a time: every one is listed.
  * SPDX-License-Identifier: MIT */
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +80,29 @@ TEST_F(ManyOriginators, AnEditOfAllReachesEveryOne) {
         std::vector<std::string> lines = e2e::lines(r.out);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "DebugLevel = 5"), lines.end()) << "originator " << originator;
     }
+}
+
+// A file of 9,000 log sets, written as an administrator might, in an order that is not the
+// names' own: the text listing, which reads them a piece at a time, and the JSON listing,
+// which reads them whole, give each once and in the order of the file.
+TEST(ManyLogSets, BothListingsGiveEveryOneInTheOrderOfTheFile) {
+    e2e::Store store;
+    std::string config = store.path("audit.cfg");
+    std::vector<std::string> names;
+    std::ofstream file(config);
+    for (int i = 0; i < 9000; ++i) {
+        names.push_back("set" + std::to_string(i * 7919 % 9000));
+        file << "[logset \"" << names.back() << "\"]\nFileName = " << names.back() << ".log\n";
+    }
+    file.close();
+    ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "audit", "-c", config}).status, 0);
+
+    e2e::Result text = store.run({"--list", "-p", "5", "-q"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(e2e::lines(text.out), names);
+    e2e::Result json = store.run({"--list", "--json", "-p", "5"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("logSets").get<std::vector<std::string>>(), names);
 }
 
 }  // namespace

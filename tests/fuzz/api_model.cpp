@@ -66,9 +66,18 @@ struct Registration {
     std::string path;
 };
 
+// The walk over a product's log set names in pieces that the library holds: the names of
+// the version it started on.
+struct Walk {
+    bool open = false;
+    uint64_t productId = 0;
+    std::vector<std::string> names;
+};
+
 struct Model {
     std::vector<Registration> registry;  // in the registry's order
     std::map<std::string, File> files;   // every file the library created, registered or not
+    Walk walk;                           // until the run ends
 };
 
 Model gModel;
@@ -509,14 +518,49 @@ void listAllOriginators(Input &in) {
     }
 }
 
+// A piece of log set names: from the version the open walk of the product started on when it
+// goes on, else from the file as it is now, which starts the walk.
+void listLogSetPiece(Input &in) {
+    uint64_t productId = in.productId();
+    uint64_t first = in.data.ConsumeIntegralInRange<uint64_t>(0, 5);
+    uint64_t capacity = in.data.ConsumeIntegralInRange<uint64_t>(1, 3);
+    trace("brelLogGetLogSetsFrom(" + std::to_string(productId) + ", " + std::to_string(first) + ", capacity " +
+          std::to_string(capacity) + ")");
+    Walk &walk = gModel.walk;
+    if (first == 0 || !walk.open || walk.productId != productId) {
+        walk = Walk();
+        if (File *file = fileOf(productId)) {
+            walk = {true, productId, {}};
+            for (const auto &entry : file->order) {
+                if (entry.first) walk.names.push_back(file->logSets[entry.second].name);
+            }
+        }
+    }
+    char *names[3];
+    uint64_t count = 99;
+    int status = brelLogGetLogSetsFrom(productId, first, names, capacity, &count);
+    if (!walk.open) {
+        expectStatus(status, BRELLOG_NO_PRODUCT, "a piece of a product without a file");
+        expect(count == 0, "a failed piece has a count");
+        return;
+    }
+    expectStatus(status, BRELLOG_OK, "a piece of log set names");
+    size_t left = first < walk.names.size() ? walk.names.size() - first : 0;
+    expect(count == std::min<uint64_t>(capacity, left), "a piece of log set names holds another number");
+    for (uint64_t i = 0; i < count && i < capacity; ++i) {
+        expect(walk.names[first + i] == names[i], "a piece of log set names differs");
+    }
+}
+
 void endRun(Input &) {
+    gModel.walk = Walk();
     trace("brelLog_cleanup(1)");
     expectStatus(brelLog_cleanup(1), BRELLOG_OK, "an end of a run");
 }
 
 // One call, as the next byte picks it; the reads, writes and registrations come more often.
 void nextCall(Input &in) {
-    switch (in.data.ConsumeIntegralInRange(0, 18)) {
+    switch (in.data.ConsumeIntegralInRange(0, 19)) {
     case 0: case 1: registerProduct(in); break;
     case 2: unregisterProduct(in); break;
     case 3: case 4: readOriginator(in); break;
@@ -531,6 +575,7 @@ void nextCall(Input &in) {
     case 15: listRecords(in); break;
     case 16: listAllOriginators(in); break;
     case 17: deleteFile(in); break;
+    case 18: listLogSetPiece(in); break;
     default: endRun(in); break;
     }
 }

@@ -72,7 +72,7 @@ TEST_F(ListingTest, AFailedEnumerationOfAProductsTargetsIsReported)
     select(OP_LIST_ORIGINATORS);
     fake::originators = {7};
     fake::records.push_back(fake::logSetRecord(5, "audit"));
-    for (const char *failing : {"brelLogGetAllOriginators", "brelLogGetAllLogSets"}) {
+    for (const char *failing : {"brelLogGetAllOriginators", "brelLogGetLogSetsFrom"}) {
         SCOPED_TRACE(failing);
         fake::status = {{failing, BRELLOG_NO_PRODUCT}};
         EXPECT_EQ(run(), BRELLOG_NO_PRODUCT);
@@ -93,8 +93,47 @@ TEST_F(ListingTest, OriginatorsAndLogSetsAreListedFromTheirIdsAndNames)
     EXPECT_EQ(lines, "Default\n7\naudit\ntrace\n");
     EXPECT_EQ(out(), heading(3) + heading(8));
     EXPECT_EQ(fake::calls, (std::vector<std::string>{"count brelLogGetAllOriginators 5", "brelLogGetAllOriginators 5",
-                                                     "count brelLogGetAllLogSets 5", "brelLogGetAllLogSets 5",
-                                                     "message kylogcfg/messages/3", "message kylogcfg/messages/8"}));
+                                                     "brelLogGetLogSetsFrom 5 0", "message kylogcfg/messages/3",
+                                                     "message kylogcfg/messages/8"}));
+}
+
+// Log sets are read a piece at a time, each piece from where the one before ended, until a
+// piece comes short: every name once, in order, under one heading, whether the last piece is
+// full (4096) or not.
+class LogSetPieceTest : public ListingTest, public ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(LogSetPieceTest, LogSetsBeyondOnePieceAreListedEachOnceInOrder)
+{
+    const uint64_t piece = 4096;
+    const uint64_t total = GetParam();
+    select(OP_LIST_ORIGINATORS);
+    std::string expected;
+    for (uint64_t i = 0; i < total; i++) {
+        std::string name = "s" + std::to_string(i);
+        fake::records.push_back(fake::logSetRecord(5, name.c_str()));
+        expected += name + "\n";
+    }
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(out(), heading(3) + heading(8));
+    std::vector<std::string> pieces;
+    for (uint64_t first = 0; first <= total; first += piece) {
+        pieces.push_back("brelLogGetLogSetsFrom 5 " + std::to_string(first));
+    }
+    EXPECT_EQ(fake::callsStartingWith("brelLogGetLogSetsFrom"), pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, LogSetPieceTest, ::testing::Values(4096, 2 * 4096 + 1));
+
+// A piece after the first that fails is reported, and the run fails with it.
+TEST_F(ListingTest, ALaterPieceOfLogSetsThatFailsFailsTheListing)
+{
+    select(OP_LIST_ORIGINATORS);
+    for (int i = 0; i < 5000; i++) fake::records.push_back(fake::logSetRecord(5, ("s" + std::to_string(i)).c_str()));
+    fake::callStatus["brelLogGetLogSetsFrom 5 4096"] = BRELLOG_NO_MEMORY;
+    EXPECT_EQ(run(), BRELLOG_NO_MEMORY);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_MEMORY));
+    EXPECT_EQ(lines.rfind("s4095\n"), lines.size() - 6);
 }
 
 TEST_F(ListingTest, AFailedOriginatorReadPrintsNoReport)

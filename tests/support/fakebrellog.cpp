@@ -242,6 +242,19 @@ int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t capacity, ui
     return result;
 }
 
+int brelLogGetLogSetsFrom(uint64_t productId, uint64_t first, char **names, uint64_t capacity, uint64_t *count) {
+    int result = fake::logged("brelLogGetLogSetsFrom", productId, first);
+    *count = 0;
+    if (result != BRELLOG_OK) return result;
+    uint64_t position = 0;
+    for (const LogCfg &record : fake::records) {
+        if (!record.logSetName || position++ < first) continue;
+        if (*count == capacity) break;
+        names[(*count)++] = record.logSetName;
+    }
+    return result;
+}
+
 int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
     int result = fake::enumerationLogged("brelLogGetAllProductsEx", ids);
     if (!fake::fits(result, fake::products.size(), ids, capacity, count)) return result;

@@ -48,7 +48,7 @@ extern std::vector<uint64_t> originators;
 extern std::vector<std::pair<uint64_t, std::optional<std::string>>> products;
 
 // brelLogReadProdIDCfg and brelLogReadAllCfg deliver pointers to these records, and
-// brelLogGetAllLogSets the names of those that have one. Build them with originatorRecord and logSetRecord.
+// brelLogGetAllLogSets and brelLogGetLogSetsFrom the names of those that have one. Build them with originatorRecord and logSetRecord.
 extern std::vector<LogCfg> records;
 
 // What brelLogReadCfg and brelLogReadlogsetCfg copy into the caller's record (its texts

@@ -2,12 +2,14 @@
  * registered products, and the originator records of all products. Each counts what it
  * would deliver before it delivers anything: more than the caller's capacity is
  * BRELLOG_TOO_MANY_RECORDS and nothing delivered, and a call without an array learns the
- * number. What they deliver belongs to the library until brelLog_cleanup.
+ * number. What they deliver belongs to the library until brelLog_cleanup. And the walk
+ * over a product's log set names in pieces, which holds one piece at a time.
  * SPDX-License-Identifier: MIT */
 #include <algorithm>
 
 #include "boundary.h"
 #include "brellog.h"
+#include "enumerations.h"
 #include "owned.h"
 #include "product_file.h"
 #include "record_section.h"
@@ -96,6 +98,64 @@ int deliverLogSetNames(const text::Document &doc, size_t bytes, char **names, ui
     return BRELLOG_OK;
 }
 
+// A walk over one product's log set names, a piece at a time: the version of the file it
+// started on (kept, so that every piece comes from it), the position of the name that comes
+// next and where the walk goes on in the text, and the names of the piece handed out last,
+// which the next piece replaces.
+struct LogSetWalk {
+    uint64_t productId = 0;
+    session::DocumentPtr doc;
+    uint64_t next = 0;
+    size_t from = 0;
+    std::vector<char> piece;
+};
+
+LogSetWalk &logSetWalk() {
+    static LogSetWalk instance;
+    return instance;
+}
+
+// Starts the walk over the product's log set names on the version of its file read now.
+int startWalk(uint64_t productId, LogSetWalk &walk) {
+    walk = LogSetWalk();
+    std::string path;
+    int status = registry::loadProductFile(session::Access::Read, productId, path, walk.doc);
+    if (status != BRELLOG_OK) {
+        walk.doc = nullptr;
+        return status;
+    }
+    walk.productId = productId;
+    return BRELLOG_OK;
+}
+
+// Up to capacity names of the walk's version from position first, copied one after another
+// into the walk's piece, which replaces the piece before it. A walk asked for the position
+// where it stopped goes on from there; asked for any other, it counts from the start again.
+void deliverPiece(LogSetWalk &walk, uint64_t first, char **names, uint64_t capacity, uint64_t &count) {
+    if (first < walk.next) {
+        walk.next = 0;
+        walk.from = 0;
+    }
+    std::vector<size_t> starts;
+    walk.piece.clear();
+    uint64_t skip = first - walk.next;
+    walk.from = walk.doc->forEachSectionOf(
+        records::kLogSetKind,
+        [&](const text::SectionKey &id, size_t) {
+            if (skip > 0) {
+                --skip;
+                return true;
+            }
+            starts.push_back(walk.piece.size());
+            walk.piece.insert(walk.piece.end(), id.arg.begin(), id.arg.end());
+            walk.piece.push_back('\0');
+            return starts.size() < capacity;
+        },
+        walk.from);
+    walk.next = first - skip + starts.size();
+    for (size_t start : starts) names[count++] = walk.piece.data() + start;
+}
+
 struct ProductFile {
     uint64_t id;
     session::DocumentPtr doc;
@@ -145,6 +205,27 @@ extern "C" int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t c
                                [&](const text::Document &file) { return found = logSetCount(file, bytes); });
         if (!toDeliver || found == 0) return status;
         return deliverLogSetNames(*doc, bytes, names, *count);
+    });
+}
+
+namespace brellog::enumerations {
+
+void releaseWalk() { logSetWalk() = LogSetWalk(); }
+
+}  // namespace brellog::enumerations
+
+extern "C" int brelLogGetLogSetsFrom(uint64_t productId, uint64_t first, char **names, uint64_t capacity,
+                                    uint64_t *count) {
+    return boundary::guardedDelivery(count, [&] {
+        if (!count || !names || capacity == 0) return BRELLOG_INVALID_ARGUMENT;
+        *count = 0;
+        LogSetWalk &walk = logSetWalk();
+        if (first == 0 || !walk.doc || walk.productId != productId) {
+            int status = startWalk(productId, walk);
+            if (status != BRELLOG_OK) return status;
+        }
+        deliverPiece(walk, first, names, capacity, *count);
+        return BRELLOG_OK;
     });
 }
 

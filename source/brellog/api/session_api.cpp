@@ -12,6 +12,7 @@
 #include "boundary.h"
 #include "brellog.h"
 #include "check.h"
+#include "enumerations.h"
 #include "owned.h"
 #include "registry.h"
 #include "resolve.h"
@@ -44,6 +45,7 @@ int cleanup() {
     // Everything the run held is let go together.
     resolve::ClosingBatch closing;
     owned::releaseAll();
+    enumerations::releaseWalk();
     registry::release();
     session::release();
     handed() = Handed();

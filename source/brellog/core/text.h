@@ -151,20 +151,23 @@ public:
     }
 
     // The same for the sections of one kind alone (all of them for an empty kind): a header
-    // whose first word does not start with the kind is passed over without being read.
+    // whose first word does not start with the kind is passed over without being read. The
+    // walk starts at the line start `from`; it returns where a walk that goes on after the
+    // section that stopped it starts (the size when it ran to the end).
     template <typename Visit>
-    void forEachSectionOf(std::string_view kind, Visit visit) const {
+    size_t forEachSectionOf(std::string_view kind, Visit visit, size_t from = 0) const {
         std::string scratch;
         SectionKey key;
-        for (size_t at = nextHeader(0); at < content_.size();) {
+        for (size_t at = nextHeader(from); at < content_.size();) {
             if (!mayBeOfKind(at, kind)) {
                 at = nextHeader(lineAfter(at));
                 continue;
             }
             size_t after = keyAt(at, scratch, key);
-            if ((kind.empty() || key.kind == kind) && !visit(static_cast<const SectionKey &>(key), at)) return;
+            if ((kind.empty() || key.kind == kind) && !visit(static_cast<const SectionKey &>(key), at)) return after;
             at = nextHeader(after);
         }
+        return content_.size();
     }
 
     // The whole section whose header starts at offset (as forEachSection reports it).

@@ -68,6 +68,79 @@ TEST_F(EnumerationTest, LogSetNamesInTheOrderOfTheFile) {
     EXPECT_EQ(count, 0u);
 }
 
+// The names of a walk in pieces of capacity, from 0 until a piece comes short; each piece's
+// count is checked to be capacity, but for the last.
+std::vector<std::string> walkInPieces(uint64_t productId, uint64_t capacity) {
+    std::vector<std::string> walked;
+    std::vector<char *> names(capacity);
+    uint64_t count = capacity;
+    for (uint64_t first = 0; count == capacity; first += count) {
+        EXPECT_EQ(brelLogGetLogSetsFrom(productId, first, names.data(), capacity, &count), BRELLOG_OK);
+        EXPECT_LE(count, capacity);
+        walked.insert(walked.end(), names.begin(), names.begin() + static_cast<ptrdiff_t>(count));
+    }
+    return walked;
+}
+
+// Pieces of any capacity, walked to the end, give every name once and in the order of the
+// file, escapes decoded; a piece past the end gives none, and a position other than where
+// the walk stopped is still counted right.
+TEST_F(EnumerationTest, PiecesOfLogSetNamesTogetherAreAllOfThemInOrder) {
+    addProduct(7);
+    const std::vector<std::string> all{"nightly", "a", "quote\"d", "Default", "audit.trail-2"};
+    addOriginator(7, 5);
+    for (const std::string &name : all) {
+        addLogSet(7, name.c_str());
+        addOriginator(7, 6 + name.size());
+    }
+    for (uint64_t capacity = 1; capacity <= all.size() + 1; ++capacity) {
+        SCOPED_TRACE(capacity);
+        EXPECT_EQ(walkInPieces(7, capacity), all);
+    }
+    char *names[2] = {nullptr};
+    uint64_t count = 9;
+    EXPECT_EQ(brelLogGetLogSetsFrom(7, 9, names, 2, &count), BRELLOG_OK);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(brelLogGetLogSetsFrom(7, 3, names, 2, &count), BRELLOG_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(names[0], "Default");
+    ASSERT_EQ(brelLogGetLogSetsFrom(7, 1, names, 2, &count), BRELLOG_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(names[0], "a");
+    EXPECT_STREQ(names[1], "quote\"d");
+}
+
+// A walk keeps the version of the file it started on: a log set removed before where it has
+// got to, and one added after, change none of its later pieces; a walk from 0 sees both.
+TEST_F(EnumerationTest, AWalkInPiecesListsTheVersionItStartedOn) {
+    addProduct(7);
+    for (const char *name : {"a", "b", "c", "d"}) addLogSet(7, name);
+    char *names[2] = {nullptr};
+    uint64_t count = 0;
+    ASSERT_EQ(brelLogGetLogSetsFrom(7, 0, names, 2, &count), BRELLOG_OK);
+    ASSERT_EQ(brelLogRemoveLogSetCfg(7, "a"), BRELLOG_OK);
+    addLogSet(7, "e");
+    ASSERT_EQ(brelLogGetLogSetsFrom(7, 2, names, 2, &count), BRELLOG_OK);
+    EXPECT_EQ(std::vector<std::string>(names, names + count), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(walkInPieces(7, 2), (std::vector<std::string>{"b", "c", "d", "e"}));
+}
+
+TEST_F(EnumerationTest, APieceNeedsAnArrayAndAProduct) {
+    addProduct(7);
+    addLogSet(7, "a");
+    char *names[1] = {nullptr};
+    uint64_t count = 9;
+    EXPECT_EQ(brelLogGetLogSetsFrom(7, 0, nullptr, 0, &count), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(brelLogGetLogSetsFrom(7, 0, names, 0, &count), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(brelLogGetLogSetsFrom(7, 0, names, 1, nullptr), BRELLOG_INVALID_ARGUMENT);
+    count = 9;
+    EXPECT_EQ(brelLogGetLogSetsFrom(8, 0, names, 1, &count), BRELLOG_NO_PRODUCT);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(brelLogGetLogSetsFrom(7, 0, names, 1, &count), BRELLOG_OK);
+    EXPECT_EQ(count, 1u);
+}
+
 // One enumeration, called with the capacity given, into an array of 8 slots or none; what
 // it delivered, as the numbers or pointers of the slots it wrote.
 struct Enumeration {
