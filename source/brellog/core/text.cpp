@@ -440,9 +440,8 @@ void Document::grow() {
     }
 }
 
-bool Document::insert(const SectionKey &key, size_t offset) {
+bool Document::insert(const SectionKey &key, size_t offset, uint64_t hash) {
     if ((count_ + 1) * 4 > slotCount() * 3) grow();
-    uint64_t hash = hashOf(key);
     size_t i = slotOf(key, hash);
     if (offsetAt(i) != 0) return false;
     fill(i, static_cast<uint32_t>(offset + 1), tagOf(hash));
@@ -453,6 +452,20 @@ bool Document::insert(const SectionKey &key, size_t offset) {
         tallies_[rule].argBytes += key.arg.size() + 1;
     }
     return true;
+}
+
+void Document::readAhead(size_t from, Ahead &ahead) const {
+    ahead.offset = SIZE_MAX;
+    size_t next = nextHeader(from);
+    if (next >= content_.size()) return;
+    std::string scratch;
+    SectionKey key;
+    std::string_view text = content_;
+    if (!readHeader(scanLine(text, next).body, *rules_, scratch, key)) return;
+    bool inText = key.arg.empty() || (key.arg.data() >= text.data() && key.arg.data() < text.data() + text.size());
+    if (!inText) return;
+    ahead = {next, key, hashOf(key)};
+    __builtin_prefetch(&slots_[firstSlot(ahead.hash, slotCount()) * kSlotSize]);
 }
 
 size_t Document::sectionsOf(std::string_view kind, size_t *argBytes) const {
@@ -482,9 +495,10 @@ bool holdsNul(std::string_view text, size_t at) {
 
 // What is wrong with a header line as it reads; its section stays refused until every
 // check has passed.
-Fault headerFault(ParseState &state, std::string_view line, bool nul) {
+Fault headerFault(ParseState &state, std::string_view line, bool nul, const SectionKey *readAhead) {
     state.in = InSection::Refused;
-    bool read = readHeader(line, state.rules, state.scratch, state.key);
+    if (readAhead) state.key = *readAhead;
+    bool read = readAhead || readHeader(line, state.rules, state.scratch, state.key);
     if (nul) return Fault::NulByte;
     return read ? Fault::None : Fault::BadHeader;
 }
@@ -537,6 +551,7 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
     ParseState state{rules, checker, InSection::None, {}, {}};
     size_t firstBad = 0;
     size_t number = 0;
+    Document::Ahead ahead;
     for (size_t at = 0; at < text.size();) {
         ScannedLine line = scanLine(text, at);
         size_t start = at;
@@ -546,9 +561,12 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
         bool nul = anyNul && holdsNul(text, start);
         Fault fault = Fault::None;
         if (line.kind == LineKind::Header) {
-            fault = headerFault(state, line.body, nul);
-            if (fault == Fault::None && !doc.insert(state.key, start)) fault = Fault::SectionTwice;
+            bool known = ahead.offset == start;
+            fault = headerFault(state, line.body, nul, known ? &ahead.key : nullptr);
+            if (fault == Fault::None && !doc.insert(state.key, start, known ? ahead.hash : hashOf(state.key)))
+                fault = Fault::SectionTwice;
             if (fault == Fault::None) fault = sectionFault(state);
+            doc.readAhead(at, ahead);
         } else {
             fault = entryFault(state, line, nul);
         }

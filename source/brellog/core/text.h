@@ -175,7 +175,19 @@ public:
 
 private:
     friend size_t parse(std::string, const Rules &, Checker *, Document &, std::vector<LineProblem> *);
-    bool insert(const SectionKey &key, size_t offset);
+    // A header read ahead of the parse, so that the slot of the index it will probe first is
+    // being fetched while the lines before it are checked: where it starts (none: the size_t
+    // maximum), its key as views into the text, and the key's hash.
+    struct Ahead {
+        size_t offset = SIZE_MAX;
+        SectionKey key;
+        uint64_t hash = 0;
+    };
+    // Reads the first header line at or after the line start `from` into ahead, when it is a
+    // header of the rules whose key lies in the text (a name with escapes is read when the
+    // parse gets there), and asks for its first slot.
+    void readAhead(size_t from, Ahead &ahead) const;
+    bool insert(const SectionKey &key, size_t offset, uint64_t hash);
     size_t slotOf(const SectionKey &key, uint64_t hash) const;
     void grow();
     // A slot is a header offset + 1 (0 for an empty slot) and a byte of the hash of its
