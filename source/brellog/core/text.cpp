@@ -461,10 +461,11 @@ void Document::readAhead(size_t from, Ahead &ahead) const {
     std::string scratch;
     SectionKey key;
     std::string_view text = content_;
-    if (!readHeader(scanLine(text, next).body, *rules_, scratch, key)) return;
+    ScannedLine line = scanLine(text, next);
+    if (!readHeader(line.body, *rules_, scratch, key)) return;
     bool inText = key.arg.empty() || (key.arg.data() >= text.data() && key.arg.data() < text.data() + text.size());
     if (!inText) return;
-    ahead = {next, key, hashOf(key)};
+    ahead = {next, line.body, line.end, line.next, key, hashOf(key)};
     __builtin_prefetch(&slots_[firstSlot(ahead.hash, slotCount()) * kSlotSize]);
 }
 
@@ -553,7 +554,8 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
     size_t number = 0;
     Document::Ahead ahead;
     for (size_t at = 0; at < text.size();) {
-        ScannedLine line = scanLine(text, at);
+        bool known = ahead.offset == at;
+        ScannedLine line = known ? ScannedLine{LineKind::Header, ahead.line, {}, ahead.end, ahead.next} : scanLine(text, at);
         size_t start = at;
         at = line.next;
         ++number;
@@ -561,7 +563,6 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
         bool nul = anyNul && holdsNul(text, start);
         Fault fault = Fault::None;
         if (line.kind == LineKind::Header) {
-            bool known = ahead.offset == start;
             fault = headerFault(state, line.body, nul, known ? &ahead.key : nullptr);
             if (fault == Fault::None && !doc.insert(state.key, start, known ? ahead.hash : hashOf(state.key)))
                 fault = Fault::SectionTwice;

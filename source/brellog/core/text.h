@@ -176,10 +176,14 @@ public:
 private:
     friend size_t parse(std::string, const Rules &, Checker *, Document &, std::vector<LineProblem> *);
     // A header read ahead of the parse, so that the slot of the index it will probe first is
-    // being fetched while the lines before it are checked: where it starts (none: the size_t
-    // maximum), its key as views into the text, and the key's hash.
+    // being fetched while the lines before it are checked: where its line starts (none: the
+    // size_t maximum), its trimmed text, where the line ends and the next one starts, its key
+    // as views into the text, and the key's hash.
     struct Ahead {
         size_t offset = SIZE_MAX;
+        std::string_view line;
+        size_t end = 0;
+        size_t next = 0;
         SectionKey key;
         uint64_t hash = 0;
     };
