@@ -41,8 +41,16 @@ int ListAllProducts(void) {
 /* How many log set names a listing holds at a time, however many the product has. */
 const uint64_t LOG_SET_PIECE = 4096;
 
-void printLogSets(char *const *names, uint64_t count) {
-    for (uint64_t i = 0; i < count; i++) printf("%s\n", ListedText(names[i]).c_str());
+/* The heading and the names of the first piece, already read (count of them), then each
+ * piece after it, read into the same names, until a piece comes short. */
+int printLogSets(uint64_t productId, std::vector<char *> &names, uint64_t count) {
+    PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, productId);
+    for (uint64_t first = 0;; first += LOG_SET_PIECE) {
+        for (uint64_t i = 0; i < count; i++) printf("%s\n", ListedText(names[i]).c_str());
+        if (count < LOG_SET_PIECE) return 0;
+        int status = brelLogGetLogSetsFrom(productId, first + LOG_SET_PIECE, names.data(), LOG_SET_PIECE, &count);
+        if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    }
 }
 
 int ListAllOriginators(uint64_t productId) {
@@ -62,15 +70,7 @@ int ListAllOriginators(uint64_t productId) {
             printf("%lu\n", originator);
         }
     }
-    if (count == 0) return 0;
-    PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, productId);
-    for (uint64_t first = 0; count > 0; first += LOG_SET_PIECE) {
-        printLogSets(names.data(), count);
-        if (count < LOG_SET_PIECE) return 0;
-        status = brelLogGetLogSetsFrom(productId, first + LOG_SET_PIECE, names.data(), LOG_SET_PIECE, &count);
-        if (status != 0) return PrintLibraryStatus(hresource.err, status);
-    }
-    return 0;
+    return count == 0 ? 0 : printLogSets(productId, names, count);
 }
 
 }  // namespace
