@@ -119,13 +119,10 @@ LogSetWalk &logSetWalk() {
 int startWalk(uint64_t productId, LogSetWalk &walk) {
     walk = LogSetWalk();
     std::string path;
-    int status = registry::loadProductFile(session::Access::Read, productId, path, walk.doc);
-    if (status != BRELLOG_OK) {
-        walk.doc = nullptr;
-        return status;
-    }
-    walk.productId = productId;
-    return BRELLOG_OK;
+    session::DocumentPtr doc;
+    int status = registry::loadProductFile(session::Access::Read, productId, path, doc);
+    if (status == BRELLOG_OK) walk = {productId, doc, 0, 0, {}};
+    return status;
 }
 
 // Up to capacity names of the walk's version from position first, copied one after another
