@@ -1,30 +1,36 @@
 /* The library's enumerations read whole: a product's originator ids, log set names and
- * records, the registered products and the records of every product. Each asks the library
- * first how many there are and then for exactly that many, so that no listing or walk over
- * every record ever works on a part taken for the whole, and none holds room it never fills.
+ * records, the registered products and the records of every product. Each is asked first
+ * with room for 200 entries, which holds all of them for most products in one call; when
+ * they do not fit, the library is asked how many there are and then for exactly that many,
+ * so that no listing or walk over every record ever works on a part taken for the whole.
  * SPDX-License-Identifier: MIT */
 #include "operations.h"
 
 namespace {
 
+/* The room of the first call: the 200 originators that the validation asks for. */
+const uint64_t FIRST_CAPACITY = 200;
+
 /* How often the tool asks again when another process added entries between the count and
  * the delivery; past that it reports the library's status. */
 const int REPEATS_AFTER_GROWTH = 3;
 
-/* Calls the enumeration without an array to learn the count, then with an array of exactly
- * that size; entries holds what it delivered on success and nothing otherwise. */
+/* Calls the enumeration with room for FIRST_CAPACITY entries; when more are found, without
+ * an array to learn the count and then with an array of exactly that size. entries holds
+ * what it delivered on success and nothing otherwise. */
 template <typename Entry, typename Enumeration>
 int ReadWhole(std::vector<Entry> &entries, Enumeration enumerate) {
-    int status = BRELLOG_TOO_MANY_RECORDS;
+    entries.assign(FIRST_CAPACITY, Entry());
+    uint64_t count = 0;
+    int status = enumerate(entries.data(), FIRST_CAPACITY, &count);
     for (int attempt = 0; attempt <= REPEATS_AFTER_GROWTH && status == BRELLOG_TOO_MANY_RECORDS; attempt++) {
         entries.clear();
-        uint64_t count = 0;
         status = enumerate(nullptr, 0, &count);
         if (status != 0 || count == 0) break;
         entries.assign(count, Entry());
         status = enumerate(entries.data(), count, &count);
-        entries.resize(status == 0 ? count : 0);
     }
+    entries.resize(status == 0 ? count : 0);
     return status;
 }
 

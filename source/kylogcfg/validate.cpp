@@ -1,6 +1,7 @@
 /* The validation of the whole command line: the combination of options is checked and
  * the request turned into one operation code, or refused with its message. It asks the
- * library, at most once, for the product's originators.
+ * library for the product's originators once, with room for 200; a product that has more
+ * is counted and read whole.
  * SPDX-License-Identifier: MIT */
 #include <string.h>
 

@@ -211,7 +211,7 @@ TEST_F(AllOriginatorsTest, EveryRecordOfTheProductIsWrittenAndEveryRecordRelease
 {
     useSettings({"DebugLevel=2"});
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(walkCalls(), (Calls{"count brelLogGetAllOriginators 5", "count brelLogReadAllCfg", "brelLogReadAllCfg",
+    EXPECT_EQ(walkCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadAllCfg",
                                   "brelLogWriteCfg 5 7", "brelLogWriteCfg 5 8"}));
     EXPECT_TRUE(everyRecordReleasedAfterItsUse()) << ::testing::PrintToString(recordCalls());
     EXPECT_EQ(out(), heading(1));
@@ -221,7 +221,7 @@ TEST_F(AllOriginatorsTest, ARejectedValueStopsAfterTheFirstRecordOfTheProduct)
 {
     useSettings({"DebugLevel=2", "LogToStdout=yes"});
     EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_SOME_SETTINGS);
-    EXPECT_EQ(walkCalls(), (Calls{"count brelLogGetAllOriginators 5", "count brelLogReadAllCfg", "brelLogReadAllCfg",
+    EXPECT_EQ(walkCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadAllCfg",
                                   "brelLogWriteCfg 5 7"}));
     EXPECT_TRUE(everyRecordReleasedAfterItsUse()) << ::testing::PrintToString(recordCalls());
     EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE));
@@ -265,7 +265,7 @@ TEST_F(AllOriginatorsTest, AFailedEnumerationIsReportedOnStandardError)
     useSettings({"DebugLevel=2"});
     fake::status["brelLogReadAllCfg"] = BRELLOG_STORE_LOCKED;
     EXPECT_EQ(ConfigureSettings(), BRELLOG_STORE_LOCKED);
-    EXPECT_EQ(recordCalls(), (Calls{"count brelLogGetAllOriginators 5", "count brelLogReadAllCfg"}));
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadAllCfg"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_STORE_LOCKED));
 }
 
@@ -277,7 +277,7 @@ TEST_F(AllOriginatorsTest, AProductThatIsNotRegisteredOrCannotBeReadIsSaidToBe)
         fake::calls.clear();
         fake::status["brelLogGetAllOriginators"] = status;
         EXPECT_EQ(ConfigureSettings(), status);
-        EXPECT_EQ(fake::calls, (Calls{"count brelLogGetAllOriginators 5", "message brellog/errorcodes/" + std::to_string(status)}));
+        EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5", "message brellog/errorcodes/" + std::to_string(status)}));
     }
     EXPECT_EQ(out(), "");
     EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT) + libraryMessage(BRELLOG_CORRUPT_FILE));
@@ -369,7 +369,7 @@ TEST_F(RemoveFromEveryTest, EveryOriginatorOnlyAndALogSetNameDoesNotCount)
     gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
     useLogSet("audit");
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(recordCalls(), (Calls{"count brelLogGetAllOriginators 5", "brelLogGetAllOriginators 5", "brelLogRemoveCfg 5 7", "brelLogRemoveCfg 5 112"}));
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogRemoveCfg 5 7", "brelLogRemoveCfg 5 112"}));
 }
 
 TEST_F(RemoveFromEveryTest, EveryLogSetOnly)
@@ -379,7 +379,7 @@ TEST_F(RemoveFromEveryTest, EveryLogSetOnly)
     useSettings({"LogToStdout"});
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(recordCalls(),
-              (Calls{"count brelLogGetAllLogSets 5", "brelLogGetAllLogSets 5", "brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit",
+              (Calls{"brelLogGetAllLogSets 5", "brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit",
                      "brelLogFreeCfg 5 audit", "brelLogReadlogsetCfg 5 trace", "brelLogWritelogSetCfg 5 trace",
                      "brelLogFreeCfg 5 trace"}));
 }
@@ -391,7 +391,7 @@ TEST_F(RemoveFromEveryTest, TheWalkGoesOnAfterAFailureAndKeepsTheLastStatus)
     fake::callStatus["brelLogReadCfg 5 7"] = BRELLOG_CORRUPT_FILE;
     fake::callStatus["brelLogReadCfg 5 112"] = BRELLOG_READ_FAILED;
     EXPECT_EQ(ConfigureSettings(), BRELLOG_READ_FAILED);
-    EXPECT_EQ(recordCalls(), (Calls{"count brelLogGetAllOriginators 5", "brelLogGetAllOriginators 5", "brelLogReadCfg 5 7", "brelLogReadCfg 5 112"}));
+    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadCfg 5 7", "brelLogReadCfg 5 112"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE) + libraryMessage(BRELLOG_READ_FAILED));
 
     fake::callStatus.erase("brelLogReadCfg 5 112");
@@ -429,7 +429,7 @@ TEST_F(EditingTest, DeletionIsRefusedWhileTheProductHasOriginators)
     select(OP_DELETE);
     fake::originators = {7, 8, 112};
     EXPECT_EQ(ConfigureSettings(), 1);
-    EXPECT_EQ(fake::calls, (Calls{"count brelLogGetAllOriginators 5", "brelLogGetAllOriginators 5",
+    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5",
                                   "message kylogcfg/messages/6"}));
 }
 
@@ -438,7 +438,7 @@ TEST_F(EditingTest, DeletionRemovesTheFileAndTheRegistration)
     select(OP_DELETE);
     fake::productPath = "/etc/billing.cfg";
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(fake::calls, (Calls{"count brelLogGetAllOriginators 5", "GetBrelLogCfgLoc", "GetProductCfgPath /fake/store 5",
+    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5", "GetBrelLogCfgLoc", "GetProductCfgPath /fake/store 5",
                                   "brelLogDeleteFile /etc/billing.cfg", "brelLogRemoveProductCfg 5",
                                   "message kylogcfg/messages/0"}));
 }
@@ -450,14 +450,14 @@ TEST_F(EditingTest, ADeletionThatCannotCheckOrDeleteTheFileChangesNothing)
     select(OP_DELETE);
     fake::status["brelLogGetAllOriginators"] = BRELLOG_NO_PATH;
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(fake::calls, (Calls{"count brelLogGetAllOriginators 5", "brelLogRemoveProductCfg 5",
+    EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5", "brelLogRemoveProductCfg 5",
                                   "message kylogcfg/messages/0"}));
 
     for (int status : {BRELLOG_CORRUPT_FILE, BRELLOG_NOT_CONFIG_FILE, BRELLOG_READ_FAILED}) {
         fake::calls.clear();
         fake::status["brelLogGetAllOriginators"] = status;
         EXPECT_EQ(ConfigureSettings(), status);
-        EXPECT_EQ(fake::calls, (Calls{"count brelLogGetAllOriginators 5", "message brellog/errorcodes/" + std::to_string(status)}));
+        EXPECT_EQ(fake::calls, (Calls{"brelLogGetAllOriginators 5", "message brellog/errorcodes/" + std::to_string(status)}));
     }
 
     fake::calls.clear();

@@ -31,7 +31,7 @@ TEST_F(ListingTest, AFailedProductEnumerationPrintsOnlyItsStatus)
     select(OP_LIST_PRODUCTS);
     fake::status["brelLogGetAllProductsEx"] = BRELLOG_CORRUPT_FILE;
     EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
-    EXPECT_EQ(fake::calls, (std::vector<std::string>{"count brelLogGetAllProductsEx", "message brellog/errorcodes/27"}));
+    EXPECT_EQ(fake::calls, (std::vector<std::string>{"brelLogGetAllProductsEx", "message brellog/errorcodes/27"}));
     EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE));
     EXPECT_EQ(out() + lines, "");
 }
@@ -92,8 +92,7 @@ TEST_F(ListingTest, OriginatorsAndLogSetsAreListedFromTheirIdsAndNames)
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(lines, "Default\n7\naudit\ntrace\n");
     EXPECT_EQ(out(), heading(3) + heading(8));
-    EXPECT_EQ(fake::calls, (std::vector<std::string>{"count brelLogGetAllOriginators 5", "brelLogGetAllOriginators 5",
-                                                     "brelLogGetLogSetsFrom 5 0", "message kylogcfg/messages/3",
+    EXPECT_EQ(fake::calls, (std::vector<std::string>{"brelLogGetAllOriginators 5", "brelLogGetLogSetsFrom 5 0", "message kylogcfg/messages/3",
                                                      "message kylogcfg/messages/8"}));
 }
 
@@ -171,8 +170,8 @@ TEST_F(ListingTest, ALogSetReadThatFailsWithALogSetRecordIsReportedInFull)
     EXPECT_EQ(fake::callsStartingWith("brelLogFreeCfg"), std::vector<std::string>{"brelLogFreeCfg 5 audit"});
 }
 
-// Many of each kind: every one is listed, in text and in JSON, each enumeration counted
-// once and delivered once.
+// Many of each kind: every one is listed, in text and in JSON; an enumeration that does not
+// fit its first call is counted once and delivered once.
 TEST_F(ListingTest, EveryOriginatorAndProductOfALargeStoreIsListed)
 {
     const uint64_t count = 1500;
@@ -195,7 +194,7 @@ TEST_F(ListingTest, EveryOriginatorAndProductOfALargeStoreIsListed)
     EXPECT_NE(lines.find("\n1500\t\t p1500\n"), std::string::npos);
     EXPECT_EQ(fake::callsStartingWith("count brelLogGetAllProductsEx").size() +
                   fake::callsStartingWith("brelLogGetAllProductsEx").size(),
-              2u);
+              3u);
     EXPECT_EQ(err(), "");
 }
 
@@ -210,17 +209,18 @@ void PrintTo(const GrowthCase &c, std::ostream *os) { *os << c.what; }
 
 class StoreGrowthTest : public ListingTest, public ::testing::WithParamInterface<GrowthCase> {};
 
-// Another process may add between the count and the delivery: the tool counts again, but
-// not without end.
+// Another process may add between the count and the delivery of a store too large for the
+// first call: the tool counts again, but not without end.
 TEST_P(StoreGrowthTest, AStoreThatGrowsIsCountedAgainAFewTimesAtMost)
 {
     const GrowthCase &c = GetParam();
-    fake::products = {{1, std::string("p1")}};
+    const int first = 201;
+    for (int id = 1; id <= first; ++id) fake::products.push_back({id, "p" + std::to_string(id)});
     int grown = 0;
     fake::afterCount = [&] {
         if (grown == c.growths) return;
         ++grown;
-        fake::products.push_back({grown + 1, "p" + std::to_string(grown + 1)});
+        fake::products.push_back({first + grown, "p" + std::to_string(first + grown)});
     };
     select(OP_LIST_PRODUCTS);
     EXPECT_EQ(run(), c.status);
@@ -228,7 +228,7 @@ TEST_P(StoreGrowthTest, AStoreThatGrowsIsCountedAgainAFewTimesAtMost)
     for (const std::string &call : fake::callsStartingWith("brelLogGetAllProductsEx")) enumerations.push_back(call);
     EXPECT_EQ(enumerations.size(), c.enumerations);
     if (c.status == 0) {
-        std::string last = "p" + std::to_string(c.growths + 1);
+        std::string last = "p" + std::to_string(first + c.growths);
         EXPECT_NE(lines.find("\t\t " + last + "\n"), std::string::npos) << lines;
     } else {
         EXPECT_EQ(lines, "");
@@ -237,9 +237,9 @@ TEST_P(StoreGrowthTest, AStoreThatGrowsIsCountedAgainAFewTimesAtMost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Growth, StoreGrowthTest,
-                         ::testing::Values(GrowthCase{"steady", 0, 0, 2}, GrowthCase{"grows once", 1, 0, 4},
-                                           GrowthCase{"grows three times", 3, 0, 8},
-                                           GrowthCase{"never settles", 1000, BRELLOG_TOO_MANY_RECORDS, 8}),
+                         ::testing::Values(GrowthCase{"steady", 0, 0, 3}, GrowthCase{"grows once", 1, 0, 5},
+                                           GrowthCase{"grows three times", 3, 0, 9},
+                                           GrowthCase{"never settles", 1000, BRELLOG_TOO_MANY_RECORDS, 9}),
                          [](const ::testing::TestParamInfo<GrowthCase> &info) {
                              std::string name = info.param.what;
                              for (char &ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

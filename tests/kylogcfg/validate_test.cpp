@@ -189,23 +189,33 @@ TEST_P(ValidateCombination, SelectsOneOperationOrRefusesWithItsMessage) {
     EXPECT_EQ(gArgData.operation, c.expected.operation);
     EXPECT_EQ(out(), c.expected.out);
     EXPECT_EQ(err(), c.expected.err);
-    // each enumeration opens with the call that counts them
-    std::vector<std::string> queries = fake::callsStartingWith("count brelLogGetAllOriginators");
+    // a product's few originators come in one call, which has room for them
+    std::vector<std::string> queries = fake::callsStartingWith("brelLogGetAllOriginators");
     EXPECT_EQ(queries.size(), static_cast<size_t>(c.expected.originatorQueries));
     for (const std::string &query : queries) {
-        EXPECT_EQ(query, "count brelLogGetAllOriginators " + std::to_string(c.given.productId));
+        EXPECT_EQ(query, "brelLogGetAllOriginators " + std::to_string(c.given.productId));
     }
+    EXPECT_EQ(fake::callsStartingWith("count brelLogGetAllOriginators").size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Combinations, ValidateCombination, testing::ValuesIn(cases));
 
-// The library is asked for 200 originators and delivers no more: the 200th is found, the 201st is not.
-TEST_F(ValidateOptionsTest, SearchesEveryOriginatorTheLibraryDeliversUpTo200) {
-    Given many{.request = OP_LIST, .productId = 5, .originatorId = 200, .originators = {}};
-    for (uint64_t id = 1; id <= 201; ++id) many.originators.push_back(id);
-    setUp(many);
-    EXPECT_EQ(ValidateOptions(), 0);
-    EXPECT_EQ(err(), "");
+// The validation asks once with room for 200 originators; only a product with more is
+// counted, and then read whole: its last originator is found as well.
+TEST_F(ValidateOptionsTest, AsksOnceForUpTo200OriginatorsAndCountsOnlyMore) {
+    for (uint64_t last : {uint64_t(200), uint64_t(201)}) {
+        SCOPED_TRACE(last);
+        Given many{.request = OP_LIST, .productId = 5, .originatorId = last, .originators = {}};
+        for (uint64_t id = 1; id <= last; ++id) many.originators.push_back(id);
+        setUp(many);
+        EXPECT_EQ(ValidateOptions(), 0);
+        EXPECT_EQ(err(), "");
+        std::vector<std::string> expected = {"brelLogGetAllOriginators 5"};
+        if (last > 200) expected = {"brelLogGetAllOriginators 5", "count brelLogGetAllOriginators 5", "brelLogGetAllOriginators 5"};
+        EXPECT_EQ(fake::calls, expected);
+        TearDown();
+        SetUp();
+    }
 }
 
 // A product with more originators than the first capacity: the last one is still found,
