@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,20 +188,26 @@ int readAll(int fd, off_t size, std::string &content) {
     return status;
 }
 
-bool writeAll(int fd, std::string_view content) {
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t written = write(fd, content.data() + done, content.size() - done);
+// The pieces one after the other, gathered into as few writes as the kernel takes (a short
+// write, as at the end of the room, goes on from the byte it stopped before).
+bool writePieces(int fd, const std::vector<std::string_view> &pieces) {
+    std::vector<iovec> left;
+    left.reserve(pieces.size());
+    for (std::string_view piece : pieces) {
+        if (!piece.empty()) left.push_back({const_cast<char *>(piece.data()), piece.size()});
+    }
+    size_t first = 0;
+    while (first < left.size()) {
+        int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+        ssize_t written = writev(fd, &left[first], count);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool writePieces(int fd, const std::vector<std::string_view> &pieces) {
-    for (std::string_view piece : pieces) {
-        if (!writeAll(fd, piece)) return false;
+        auto done = static_cast<size_t>(written);
+        for (; done > 0 && done >= left[first].iov_len; ++first) done -= left[first].iov_len;
+        if (done > 0) {
+            left[first].iov_base = static_cast<char *>(left[first].iov_base) + done;
+            left[first].iov_len -= done;
+        }
     }
     return true;
 }

@@ -363,11 +363,30 @@ TEST_F(FilesTest, ARemovalOfAFileThatChangedRemovesNothing) {
     EXPECT_EQ(brellog::files::removeFile(path, Owner::Product, nullptr), BRELLOG_OK);  // already gone
 }
 
+// More pieces than one gathered write takes, empty ones among them: the file is all of them,
+// each once, in order.
+TEST_F(FilesTest, AReplacementFromManyPiecesIsThemInOrder) {
+    dir("a");
+    std::string path = file("a/p.cfg", "old\n");
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2500; ++i) texts.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + ",");
+    std::vector<std::string_view> pieces(texts.begin(), texts.end());
+    std::string expected;
+    for (const std::string &text : texts) expected += text;
+    std::string content;
+    Stamp stamp;
+    ASSERT_EQ(read(path, Owner::Product, content, stamp), BRELLOG_OK);
+    ASSERT_EQ(brellog::files::replaceFile(path, Owner::Product, pieces, &stamp), BRELLOG_OK);
+    EXPECT_EQ(slurp(path), expected);
+}
+
 TEST_F(FilesTest, AWriteThatFailsLeavesTheFileAndNoTemporaryFile) {
     dir("a");
     std::string path = file("a/p.cfg", "old\n");
+    std::string small(3000, 'y');
     std::string big(64 * 1024, 'x');
-    // In a child limited to files of 4 KiB: its writes fail with EFBIG, as on a full disk.
+    // In a child limited to files of 4 KiB: its writes fail with EFBIG, as on a full disk,
+    // after one that stops inside the second piece.
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -378,7 +397,7 @@ TEST_F(FilesTest, AWriteThatFailsLeavesTheFileAndNoTemporaryFile) {
         Stamp stamp;
         bool exists = false;
         if (brellog::files::readFile(path, Owner::Product, content, exists, stamp) != BRELLOG_OK) _exit(100);
-        _exit(brellog::files::replaceFile(path, Owner::Product, {big}, &stamp));
+        _exit(brellog::files::replaceFile(path, Owner::Product, {small, big}, &stamp));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
