@@ -53,20 +53,13 @@ int loadSized(uint64_t productId, const Delivery &delivery, session::DocumentPtr
     return status == BRELLOG_OK ? sized(found(*doc), delivery, toDeliver) : status;
 }
 
-bool isLogSet(std::string_view kind) { return kind == records::kLogSetKind; }
-
 // Delivers a library-owned record of the section into the caller's array.
 int deliver(uint64_t productId, const text::Section &section, LogCfg **slot) {
     LogCfg *record = owned::keepRecord();
     if (!record) return BRELLOG_NO_MEMORY;
     *slot = record;
-    char *name = isLogSet(section.id.kind) ? owned::keepText(section.id.arg) : nullptr;
+    char *name = section.id.kind == records::kLogSetKind ? owned::keepText(section.id.arg) : nullptr;
     return records::fromSection(productId, section, name, *record);
-}
-
-// The number of sections of the document; of originator sections only, when asked.
-uint64_t sectionCount(const text::Document &doc, bool originatorsOnly) {
-    return originatorsOnly ? doc.sectionsOf(records::kOriginatorKind) : doc.sectionCount();
 }
 
 // Only originator records: the caller edits every originator of a product with them,
@@ -79,10 +72,6 @@ int deliverOriginators(uint64_t productId, const text::Document &doc, LogCfg **r
     });
     return status;
 }
-
-// The number of log set sections of the document, and the bytes their names take with
-// their terminating zeros.
-uint64_t logSetCount(const text::Document &doc, size_t &bytes) { return doc.sectionsOf(records::kLogSetKind, &bytes); }
 
 // The log set names of the document, copied one after another into one kept block: a
 // product of a million log sets then costs the caller's array and their bytes alone.
@@ -170,7 +159,7 @@ int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
         files.push_back({product.id, nullptr});
         status = product_file::load(*product.path, files.back().doc);
         if (status != BRELLOG_OK) return status;
-        recordCount += sectionCount(*files.back().doc, true);
+        recordCount += files.back().doc->sectionsOf(records::kOriginatorKind);
     }
     return status;
 }
@@ -182,7 +171,7 @@ extern "C" int brelLogGetAllOriginators(uint64_t productId, uint64_t *ids, uint6
         session::DocumentPtr doc;
         bool toDeliver = false;
         int status = loadSized(productId, {ids, capacity, count}, doc, toDeliver,
-                               [](const text::Document &file) { return sectionCount(file, true); });
+                               [](const text::Document &file) { return file.sectionsOf(records::kOriginatorKind); });
         if (!toDeliver) return status;
         doc->forEachSectionOf(records::kOriginatorKind, [&](const text::SectionKey &id, size_t) {
             text::parseDecimal(id.arg, ids[(*count)++]);
@@ -198,8 +187,9 @@ extern "C" int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t c
         bool toDeliver = false;
         size_t bytes = 0;
         uint64_t found = 0;
-        int status = loadSized(productId, {names, capacity, count}, doc, toDeliver,
-                               [&](const text::Document &file) { return found = logSetCount(file, bytes); });
+        int status = loadSized(productId, {names, capacity, count}, doc, toDeliver, [&](const text::Document &file) {
+            return found = file.sectionsOf(records::kLogSetKind, &bytes);
+        });
         if (!toDeliver || found == 0) return status;
         return deliverLogSetNames(*doc, bytes, names, *count);
     });
@@ -253,7 +243,7 @@ extern "C" int brelLogReadProdIDCfg(void *, uint64_t productId, uint64_t capacit
         session::DocumentPtr doc;
         bool toDeliver = false;
         int status = loadSized(productId, {records, capacity, count}, doc, toDeliver,
-                               [](const text::Document &file) { return sectionCount(file, false); });
+                               [](const text::Document &file) { return file.sectionCount(); });
         if (!toDeliver) return status;
         doc->forEachSection([&](const text::SectionKey &, size_t offset) {
             status = deliver(productId, doc->sectionAt(offset), &records[(*count)++]);
