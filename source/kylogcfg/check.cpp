@@ -20,7 +20,7 @@ const int FAULT_COUNT = sizeof FAULT_NAMES / sizeof FAULT_NAMES[0];
 bool KnownFault(int fault) { return fault > 0 && fault < FAULT_COUNT; }
 
 void PrintProblem(const BrelLogProblem &problem) {
-    UChar *path = WholeMessageText(problem.path);
+    UChar *path = WholeMessageText(problem.path ? problem.path : "");
     UChar *what = KnownFault(problem.fault) ? LineFaultText(problem.fault, problem.key) : LibraryStatusText(problem.status);
     if (problem.line != 0) {
         PrintMessage(hresource.out, "kylogcfg", MESSAGE_PROBLEM_AT_LINE, "messages", TEXT_ID_TEXT, path, problem.line, what);
