@@ -26,6 +26,7 @@
 #define MESSAGE_WOULD_DELETE 15
 #define MESSAGE_NOTHING_WOULD_CHANGE 16
 #define MESSAGE_FILE_SOUND 17  /* --check --config of a file without problems */
+#define MESSAGE_MORE_PROBLEMS 18 /* --check: the problems of a file that the text leaves out */
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
