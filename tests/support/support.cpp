@@ -5,6 +5,8 @@
 #include <iconv.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 std::string toolMessage(const char *table, int64_t code) {
     return std::string("kylogcfg/") + table + "/" + std::to_string(code) + "\n";
@@ -83,4 +85,11 @@ std::string rawControlIn(const std::string &text, const char *codepage, const st
     }
     iconv_close(converter);
     return found;
+}
+
+bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
+
+bool straceRequired() {
+    const char *required = getenv("KYLOG_REQUIRE_STRACE");
+    return required != nullptr && strcmp(required, "1") == 0;
 }

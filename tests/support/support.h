@@ -33,4 +33,18 @@ void closeCapture(UFILE *stream);
 // first one is, or "" when there is none.
 std::string rawControlIn(const std::string &text, const char *codepage = "UTF-8", const std::u32string &allowed = U"\n");
 
+// True when strace can be run, which the traced tests need.
+bool haveStrace();
+// True when KYLOG_REQUIRE_STRACE is set to 1 (CI sets it): a traced test may not be skipped.
+bool straceRequired();
+
+// The first line of a test that watches system calls: without strace the test is skipped
+// with the reason, or fails where strace is required, so that it never passes unrun.
+#define KYLOG_NEED_STRACE()                                                                    \
+    do {                                                                                       \
+        if (haveStrace()) break;                                                               \
+        if (straceRequired()) FAIL() << "strace is not installed and KYLOG_REQUIRE_STRACE=1"; \
+        GTEST_SKIP() << "strace is not installed";                                             \
+    } while (0)
+
 #endif
