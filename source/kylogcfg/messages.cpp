@@ -84,14 +84,14 @@ void DisplayArgs(int level, unsigned char withBanner) {
     if (level == 2) PrintToolMessage("help_options");
 }
 
-/* Converted from the user's codepage. No byte of any codepage makes more than two UTF-16
- * code units, so twice the length holds it all. */
-static UChar *ConvertedText(const char *text) {
+/* Converted from the codepage (null for ICU's default). No byte of any codepage makes more
+ * than two UTF-16 code units, so twice the length holds it all. */
+static UChar *ConvertedText(const char *text, const char *codepage) {
     int32_t capacity = 2 * (int32_t)strlen(text) + 1;
     UChar *converted = (UChar *)malloc(sizeof(UChar) * capacity);
     if (converted == NULL) return NULL;
     UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open(userCodepage, &status);
+    UConverter *converter = ucnv_open(codepage, &status);
     ucnv_toUChars(converter, converted, capacity, text, -1, &status);
     ucnv_close(converter);
     if (U_FAILURE(status)) converted[0] = 0;
@@ -99,7 +99,7 @@ static UChar *ConvertedText(const char *text) {
     return converted;
 }
 
-UChar *WholeMessageText(const char *word) { return ConvertedText(ShownText(word).c_str()); }
+UChar *WholeMessageText(const char *word) { return ConvertedText(ShownText(word).c_str(), userCodepage); }
 
 /* How many of the first units of a shown text a cut to at most limit keeps: it ends
  * neither inside an escape (\\ or \xHH, so that no escape is cut into something else)
@@ -140,9 +140,10 @@ static char *FormatText(const char *bundleName, int code, const char *tableName,
     return text;
 }
 
-/* A formatted text as a message argument, released. */
+/* A formatted text as a message argument, released. The library formats into ICU's
+ * default codepage, which is not the user's where the locale names another. */
 static UChar *AsArgument(char *text) {
-    UChar *whole = ConvertedText(text != NULL ? text : "");
+    UChar *whole = ConvertedText(text != NULL ? text : "", NULL);
     if (text != NULL) brelLogResFreeErrorMessage(text);
     return whole;
 }
@@ -207,7 +208,7 @@ int FinishOutput(int status) {
     hresource.out = hresource.err;
     int outFailed = CloseStream(stdout);
     if (outFailed != 0) {
-        UChar *reason = ConvertedText(strerror(outFailed));
+        UChar *reason = ConvertedText(strerror(outFailed), userCodepage);
         PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_OUTPUT_FAILED, ERRORS, TEXT_ARG,
                      (const UChar *)(reason != NULL ? reason : u""));
         free(reason);
