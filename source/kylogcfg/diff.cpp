@@ -43,10 +43,13 @@ void appendShown(std::string &diff, std::string_view text) {
     }
 }
 
-/* The end of a line: its newline, with the CR before it in a file of CR LF lines. */
+/* The end of a line as it is: its newline, with the CR before it in a file of CR LF
+ * lines, or the CR of a last line without a newline. A newline always follows it in the
+ * diff, so the CR moves no text that follows. */
 std::string_view endOf(std::string_view line) {
-    if (line.empty() || line.back() != '\n') return {};
-    return line.substr(line.size() - (line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1));
+    size_t length = !line.empty() && line.back() == '\n' ? 1 : 0;
+    if (line.size() > length && line[line.size() - 1 - length] == '\r') ++length;
+    return line.substr(line.size() - length);
 }
 
 void appendLine(std::string &diff, char mark, std::string_view line) {
@@ -54,7 +57,7 @@ void appendLine(std::string &diff, char mark, std::string_view line) {
     diff += mark;
     appendShown(diff, line.substr(0, line.size() - end.size()));
     diff += end;
-    if (end.empty()) diff += "\n\\ No newline at end of file\n";
+    if (line.empty() || line.back() != '\n') diff += "\n\\ No newline at end of file\n";
 }
 
 /* A hunk's range: its first line (the line before it for an empty range) and its length. */
