@@ -63,11 +63,25 @@ struct Reader {
     icu::LocalUConverterPointer converter;
 };
 
+/* Whether the run's codepage is UTF-8, asked of ICU once for each codepage the run names
+ * (userCodepage is set once at the start; the tests change it). */
+bool codepageIsUtf8(void) {
+    static const char *askedFor = nullptr;
+    static bool asked = false;
+    static bool utf8 = false;
+    if (!asked || askedFor != userCodepage) {
+        utf8 = ucnv_compareNames(userCodepage != nullptr ? userCodepage : ucnv_getDefaultName(), "UTF-8") == 0;
+        askedFor = userCodepage;
+        asked = true;
+    }
+    return utf8;
+}
+
 void openCodepage(Reader &reader) {
     reader.opened = true;
-    const char *codepage = userCodepage != nullptr ? userCodepage : ucnv_getDefaultName();
-    reader.utf8 = ucnv_compareNames(codepage, "UTF-8") == 0;
+    reader.utf8 = codepageIsUtf8();
     if (reader.utf8) return;
+    const char *codepage = userCodepage != nullptr ? userCodepage : ucnv_getDefaultName();
     UErrorCode status = U_ZERO_ERROR;
     reader.converter.adoptInstead(ucnv_open(codepage, &status));
     if (reader.converter.isValid()) {
@@ -141,6 +155,10 @@ std::string ShownText(std::string_view text) {
     const unsigned char *end = at + text.size();
     const unsigned char *kept = at; /* the start of the run shown as it is */
     while (at < end) {
+        if (*at >= 0x20 && *at < 0x7f && *at != '\\') { /* the most of most texts */
+            ++at;
+            continue;
+        }
         if (*at == '\\') {
             appendAsIs(shown, kept, at);
             settleBackslash(shown, '\\');
