@@ -93,8 +93,9 @@ void openCodepage(Reader &reader) {
 
 bool isPrivateUse(UChar32 c) { return c >= 0xE000 && c <= 0xF8FF; }
 
-/* A pair of bytes in a row of EUC-CN that holds no character ICU maps to private use (as
- * GBK's user-defined rows); like the locale's charmap, the rule takes it for none. */
+/* The character at `at` as the codepage's converter reads it. A pair of bytes in a row of
+ * EUC-CN that holds no character, which ICU maps to private use (as GBK's user-defined
+ * rows), counts as none, as the locale's charmap has it. */
 Character codepageCharacter(UConverter *converter, const unsigned char *at, const unsigned char *end) {
     if (converter == nullptr) return {1, false};
     const char *from = reinterpret_cast<const char *>(at);
@@ -155,7 +156,7 @@ std::string ShownText(std::string_view text) {
     const unsigned char *end = at + text.size();
     const unsigned char *kept = at; /* the start of the run shown as it is */
     while (at < end) {
-        if (*at >= 0x20 && *at < 0x7f && *at != '\\') { /* the most of most texts */
+        if (*at >= 0x20 && *at < 0x7f && *at != '\\') { /* printable ASCII: most of most texts */
             ++at;
             continue;
         }
