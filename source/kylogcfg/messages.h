@@ -26,6 +26,7 @@
 #define MESSAGE_WOULD_DELETE 15
 #define MESSAGE_NOTHING_WOULD_CHANGE 16
 #define MESSAGE_FILE_SOUND 17  /* --check --config of a file without problems */
+#define MESSAGE_MORE_PROBLEMS 18 /* --check: the problems of a file that the text leaves out */
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
@@ -44,10 +45,12 @@ int LoadResourceBundle(const char *programPath);
 void DisplayArgs(int level, unsigned char withBanner);
 void DisplayVersion(void);
 
-/* A user's text as a message argument: UTF-16, cut to its first MESSAGE_TEXT_UNITS code
- * units without splitting a character. */
+/* A user's text (a path, key, value or name, from the command line or from a file) as a
+ * message argument: as ShownText shows it (shown.h), in UTF-16, cut to its first
+ * MESSAGE_TEXT_UNITS code units without splitting a character or an escape. */
 void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]);
-/* A user's word of any length as a message argument; release it with free. */
+/* A user's word of any length as a message argument, shown as ShownText shows it; release
+ * it with free. */
 UChar *WholeMessageText(const char *word);
 
 /* The text of a library status as a message argument; release it with free. */
