@@ -526,12 +526,13 @@ void discard(const std::vector<Entry *> &entries) {
 // The entry is changed in the open unit.
 void noteChange(Entry &entry) {
     State &s = state();
+    if (s.mode != ChangeMode::Write && !entry.recorded) {
+        entry.recorded = true;
+        entry.order = s.changeOrder++;
+        if (exists(entry)) entry.before = textOf(entry);
+    }
     if (!entry.pending) s.unitChanges.push_back(&entry);
     entry.pending = true;
-    if (s.mode == ChangeMode::Write || entry.recorded) return;
-    entry.recorded = true;
-    entry.order = s.changeOrder++;
-    if (exists(entry)) entry.before = textOf(entry);
 }
 
 bool isStoreFile(const Entry &entry, const char *name) {
