@@ -124,17 +124,71 @@ void brelLogResFreeErrorMessage(char *text);
 /* Frees the handle; every text formatted with it stays valid until it is freed itself. */
 int brelLogResCloseResourceBundle(BrelLogResHandle bundle);
 
-/* ---- end of run: releases the lock and everything the library handed out ---- */
+/* ---- end of use: releases everything the library handed out to the calling thread ----
+ * When no other thread is using the library, it also lets go of every file it holds, the
+ * store's location and a unit left open (not written), so that the next call starts afresh.
+ * A thread that ends without it is treated as if it had called it. */
 int brelLog_cleanup(int flags);
+
+/* ---- threads, locks, units and snapshots ----
+ * Every call may be made from any thread; the library runs them one at a time. What a call
+ * hands out "until brelLog_cleanup" belongs to the calling thread until that thread's
+ * brelLog_cleanup or its exit.
+ *
+ * Reads take no lock: the library replaces every file whole, so a read sees one whole
+ * version of each file, and a commit writes a product's file before the registration that
+ * names it and removes it after that registration is gone. A process that only reads never
+ * makes another wait, however long it goes without brelLog_cleanup. A file read in one call
+ * is looked at again in the next and read anew when it changed.
+ *
+ * Without a unit every change stands alone: it takes the store's exclusive lock (waiting up
+ * to BRELLOG_LOCK_TIMEOUT seconds, default 10, then BRELLOG_STORE_LOCKED) for that call
+ * only and is on disk when the call returns. A record write (brelLogWriteCfg,
+ * brelLogWritelogSetCfg) is written over the version of the product's file that this
+ * process read last: when the file is no longer that version, the write is refused with
+ * BRELLOG_FILE_CHANGED and that version is let go, so that the caller reads the record
+ * again, decides again and repeats the write. The other changes (registration, removals,
+ * host-wide settings) read what they change under the lock within their call. */
+
+/* Begins a unit of changes: takes the store's exclusive lock for this process (waiting as
+ * above) and holds it until brelLogCommitChanges or brelLog_cleanup. In the unit every file
+ * is looked at on disk at its first use and then held; every change is kept in memory, and
+ * every later read sees it. A unit belongs to the thread that began it: other threads'
+ * calls wait until it ends. BRELLOG_INVALID_ARGUMENT when this thread has one open;
+ * BRELLOG_READ_ONLY when this user may not take the lock or the change mode refuses
+ * changes. After BRELLOG_STORE_LOCKED, every change fails at once with it until
+ * brelLog_cleanup; reads go on. */
+int brelLogBeginChanges(void);
+/* Commits the unit: checks that every changed file is still the version read (else
+ * BRELLOG_FILE_CHANGED, and nothing is written), then writes each changed file once,
+ * atomically and durably, in this order: product files created or changed, the registry,
+ * the host-wide file, then the removals of product files; and ends the unit, releasing the
+ * lock. A file that the changes leave as it was is not written. With
+ * BRELLOG_CHANGES_DRY_RUN nothing is written (brelLogGetChanges shows what would be); with
+ * BRELLOG_CHANGES_RECORD the texts before and after are kept. Returns the first failure:
+ * files written before it stay written, nothing after it is written (a file replaced whose
+ * folder could not be synced, BRELLOG_NOT_DURABLE, counts as written and the rest follow).
+ * BRELLOG_INVALID_ARGUMENT when this thread has no unit open. */
+int brelLogCommitChanges(void);
+/* A snapshot: every read of this thread between the two calls sees one committed state of
+ * the whole store, without any lock. The beginning waits while a commit is in progress
+ * (bounded by the lock timeout: BRELLOG_STORE_LOCKED); the end returns BRELLOG_FILE_CHANGED
+ * when a commit landed meanwhile, and the caller reads again. BRELLOG_INVALID_ARGUMENT for a
+ * second beginning, an end without one, and a snapshot within this thread's unit. The
+ * store's lock file must lie on a file system that keeps nanosecond times (ext4, xfs,
+ * btrfs, tmpfs). */
+int brelLogBeginSnapshot(void);
+int brelLogEndSnapshot(void);
 
 /* ---- previews: what the changes of a run do with the files ---- */
 #define BRELLOG_CHANGES_WRITE 0   /* write them (the default) */
 #define BRELLOG_CHANGES_RECORD 1  /* write them, and keep each file's text before and after */
 #define BRELLOG_CHANGES_DRY_RUN 2 /* keep the texts and write, create and remove nothing; later
                                      calls read a changed file as it would have been written */
-#define BRELLOG_CHANGES_REFUSED 3 /* refuse every change with BRELLOG_READ_ONLY; reads take no lock
-                                     and see the files as they are on disk, as the check does */
-/* Holds until brelLog_cleanup; BRELLOG_INVALID_ARGUMENT for any other mode. */
+#define BRELLOG_CHANGES_REFUSED 3 /* refuse every change with BRELLOG_READ_ONLY, so that the run
+                                     can neither write nor wait */
+/* Holds until brelLog_cleanup; BRELLOG_INVALID_ARGUMENT for any other mode. A change made
+ * without a unit is a unit of its own, committed by the same rules. */
 int brelLogSetChangeMode(int mode);
 /* One file that the run changed (or, in a dry run, would change). */
 typedef struct BrelLogFileChange {
@@ -144,8 +198,9 @@ typedef struct BrelLogFileChange {
     const char *after;   /* null when the file is removed */
     size_t afterLength;
 } BrelLogFileChange;
-/* The files changed since the mode was set to keep them, in the order first changed; a
- * file changed back to what it was is left out. The list and every text it points to are
+/* The files that commits wrote (in a dry run: would write) since the mode was set to keep
+ * them, in the order first changed, each with its text before the run's first change and
+ * after its last; a file changed back to what it was is left out. The list and every text it points to are
  * the library's until the next brelLogGetChanges or brelLog_cleanup. */
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count);
 

@@ -1,11 +1,48 @@
-/* The dispatcher: runs the one operation that the validation selected, prints the
- * closing success message of additions and removals (in a dry run, what would happen) and
- * the diff of what changed, and turns a run's status into the exit status.
+/* The dispatcher: runs the one operation that the validation selected (one that changes the
+ * store within a unit of changes, written at its end, each file once), prints the closing
+ * success message of additions and removals (in a dry run, what would happen) and the diff
+ * of what changed, and turns a run's status into the exit status.
  * SPDX-License-Identifier: MIT */
 #include "messages.h"
 #include "operations.h"
 
-static int RunOperation(void) {
+/* Whether a unit of changes is open: the operation's changes are kept by the library until
+ * CommitChanges writes them. */
+static bool unitOpen = false;
+
+static bool ChangesTheStore(int operation) {
+    switch (operation) {
+    case OP_ADD_PRODUCT:
+    case OP_ADD_SETTINGS:
+    case OP_REMOVE_PRODUCT:
+    case OP_REMOVE_SETTINGS:
+    case OP_DELETE:
+    case OP_ADD_GLOBAL_SETTINGS:
+    case OP_REMOVE_GLOBAL_SETTINGS: return true;
+    default: return false;
+    }
+}
+
+/* Takes the store for the operation: what it reads, decides and changes is one unit. */
+static int BeginChanges(void) {
+    int status = brelLogBeginChanges();
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    unitOpen = true;
+    return 0;
+}
+
+/* Writes what the operation changed, also after a failure part of the way (what was done
+ * before it stands, as it would with a write for each record); a failed write is the
+ * operation's failure. */
+static int CommitChanges(int status) {
+    if (!unitOpen) return status;
+    unitOpen = false;
+    int committed = brelLogCommitChanges();
+    if (committed != 0) PrintLibraryStatus(hresource.err, committed);
+    return status != 0 ? status : committed;
+}
+
+static int RunChosen(void) {
     switch (gArgData.operation) {
     case OP_ADD_PRODUCT:
     case OP_ADD_SETTINGS: return SucceedsWith(InstallConfig(), MESSAGE_ADDED);
@@ -21,6 +58,14 @@ static int RunOperation(void) {
     case OP_COMPLETE: return CompleteWords();
     default: return 0; /* OP_LIST left standing: its message is already printed */
     }
+}
+
+static int RunOperation(void) {
+    if (ChangesTheStore(gArgData.operation)) {
+        int status = BeginChanges();
+        if (status != 0) return status;
+    }
+    return CommitChanges(RunChosen());
 }
 
 /* The diff follows the messages, also after a failure: what was changed before it is shown. */
@@ -40,6 +85,7 @@ static int PreviewMessageOf(int message) {
 }
 
 int SucceedsWith(int status, int message) {
+    status = CommitChanges(status);
     if (status == 0) PrintHeading(gArgData.dryRun ? PreviewMessageOf(message) : message);
     return status;
 }

@@ -16,7 +16,8 @@
 int ConfigureSettings(void);
 /* The exit status that a run's status becomes. */
 int ExitStatusOf(int status);
-/* Prints the success message on status 0; returns the status. */
+/* Commits the operation's changes, then prints the success message on status 0; returns the
+ * status (a failed commit's when the operation succeeded). */
 int SucceedsWith(int status, int message);
 
 /* applying.cpp: applies the settings to the record in memory; accepted counts those applied. */

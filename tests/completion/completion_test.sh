@@ -100,8 +100,8 @@ if ! flock -n 9; then
     exit 1
 fi
 export BRELLOG_LOCK_TIMEOUT=0
-if "$tool" --list --prodid billing >/dev/null 2>&1; then
-    fail "setup: a listing ran although the lock is held"
+if "$tool" --add --prodid billing --orgid 7 --setting DebugLevel=1 --dry-run >/dev/null 2>&1; then
+    fail "setup: a change ran although the lock is held"
 fi
 
 # compopt works only while readline completes; record what the completion asks of it.

@@ -192,8 +192,9 @@ TEST_F(Editing, LogSetsAreAddedAndRemovedOneOrAll)
     EXPECT_EQ(originators(), Lines{"7"});
 }
 
-// While another process holds the store, a run waits once for the lock timeout and then
-// says that the store is held, also when the command names the product by its name.
+// While another process holds the store, a change waits once for the lock timeout and then
+// says that the store is held, also when the command names the product by its name; a
+// listing reads on.
 TEST_F(Editing, AStoreHeldByAnotherProcessIsSaidToBeHeld)
 {
     expectDone({"--add", "-p", "5", "-o", "7", "-s", "DebugLevel=3"}, added);
@@ -202,11 +203,16 @@ TEST_F(Editing, AStoreHeldByAnotherProcessIsSaidToBeHeld)
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     for (const std::vector<std::string> &words :
          {std::vector<std::string>{"--add", "-p", "billing", "-o", "7", "-s", "DebugLevel=4"},
-          std::vector<std::string>{"--list", "-p", "billing", "-o", "7"}}) {
+          std::vector<std::string>{"--remove", "-p", "billing", "-o", "7"}, std::vector<std::string>{"--delete", "-p", "5"},
+          std::vector<std::string>{"--add", "-s", "JVMPath=/opt/jvm"}}) {
         e2e::Result r = store.run(words, {"BRELLOG_LOCK_TIMEOUT=1"});
         EXPECT_EQ(r.status, 24) << words[0];
         EXPECT_EQ(r.out + r.err, library(24)) << words[0];
     }
+    // A listing takes no lock: it reads what the holder has not changed.
+    e2e::Result listing = store.run({"--list", "-p", "billing", "-o", "7"}, {"BRELLOG_LOCK_TIMEOUT=0"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_TRUE(has(e2e::lines(listing.out), "DebugLevel = 3"));
     close(lock);
     EXPECT_TRUE(has(report("-o", "7"), "DebugLevel = 3"));
 }

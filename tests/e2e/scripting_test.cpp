@@ -326,8 +326,8 @@ TEST_F(Scripting, CompletionNeitherWaitsForTheLockNorWrites) {
     int lock = open((store.dir() + "/store.lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
-    e2e::Result held = store.run({"-l", "-p", "5"}, {"BRELLOG_LOCK_TIMEOUT=0"});
-    EXPECT_EQ(held.status, 24) << "a listing takes the lock";
+    e2e::Result held = store.run({"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=1", "-N"}, {"BRELLOG_LOCK_TIMEOUT=0"});
+    EXPECT_EQ(held.status, 24) << "a change takes the lock";
     e2e::Result words = store.run({"--complete", "originators", "-p", "5"}, {"BRELLOG_LOCK_TIMEOUT=0"});
     close(lock);
     EXPECT_EQ(words.status, 0) << words.err;

@@ -235,8 +235,10 @@ TEST_F(Lookups, NamesAreResolvedAndHelpIsShownWhileAnotherProcessHoldsTheStore) 
     e2e::Result help = store.run({"--help"}, {"BRELLOG_LOCK_TIMEOUT=3600"});
     EXPECT_EQ(help.status, 1);
     EXPECT_NE(help.out.find("kylogcfg/help_options/0"), std::string::npos) << "the host-wide catalogue, read unlocked";
-    e2e::Result held = store.run({"-l", "-p", "billing", "-o", "7"}, {"BRELLOG_LOCK_TIMEOUT=0"});
-    EXPECT_EQ(held.err, library(24)) << "the name was resolved; the read itself waits for the lock";
+    e2e::Result held = store.run({"-a", "-p", "billing", "-o", "7", "-s", "DebugLevel=1"}, {"BRELLOG_LOCK_TIMEOUT=0"});
+    EXPECT_EQ(held.err, library(24)) << "the name was resolved; the change itself waits for the lock";
+    e2e::Result read = store.run({"-l", "-p", "billing", "-o", "7"}, {"BRELLOG_LOCK_TIMEOUT=0"});
+    EXPECT_EQ(read.status, 0) << "a read takes no lock: " << read.err;
     close(lock);
 }
 

@@ -12,6 +12,7 @@
 namespace fake {
 
 std::vector<std::string> calls;
+std::vector<std::pair<std::string, size_t>> units;
 std::map<std::string, int> status;
 std::map<std::string, int> callStatus;
 std::map<std::string, uint64_t> ids;
@@ -77,6 +78,17 @@ int logged(const char *name, const Args &...args) {
     return std::strcmp(name, "brelLogWritelogSetCfg") == 0 ? BRELLOG_LOGSET_STORED : BRELLOG_OK;
 }
 
+}  // namespace
+
+// A call that begins or commits a unit: kept apart, with the number of calls before it.
+int unitCall(const char *name) {
+    units.push_back({name, calls.size()});
+    auto scripted = status.find(name);
+    return scripted != status.end() ? scripted->second : BRELLOG_OK;
+}
+
+namespace {
+
 // An enumeration's call; one without an array, which only counts, is logged as "count <call>".
 template <typename... Args>
 int enumerationLogged(const char *name, const void *array, const Args &...args) {
@@ -129,6 +141,7 @@ int hostWideGet(const char *name, const std::optional<std::string> &value, char 
 
 void reset() {
     calls.clear();
+    units.clear();
     status.clear();
     callStatus.clear();
     ids.clear();
@@ -378,6 +391,10 @@ int brelLogDeleteFile(const char *path) { return logged("brelLogDeleteFile", sho
 
 /* ---- previews and the check ---- */
 int brelLogSetChangeMode(int mode) { return logged("brelLogSetChangeMode", mode); }
+int brelLogBeginChanges(void) { return fake::unitCall("brelLogBeginChanges"); }
+int brelLogCommitChanges(void) { return fake::unitCall("brelLogCommitChanges"); }
+int brelLogBeginSnapshot(void) { return logged("brelLogBeginSnapshot"); }
+int brelLogEndSnapshot(void) { return logged("brelLogEndSnapshot"); }
 int brelLogSetStoreFolder(const char *folder) { return logged("brelLogSetStoreFolder", folder); }
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
     *changes = fake::changes.data();

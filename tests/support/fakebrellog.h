@@ -24,6 +24,12 @@ namespace fake {
 // without an array, which only counts, is logged as "count brelLogGetAllOriginators 5". Formatted messages
 // are logged as "message <bundle>/<table>/<number>".
 extern std::vector<std::string> calls;
+// The calls that begin and commit units of changes (brelLogBeginChanges,
+// brelLogCommitChanges) are not among them: each is kept here with the number of calls
+// logged before it, so that a test sees where the unit stands among the calls. Their status
+// is scripted by name in status.
+extern std::vector<std::pair<std::string, size_t>> units;
+int unitCall(const char *name);
 
 // The status each call returns, by function name. A call that is not listed returns 0,
 // except brelLogWritelogSetCfg, which returns BRELLOG_LOGSET_STORED.

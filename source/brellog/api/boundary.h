@@ -1,6 +1,7 @@
 /* The wall between the library's C++ and its C callers: every extern "C" call runs its
  * body through guarded(), so that nothing thrown inside ever reaches a product that links
- * the library. A call that returns a value instead of a status has its own fallback value.
+ * the library, and with the process's call mutex held, so that calls from any threads run
+ * one at a time. A call that returns a value instead of a status has its own fallback value.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_API_BOUNDARY_H
 #define BRELLOG_API_BOUNDARY_H
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "brellog.h"
+#include "serial.h"
 
 namespace brellog::boundary {
 
@@ -17,6 +19,7 @@ namespace brellog::boundary {
 // for anything else it threw.
 template <typename Body>
 int guarded(Body &&body) noexcept {
+    serial::Call call;
     try {
         return std::forward<Body>(body)();
     } catch (const std::bad_alloc &) {
@@ -29,6 +32,7 @@ int guarded(Body &&body) noexcept {
 // The same for a call whose result is a value: `failed` when the body threw.
 template <typename Result, typename Body>
 Result guardedValue(Result failed, Body &&body) noexcept {
+    serial::Call call;
     try {
         return std::forward<Body>(body)();
     } catch (...) {
@@ -48,6 +52,7 @@ int guardedDelivery(uint64_t *count, Body &&body) noexcept {
 // The same for a call that returns nothing: what it throws goes no further.
 template <typename Body>
 void guardedVoid(Body &&body) noexcept {
+    serial::Call call;
     try {
         std::forward<Body>(body)();
     } catch (...) {

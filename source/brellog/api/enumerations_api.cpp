@@ -49,7 +49,9 @@ int loadSized(uint64_t productId, const Delivery &delivery, session::DocumentPtr
     if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
     *delivery.count = 0;
     std::string path;
-    int status = registry::loadProductFile(session::Access::Read, productId, path, doc);
+    session::File file;
+    int status = registry::loadProductFile(session::Access::Read, productId, path, file);
+    if (status == BRELLOG_OK) status = file.whole(doc);
     return status == BRELLOG_OK ? sized(found(*doc), delivery, toDeliver) : status;
 }
 
@@ -100,7 +102,7 @@ struct LogSetWalk {
 };
 
 LogSetWalk &logSetWalk() {
-    static LogSetWalk instance;
+    thread_local LogSetWalk instance;
     return instance;
 }
 
@@ -108,8 +110,10 @@ LogSetWalk &logSetWalk() {
 int startWalk(uint64_t productId, LogSetWalk &walk) {
     walk = LogSetWalk();
     std::string path;
+    session::File file;
     session::DocumentPtr doc;
-    int status = registry::loadProductFile(session::Access::Read, productId, path, doc);
+    int status = registry::loadProductFile(session::Access::Read, productId, path, file);
+    if (status == BRELLOG_OK) status = file.whole(doc);
     if (status == BRELLOG_OK) walk = {productId, doc, 0, 0, {}};
     return status;
 }
@@ -157,7 +161,9 @@ int loadAllProducts(std::vector<ProductFile> &files, uint64_t &recordCount) {
     for (const registry::Product &product : registry.list()) {
         if (!product.path) continue;
         files.push_back({product.id, nullptr});
-        status = product_file::load(*product.path, files.back().doc);
+        session::File file;
+        status = product_file::load(*product.path, file);
+        if (status == BRELLOG_OK) status = file.whole(files.back().doc);
         if (status != BRELLOG_OK) return status;
         recordCount += files.back().doc->sectionsOf(records::kOriginatorKind);
     }

@@ -7,6 +7,7 @@
 #include "boundary.h"
 #include "brellog.h"
 #include "host_file.h"
+#include "session.h"
 
 using namespace brellog;
 
@@ -28,22 +29,22 @@ int getValue(int32_t settingId, session::Access access, char **buffer) {
 }  // namespace
 
 extern "C" int brelLogAddJVMPathSetting(const char *path) {
-    return boundary::guarded([&] { return host_file::set(BRELLOG_SETTING_JVM_PATH, path); });
+    return boundary::guarded([&] { return session::changing([&] { return host_file::set(BRELLOG_SETTING_JVM_PATH, path); }); });
 }
 extern "C" int brelLogRemoveJVMPathSetting(void) {
-    return boundary::guarded([] { return host_file::remove(BRELLOG_SETTING_JVM_PATH); });
+    return boundary::guarded([] { return session::changing([] { return host_file::remove(BRELLOG_SETTING_JVM_PATH); }); });
 }
 extern "C" int brelLogGetJVMPathSetting(char **buffer) {
     return boundary::guarded([&] { return getValue(BRELLOG_SETTING_JVM_PATH, session::Access::Read, buffer); });
 }
 extern "C" int brelLogCfgSetToolsResDir(const char *directory) {
-    return boundary::guarded([&] { return host_file::set(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, directory); });
+    return boundary::guarded(
+        [&] { return session::changing([&] { return host_file::set(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, directory); }); });
 }
 extern "C" int brelLogCfgRemoveToolsResDir(void) {
-    return boundary::guarded([] { return host_file::remove(BRELLOG_SETTING_TOOLS_RESOURCE_DIR); });
-}
-// Also where the catalogues are, which helps a run start: read without the lock.
-extern "C" int brelLogCfgGetToolsResDir(char **buffer) {
     return boundary::guarded(
-        [&] { return getValue(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, buffer); });
+        [] { return session::changing([] { return host_file::remove(BRELLOG_SETTING_TOOLS_RESOURCE_DIR); }); });
+}
+extern "C" int brelLogCfgGetToolsResDir(char **buffer) {
+    return boundary::guarded([&] { return getValue(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Read, buffer); });
 }

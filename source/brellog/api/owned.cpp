@@ -16,10 +16,23 @@ struct Kept {
     std::vector<LogCfg *> records;
     std::vector<char *> texts;
     std::deque<std::string> constTexts;
+    std::string location;
+    ~Kept() { release(); }
+    void release() {
+        for (LogCfg *record : records) {
+            records::freePointers(*record);
+            free(record);
+        }
+        for (char *text : texts) free(text);
+        records.clear();
+        texts.clear();
+        constTexts.clear();
+        location.clear();
+    }
 };
 
 Kept &kept() {
-    static Kept instance;
+    thread_local Kept instance;
     return instance;
 }
 
@@ -48,14 +61,18 @@ const char *keepConstText(const std::string &text) {
     return kept().constTexts.back().c_str();
 }
 
+const char *keepLocation(const std::string &location) {
+    Kept &k = kept();
+    if (k.location != location) k.location = location;
+    return k.location.c_str();
+}
+
 void releaseAll() {
     Kept &k = kept();
-    for (LogCfg *record : k.records) {
-        records::freePointers(*record);
-        free(record);
-    }
-    for (char *text : k.texts) free(text);
-    k = Kept();
+    k.release();
+    k.constTexts.shrink_to_fit();
+    k.records.shrink_to_fit();
+    k.texts.shrink_to_fit();
 }
 
 }  // namespace brellog::owned

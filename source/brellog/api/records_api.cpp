@@ -23,32 +23,41 @@ int readRecord(uint64_t productId, const text::SectionId &id, LogCfg &record) {
     char *name = nameFor(id);
     records::initRecord(record, productId, id, name);
     std::string path;
-    session::DocumentPtr doc;
-    int status = registry::loadProductFile(session::Access::Read, productId, path, doc);
+    session::File file;
+    int status = registry::loadProductFile(session::Access::Read, productId, path, file);
     if (status != BRELLOG_OK) return status;
-    std::optional<text::Section> section = doc->find(id);
+    session::DocumentPtr holder;
+    std::optional<text::Section> section = file.find(id, holder);
     if (!section) return BRELLOG_NO_RECORD;
     return records::fromSection(productId, *section, name, record);
 }
 
+// The record is written over the version of the file that this process read last: when the
+// file is another by the commit, the write is refused (BRELLOG_FILE_CHANGED) and that
+// version let go, so that the caller reads the new one and decides again.
 int writeRecord(uint64_t productId, const text::SectionId &id, const LogCfg &record) {
-    std::string path;
-    session::DocumentPtr doc;
-    int status = registry::loadProductFile(session::Access::Change, productId, path, doc);
-    std::vector<text::KeyEdit> edits;
-    std::optional<text::Section> existing;
-    if (status == BRELLOG_OK) existing = doc->find(id);
-    if (status == BRELLOG_OK) status = records::toEdits(record, existing ? &*existing : nullptr, id, edits);
-    if (status != BRELLOG_OK) return status;
-    return session::saveSection(path, records::kProductFileRules, *doc, id, edits, product_file::comment(productId));
+    return session::changing([&] {
+        std::string path;
+        session::File file;
+        int status = registry::loadProductFile(session::Access::Change, productId, path, file, session::Reuse::AsRead);
+        std::vector<text::KeyEdit> edits;
+        std::optional<text::Section> existing;
+        session::DocumentPtr holder;
+        if (status == BRELLOG_OK) existing = file.find(id, holder);
+        if (status == BRELLOG_OK) status = records::toEdits(record, existing ? &*existing : nullptr, id, edits);
+        if (status != BRELLOG_OK) return status;
+        return session::setSection(file, id, edits, product_file::comment(productId));
+    });
 }
 
 int removeRecord(uint64_t productId, const text::SectionId &id) {
-    std::string path;
-    session::DocumentPtr doc;
-    int status = registry::loadProductFile(session::Access::Change, productId, path, doc);
-    if (status != BRELLOG_OK) return status;
-    return session::saveWithout(path, *doc, id);
+    return session::changing([&] {
+        std::string path;
+        session::File file;
+        int status = registry::loadProductFile(session::Access::Change, productId, path, file);
+        if (status != BRELLOG_OK) return status;
+        return session::removeSection(file, id);
+    });
 }
 
 bool namesLogSet(const LogCfg &record) { return record.isLogSet == 1 && record.logSetName && *record.logSetName; }

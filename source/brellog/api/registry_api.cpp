@@ -34,15 +34,11 @@ bool isRegistered(const registry::LoadedRegistry &registry, const std::string &n
     return false;
 }
 
-int addProduct(uint64_t productId, const char *names, const char *configPath) {
-    std::string normal;
-    if (!names || !*names || !configPath || !*configPath || productId == BRELLOG_ID_NOT_FOUND)
-        return BRELLOG_INVALID_ARGUMENT;
-    int status = registry::checkNameForms(names);
-    if (status != BRELLOG_OK) return status;
-    if (!files::normalise(configPath, normal)) return BRELLOG_NOT_CONFIG_FILE;
+// Registers the product within a unit: its file adopted or created before the registry
+// names it, an order the commit keeps on disk.
+int registerIn(uint64_t productId, const char *names, const std::string &normal) {
     registry::LoadedRegistry registry;
-    status = registry::load(session::Access::Create, registry);
+    int status = registry::load(session::Access::Create, registry);
     bool registeredHere = false;
     if (status == BRELLOG_OK) status = registrationOf(registry, productId, normal, registeredHere);
     if (status == BRELLOG_OK) status = registry::checkNamesFree(registry, productId, names);
@@ -52,10 +48,22 @@ int addProduct(uint64_t productId, const char *names, const char *configPath) {
     return status == BRELLOG_OK ? registry::saveProduct(registry, productId, names, normal) : status;
 }
 
+int addProduct(uint64_t productId, const char *names, const char *configPath) {
+    std::string normal;
+    if (!names || !*names || !configPath || !*configPath || productId == BRELLOG_ID_NOT_FOUND)
+        return BRELLOG_INVALID_ARGUMENT;
+    int status = registry::checkNameForms(names);
+    if (status != BRELLOG_OK) return status;
+    if (!files::normalise(configPath, normal)) return BRELLOG_NOT_CONFIG_FILE;
+    return session::changing([&] { return registerIn(productId, names, normal); });
+}
+
 int unregister(uint64_t productId) {
-    registry::LoadedRegistry registry;
-    int status = registry::load(session::Access::Change, registry);
-    return status == BRELLOG_OK ? registry::removeProduct(registry, productId) : status;
+    return session::changing([&] {
+        registry::LoadedRegistry registry;
+        int status = registry::load(session::Access::Change, registry);
+        return status == BRELLOG_OK ? registry::removeProduct(registry, productId) : status;
+    });
 }
 
 int productPath(const char *location, uint64_t productId, char **path) {
@@ -80,14 +88,16 @@ int deleteFile(const char *path) {
     std::string normal;
     if (!path) return BRELLOG_INVALID_ARGUMENT;
     if (!files::normalise(path, normal)) return BRELLOG_NOT_CONFIG_FILE;
-    registry::LoadedRegistry registry;
-    session::DocumentPtr file;
-    int status = registry::load(session::Access::Change, registry);
-    if (status != BRELLOG_OK) return status;
-    if (!isRegistered(registry, normal) || registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
-    status = product_file::load(normal, file);
-    if (status == BRELLOG_UNSAFE_PATH) return status;
-    return status == BRELLOG_OK ? session::remove(normal) : BRELLOG_NOT_CONFIG_FILE;
+    return session::changing([&] {
+        registry::LoadedRegistry registry;
+        session::File file;
+        int status = registry::load(session::Access::Change, registry);
+        if (status != BRELLOG_OK) return status;
+        if (!isRegistered(registry, normal) || registry::isStoreFile(normal)) return BRELLOG_NOT_CONFIG_FILE;
+        status = product_file::load(normal, file);
+        if (status == BRELLOG_UNSAFE_PATH) return status;
+        return status == BRELLOG_OK ? session::removeFile(file) : BRELLOG_NOT_CONFIG_FILE;
+    });
 }
 
 int lookUpId(const char *name, int kind, uint64_t *id) {
@@ -99,7 +109,7 @@ int lookUpId(const char *name, int kind, uint64_t *id) {
     }
     *id = BRELLOG_ID_NOT_FOUND;
     registry::SkimmedRegistry registry;
-    int status = registry::skim(session::Access::Lookup, registry);
+    int status = registry::skim(session::Access::Read, registry);
     if (status != BRELLOG_OK) return status;
     if (kind == BRELLOG_KIND_PRODUCT) return registry.productByName(name, *id);
     if (kind == BRELLOG_KIND_ORIGINATOR) return registry.originatorByName(name, *id);

@@ -1,8 +1,8 @@
-/* The C calls that belong to the run as a whole: the end of a run, which lets go of the
- * lock and of everything the library handed out, what the run's changes do with the
- * files and the list of them, the whole store's check, the store's location (and the
- * choice of it), and the
- * memory calls.
+/* The C calls that belong to the run as a whole: the end of a run, which lets go of
+ * everything the library handed out to the calling thread (and, when no other thread uses
+ * the library, of all it holds), the units of changes and the snapshots, what the run's
+ * changes do with the files and the list of them, the whole store's check, the store's
+ * location (and the choice of it), and the memory calls.
  * SPDX-License-Identifier: MIT */
 #include <cstdlib>
 #include <optional>
@@ -22,8 +22,8 @@ using namespace brellog;
 
 namespace {
 
-// The lists that brelLogGetChanges and brelLogCheckStore handed out last, with the values
-// their entries point into; both go at brelLog_cleanup.
+// The lists that brelLogGetChanges and brelLogCheckStore handed out last to this thread,
+// with the values their entries point into; both go at its brelLog_cleanup.
 struct Handed {
     std::vector<session::Change> changes;
     std::vector<BrelLogFileChange> changeList;
@@ -32,7 +32,7 @@ struct Handed {
 };
 
 Handed &handed() {
-    static Handed instance;
+    thread_local Handed instance;
     return instance;
 }
 
@@ -46,9 +46,8 @@ int cleanup() {
     resolve::ClosingBatch closing;
     owned::releaseAll();
     enumerations::releaseWalk();
-    registry::release();
-    session::release();
     handed() = Handed();
+    if (session::release()) registry::release();
     return BRELLOG_OK;
 }
 
@@ -128,6 +127,22 @@ extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *co
     return boundary::guarded([&] { return getChanges(changes, count); });
 }
 
+extern "C" int brelLogBeginChanges(void) {
+    return boundary::guarded(session::beginUnit);
+}
+
+extern "C" int brelLogCommitChanges(void) {
+    return boundary::guarded(session::commitUnit);
+}
+
+extern "C" int brelLogBeginSnapshot(void) {
+    return boundary::guarded(session::beginSnapshot);
+}
+
+extern "C" int brelLogEndSnapshot(void) {
+    return boundary::guarded(session::endSnapshot);
+}
+
 extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
     return boundary::guarded([&] { return checkStore(problems, count, products); });
 }
@@ -137,7 +152,8 @@ extern "C" int brelLogCheckProductFile(const char *path, const BrelLogProblem **
 }
 
 extern "C" char *GetBrelLogCfgLoc(void) {
-    return boundary::guardedValue<char *>(nullptr, [] { return const_cast<char *>(session::location().c_str()); });
+    return boundary::guardedValue<char *>(nullptr,
+                                          [] { return const_cast<char *>(owned::keepLocation(session::location())); });
 }
 
 extern "C" void *brelLogMalloc(size_t size) {

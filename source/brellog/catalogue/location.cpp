@@ -47,7 +47,7 @@ constexpr const char *kBesideProgram = "../" BRELLOG_RESOURCE_SUBDIR;
 std::vector<Candidate> candidates(const char *programPath) {
     std::vector<Candidate> found;
     std::string hostWide;
-    host_file::get(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Lookup, hostWide);
+    host_file::get(BRELLOG_SETTING_TOOLS_RESOURCE_DIR, session::Access::Read, hostWide);
     if (!hostWide.empty()) found.push_back({hostWide, false, false});
     if (programPath != nullptr && strchr(programPath, '/') != nullptr) {
         // The program with its links followed (an installed tree reached through a link), then

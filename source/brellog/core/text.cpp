@@ -480,9 +480,15 @@ size_t Document::sectionsOf(std::string_view kind, size_t *argBytes) const {
 }
 
 std::optional<Section> Document::find(const SectionId &id) const {
+    size_t slot = 0;
+    return find(id, slot);
+}
+
+std::optional<Section> Document::find(const SectionId &id, size_t &slot) const {
     if (slots_.empty()) return std::nullopt;
     SectionKey key{id.kind, id.arg};
-    uint32_t offset = offsetAt(slotOf(key, hashOf(key)));
+    slot = slotOf(key, hashOf(key));
+    uint32_t offset = offsetAt(slot);
     if (offset == 0) return std::nullopt;
     return sectionAt(offset - 1);
 }
@@ -656,26 +662,33 @@ std::string_view lineEndAt(std::string_view content, size_t from) {
     return crlf ? "\r\n" : "\n";
 }
 
-Splice appendSection(std::string_view content, const std::string &header, const std::vector<KeyEdit> &edits,
-                     const std::string &opening) {
-    Splice splice;
-    splice.offset = content.size();
-    std::string newline(lineEndAt(content, 0));  // new sections end their lines as the file's first line
-    if (content.empty()) {
-        splice.text = opening;
+// The text appended for a new section: after a newline when the text does not end with
+// one, and a blank line when its last line is not blank; the opening alone starts an empty
+// text. Lines end as the text's first line does.
+std::string appendText(std::string_view head, std::string_view last, const std::string &header,
+                       const std::vector<KeyEdit> &edits, const std::string &opening) {
+    std::string text;
+    std::string newline(lineEndAt(head, 0));  // new sections end their lines as the file's first line
+    if (head.empty() && last.empty()) {
+        text = opening;
     } else {
-        bool finalNewline = content.back() == '\n';
-        std::string_view body = finalNewline ? content.substr(0, content.size() - 1) : content;
+        bool finalNewline = !last.empty() && last.back() == '\n';
+        std::string_view body = finalNewline ? last.substr(0, last.size() - 1) : last;
         size_t lastLine = body.rfind('\n');
         lastLine = lastLine == std::string_view::npos ? 0 : lastLine + 1;
-        if (!finalNewline) splice.text += newline;
-        if (!trim(body.substr(lastLine)).empty()) splice.text += newline;  // a blank line before the new section
+        if (!finalNewline) text += newline;
+        if (!trim(body.substr(lastLine)).empty()) text += newline;  // a blank line before the new section
     }
-    splice.text += header + newline;
+    text += header + newline;
     for (const KeyEdit &edit : edits) {
-        if (edit.raw) splice.text += keyLine(edit.key, *edit.raw) + newline;
+        if (edit.raw) text += keyLine(edit.key, *edit.raw) + newline;
     }
-    return splice;
+    return text;
+}
+
+Splice appendSection(std::string_view content, const std::string &header, const std::vector<KeyEdit> &edits,
+                     const std::string &opening) {
+    return {content.size(), 0, appendText(content, content, header, edits, opening)};
 }
 
 // The first edit of the entry's key; marks it as present in the section.
@@ -733,6 +746,11 @@ Splice withSection(const Document &doc, const SectionId &id, const std::string &
     std::optional<Section> section = doc.find(id);
     if (!section) return appendSection(doc.content(), header, edits, opening);
     return editSection(doc.content(), *section, edits);
+}
+
+std::string appendedSection(std::string_view head, std::string_view last, const std::string &header,
+                            const std::vector<KeyEdit> &edits, const std::string &opening) {
+    return appendText(head, last, header, edits, opening);
 }
 
 Splice withoutSection(const Document &doc, const Section &section) {

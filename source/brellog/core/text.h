@@ -141,6 +141,11 @@ public:
     size_t sectionsOf(std::string_view kind, size_t *argBytes = nullptr) const;
 
     std::optional<Section> find(const SectionId &id) const;
+    // The same, and the slot of the index that holds the section (below slotCount()), which
+    // names the section as long as the document lives: a table beside the document may be
+    // indexed by it.
+    std::optional<Section> find(const SectionId &id, size_t &slot) const;
+    size_t slotCount() const { return slots_.size() / kSlotSize; }
 
     // Calls visit(key, headerOffset) for each section in file order, until it returns false;
     // the key's views hold until visit returns. Reads the header lines alone (the lines
@@ -199,7 +204,6 @@ private:
     uint32_t offsetAt(size_t slot) const;
     uint8_t tagAt(size_t slot) const { return slots_[slot * kSlotSize + 4]; }
     void fill(size_t slot, uint32_t offset, uint8_t tag);
-    size_t slotCount() const { return slots_.size() / kSlotSize; }
     // The first header line starting at or after the line start `from`; the size when none.
     size_t nextHeader(size_t from) const;
     // Where the line after the one starting at offset starts.
@@ -282,6 +286,12 @@ Splice withSection(const Document &doc, const SectionId &id, const std::string &
 
 // The splice that removes the section (its header up to its last key).
 Splice withoutSection(const Document &doc, const Section &section);
+
+// The text that withSection appends for a section that a text does not hold, when the text
+// is known by its ends alone: head holds its first line (with that line's end, when it has
+// one), last its last line (the text's end included). Both empty: the text is empty.
+std::string appendedSection(std::string_view head, std::string_view last, const std::string &header,
+                            const std::vector<KeyEdit> &edits, const std::string &opening);
 
 }  // namespace brellog::text
 

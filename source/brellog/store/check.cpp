@@ -181,7 +181,7 @@ void checkProducts(const std::vector<Registered> &registered, std::vector<Proble
 std::vector<Problem> store(uint64_t &products) {
     std::vector<Problem> problems;
     products = 0;
-    int status = session::enter(session::Access::Lookup);
+    int status = session::enter(session::Access::Read);
     if (status != BRELLOG_OK) return {{status, session::location(), 0}};
     if (!files::isDirectory(session::location())) return problems;  // no store yet: nothing to be wrong
     std::vector<Registered> registered = checkRegistry(problems);

@@ -45,16 +45,12 @@ struct FolderWalk : Walked<Folder> {
     resolve::Walk stopped;
 };
 
-// A product file's walk, and when it was last used.
-struct PlaceWalk : Walked<Place> {
-    unsigned long long used = 0;
-};
-
-// The folders and places walked so far in this run, by the path they were walked for.
+// The folders of the store's reach walked so far in this run, by their path: the store's
+// folder (which its own files are found in by name) and any other that was asked about.
+// Products' files are walked each time they are asked for; the session keeps what a walk
+// found with the file it reached.
 struct Held {
-    std::map<std::string, FolderWalk> folders;  // the store's reach: the store and its files
-    std::map<std::string, PlaceWalk> places;    // products' files
-    unsigned long long uses = 0;
+    std::map<std::string, FolderWalk> folders;
 };
 
 Held &held() {
@@ -82,48 +78,6 @@ int folderOf(const std::string &dir, bool make, Folder &folder) {
         found->second.status = resolve::makeFolders(found->second.stopped, found->second.reached);
     }
     folder = found->second.reached;
-    return found->second.status;
-}
-
-// A run that reads every product's file would otherwise hold a folder open for each and
-// run out of descriptors. Below this many, none is let go.
-constexpr size_t kFewPlaces = 16;
-
-// Lets go of the folder of the place used least recently, once more places hold one than
-// the bound allows. A later use walks its path again; a write through the new walk still
-// replaces the file only while it is the version read.
-void boundPlaces() {
-    std::map<std::string, PlaceWalk> &places = held().places;
-    size_t holding = 0;
-    auto oldest = places.end();
-    for (auto entry = places.begin(); entry != places.end(); ++entry) {
-        if (!entry->second.reached.folder.fd) continue;
-        ++holding;
-        if (oldest == places.end() || entry->second.used < oldest->second.used) oldest = entry;
-    }
-    if (holding > kFewPlaces && holding > resolve::mostHeld()) places.erase(oldest);
-}
-
-// Where path's file is: a store file by name in its held folder, a product's by its walk.
-// With file, a walk made now opens the file for reading too, when it can, and hands it back.
-int placeOf(const std::string &path, Owner owner, Place &place, resolve::OpenedFile *file = nullptr) {
-    if (owner == Owner::Store) {
-        place.name = baseName(path);
-        return folderOf(dirName(path), false, place.folder);
-    }
-    auto found = held().places.find(path);
-    if (found == held().places.end()) {
-        PlaceWalk walked;
-        walked.status = resolve::locate(path, resolve::Reach::Product, walked.reached, file);
-        walked.used = ++held().uses;
-        place = walked.reached;
-        int status = walked.status;
-        held().places.emplace(path, std::move(walked));
-        boundPlaces();  // never the place just walked, which is the newest
-        return status;
-    }
-    found->second.used = ++held().uses;
-    place = found->second.reached;
     return found->second.status;
 }
 
@@ -157,9 +111,8 @@ constexpr off_t kSmallestMapped = 256 * 1024;
 // An open file to read, checked: fd -1 (and BRELLOG_OK) when there is none.
 using Opened = resolve::OpenedFile;
 
-int openToRead(const std::string &path, Owner owner, Opened &opened) {
-    Place place;
-    int status = placeOf(path, owner, place, &opened);
+int openToRead(const Place &place, int walked, Owner owner, Opened &opened) {
+    int status = walked;
     if (status == BRELLOG_FILE_MISSING) return BRELLOG_OK;  // no folder, so no file
     if (status == BRELLOG_NOT_REGULAR_FILE) return BRELLOG_READ_FAILED;
     if (status != BRELLOG_OK) return status;
@@ -188,28 +141,49 @@ int readAll(int fd, off_t size, std::string &content) {
     return status;
 }
 
-// The pieces one after the other, gathered into as few writes as the kernel takes (a short
+// Gathers pieces into runs of at most IOV_MAX and writes each run with one writev (a short
 // write, as at the end of the room, goes on from the byte it stopped before).
-bool writePieces(int fd, const std::vector<std::string_view> &pieces) {
-    std::vector<iovec> left;
-    left.reserve(pieces.size());
-    for (std::string_view piece : pieces) {
-        if (!piece.empty()) left.push_back({const_cast<char *>(piece.data()), piece.size()});
+class GatheredWriter {
+public:
+    explicit GatheredWriter(int fd) : fd_(fd) { left_.reserve(IOV_MAX); }
+    void add(std::string_view piece) {
+        if (piece.empty() || failed_) return;
+        left_.push_back({const_cast<char *>(piece.data()), piece.size()});
+        if (left_.size() == IOV_MAX) flush();
     }
-    size_t first = 0;
-    while (first < left.size()) {
-        int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
-        ssize_t written = writev(fd, &left[first], count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        auto done = static_cast<size_t>(written);
-        for (; done > 0 && done >= left[first].iov_len; ++first) done -= left[first].iov_len;
-        if (done > 0) {
-            left[first].iov_base = static_cast<char *>(left[first].iov_base) + done;
-            left[first].iov_len -= done;
+    bool finish() {
+        flush();
+        return !failed_;
+    }
+
+private:
+    void flush() {
+        size_t first = 0;
+        while (!failed_ && first < left_.size()) {
+            ssize_t written = writev(fd_, &left_[first], static_cast<int>(left_.size() - first));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                failed_ = true;
+                break;
+            }
+            auto done = static_cast<size_t>(written);
+            for (; done > 0 && done >= left_[first].iov_len; ++first) done -= left_[first].iov_len;
+            if (done > 0) {
+                left_[first].iov_base = static_cast<char *>(left_[first].iov_base) + done;
+                left_[first].iov_len -= done;
+            }
         }
+        left_.clear();
     }
-    return true;
+    int fd_;
+    bool failed_ = false;
+    std::vector<iovec> left_;
+};
+
+bool writePieces(int fd, const Pieces &pieces) {
+    GatheredWriter writer(fd);
+    pieces([&writer](std::string_view piece) { writer.add(piece); });
+    return writer.finish();
 }
 
 }  // namespace
@@ -239,35 +213,51 @@ void forget() {
     resolve::forget();
 }
 
-bool stampOf(const std::string &path, Owner owner, Stamp &stamp) {
-    Place place;
+int placeOf(const std::string &path, Owner owner, Place &place, resolve::OpenedFile *file) {
+    if (owner == Owner::Store) {
+        place.name = baseName(path);
+        return folderOf(dirName(path), false, place.folder);
+    }
+    return resolve::locate(path, resolve::Reach::Product, place, file);
+}
+
+bool stampAt(const Place &place, Stamp &stamp) {
     struct stat info;
-    if (placeOf(path, owner, place) != BRELLOG_OK ||
-        fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+    if (!place.folder.fd || fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
     stamp = stampOfInfo(info);
     return true;
 }
 
-int readFile(const std::string &path, Owner owner, std::string &content, bool &exists, Stamp &stamp) {
+bool stampOf(const std::string &path, Owner owner, Stamp &stamp) {
+    Place place;
+    return placeOf(path, owner, place) == BRELLOG_OK && stampAt(place, stamp);
+}
+
+int readAt(const Place &place, int walked, Owner owner, Opened &opened, std::string &content, bool &exists,
+           Stamp &stamp) {
     content.clear();
-    Opened opened;
-    int status = openToRead(path, owner, opened);
+    int status = openToRead(place, walked, owner, opened);
     exists = static_cast<bool>(opened.fd);
     if (status != BRELLOG_OK || !exists) return status;
     stamp = stampOfInfo(opened.info);
     return readAll(opened.fd.get(), opened.info.st_size, content);
 }
 
+int readFile(const std::string &path, Owner owner, std::string &content, bool &exists, Stamp &stamp) {
+    Place place;
+    Opened opened;
+    int walked = placeOf(path, owner, place, &opened);
+    return readAt(place, walked, owner, opened, content, exists, stamp);
+}
+
 MappedText::~MappedText() {
     if (address_) munmap(address_, size_);
 }
 
-int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedText> &mapped, bool &exists,
-            Stamp &stamp) {
+int mapAt(const Place &place, int walked, Owner owner, Opened &opened, std::shared_ptr<const MappedText> &mapped,
+          bool &exists, Stamp &stamp) {
     mapped = std::make_shared<MappedText>();
-    Opened opened;
-    int status = openToRead(path, owner, opened);
+    int status = openToRead(place, walked, owner, opened);
     exists = static_cast<bool>(opened.fd);
     if (status != BRELLOG_OK || !exists) return status;
     stamp = stampOfInfo(opened.info);
@@ -356,7 +346,7 @@ bool stillTheOneRead(const Place &place, const Stamp *read) {
 }
 
 // Writes the temporary file whole and durably.
-bool fillTemp(int fd, const std::vector<std::string_view> &pieces, const Stamp *read) {
+bool fillTemp(int fd, const Pieces &pieces, const Stamp *read) {
     return writePieces(fd, pieces) && takeOverAttributes(fd, read) && fsync(fd) == 0;
 }
 
@@ -370,13 +360,15 @@ int putInPlace(const Place &place, const std::string &temp, const Stamp *read) {
     return errno == EEXIST ? BRELLOG_FILE_CHANGED : BRELLOG_WRITE_FAILED;
 }
 
+// How a walk's failure reads to a write.
+int writeStatus(int walked) {
+    return walked == BRELLOG_FILE_MISSING || walked == BRELLOG_NOT_REGULAR_FILE ? BRELLOG_WRITE_FAILED : walked;
+}
+
 }  // namespace
 
-int replaceFile(const std::string &path, Owner owner, const std::vector<std::string_view> &pieces,
-                const Stamp *read) {
-    Place place;
-    int status = placeOf(path, owner, place);
-    if (status == BRELLOG_FILE_MISSING || status == BRELLOG_NOT_REGULAR_FILE) return BRELLOG_WRITE_FAILED;
+int replaceAt(const Place &place, int walked, Owner, const Pieces &pieces, const Stamp *read, Stamp *written) {
+    int status = writeStatus(walked);
     if (status != BRELLOG_OK) return status;
     // The folder's descriptor for the sync is opened first: past the rename, no failure
     // may be one that could have been met before it.
@@ -387,21 +379,21 @@ int replaceFile(const std::string &path, Owner owner, const std::vector<std::str
     Fd fd;
     status = makeTemp(place.folder, place.name, temp, fd);
     if (status != BRELLOG_OK) return status;
-    bool filled = fillTemp(fd.get(), pieces, read);
-    filled = close(fd.release()) == 0 && filled;
-    status = filled ? putInPlace(place, temp, read) : BRELLOG_WRITE_FAILED;
+    status = fillTemp(fd.get(), pieces, read) ? putInPlace(place, temp, read) : BRELLOG_WRITE_FAILED;
     if (status != BRELLOG_OK) {
         unlinkat(place.folder.get(), temp.c_str(), 0);
         return status;
     }
+    // The version now in place, as a later read would stamp it (a rename changes its times).
+    struct stat info;
+    if (written && fstat(fd.get(), &info) == 0) *written = stampOfInfo(info);
+    if (close(fd.release()) != 0) return BRELLOG_NOT_DURABLE;
     return fsync(listing.get()) == 0 ? BRELLOG_OK : BRELLOG_NOT_DURABLE;
 }
 
-int removeFile(const std::string &path, Owner owner, const Stamp *read) {
-    Place place;
-    int status = placeOf(path, owner, place);
-    if (status == BRELLOG_FILE_MISSING) return BRELLOG_OK;
-    if (status != BRELLOG_OK) return status;
+int removeAt(const Place &place, int walked, Owner owner, const Stamp *read) {
+    if (walked == BRELLOG_FILE_MISSING) return BRELLOG_OK;
+    if (walked != BRELLOG_OK) return walked;
     struct stat now;
     if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
@@ -411,6 +403,61 @@ int removeFile(const std::string &path, Owner owner, const Stamp *read) {
     if (!listing) return BRELLOG_WRITE_FAILED;
     if (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) return errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
     return fsync(listing.get()) == 0 ? BRELLOG_OK : BRELLOG_NOT_DURABLE;
+}
+
+bool holds(const Place &place, const Stamp &stamp, const Pieces &pieces) {
+    Fd fd(openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    struct stat info;
+    if (!fd || fstat(fd.get(), &info) != 0 || !sameVersion(info, stamp)) return false;
+    constexpr size_t kChunk = 64 * 1024;
+    std::vector<char> chunk(kChunk);
+    bool same = true;
+    off_t at = 0;
+    pieces([&](std::string_view piece) {
+        while (same && !piece.empty()) {
+            size_t want = std::min(piece.size(), kChunk);
+            ssize_t got = pread(fd.get(), chunk.data(), want, at);
+            if (got <= 0 || memcmp(chunk.data(), piece.data(), static_cast<size_t>(got)) != 0) {
+                same = false;
+                break;
+            }
+            at += got;
+            piece.remove_prefix(static_cast<size_t>(got));
+        }
+    });
+    char past;
+    return same && pread(fd.get(), &past, 1, at) == 0;
+}
+
+int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedText> &mapped, bool &exists,
+            Stamp &stamp) {
+    Place place;
+    Opened opened;
+    int walked = placeOf(path, owner, place, &opened);
+    return mapAt(place, walked, owner, opened, mapped, exists, stamp);
+}
+
+int replaceFile(const std::string &path, Owner owner, const std::vector<std::string_view> &pieces, const Stamp *read) {
+    Place place;
+    int walked = placeOf(path, owner, place);
+    return replaceAt(
+        place, walked, owner,
+        [&pieces](const std::function<void(std::string_view)> &visit) {
+            for (std::string_view piece : pieces) visit(piece);
+        },
+        read, nullptr);
+}
+
+int removeFile(const std::string &path, Owner owner, const Stamp *read) {
+    Place place;
+    int walked = placeOf(path, owner, place);
+    return removeAt(place, walked, owner, read);
+}
+
+bool sameFile(const std::string &first, Owner firstOwner, const std::string &second) {
+    Place one, other;
+    return placeOf(first, firstOwner, one) == BRELLOG_OK && placeOf(second, Owner::Product, other) == BRELLOG_OK &&
+           samePlaceOrFile(one, other);
 }
 
 int storeFolder(const std::string &dir, bool make) {
@@ -486,10 +533,7 @@ bool normalise(const std::string &path, std::string &normal) {
     return normal.size() > 1;
 }
 
-bool sameFile(const std::string &first, Owner firstOwner, const std::string &second) {
-    Place one, other;
-    if (placeOf(first, firstOwner, one) != BRELLOG_OK || placeOf(second, Owner::Product, other) != BRELLOG_OK)
-        return false;
+bool samePlaceOrFile(const Place &one, const Place &other) {
     if (resolve::samePlace(one, other)) return true;
     struct stat a, b;
     return fstatat(one.folder.get(), one.name.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0 &&

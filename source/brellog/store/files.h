@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ namespace brellog::files {
 // status change); and the owner and mode it had, which a replacement takes over. A change
 // made after a read carries a later change time, unless both fell within one tick of the
 // file system's clock: a stamp of a file changed that recently (fresh) may stand for more
-// than one version, so a parse kept under it is never taken for the file's current one.
+// than one version, so a text kept under it is taken for the file's current one only after
+// the file's bytes were compared with it (holds).
 struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
@@ -35,8 +37,6 @@ struct Stamp {
     mode_t mode = 0;
     bool fresh = true;
     bool operator==(const Stamp &other) const;
-    // True when both stamps surely name one version: equal, and neither fresh.
-    bool surelySameVersion(const Stamp &other) const { return !fresh && !other.fresh && *this == other; }
 };
 
 // Whose rule a file is read by. The store's own files are found by name in the store's
@@ -47,23 +47,33 @@ struct Stamp {
 // write counts.
 enum class Owner { Store, Product };
 
-// Every path is walked once, at its first use, and its folder held until forget: a later
-// call acts on what the first walk found, whatever has since been renamed on the way. A
-// walk that failed keeps its status the same way: a folder missing at the first use stays
-// missing for the run, a refused way stays refused. Of products' files, only the folders of
-// the most recently used (at most 64, fewer when the process may open few descriptors) are
-// held: one let go is walked again at its next use, and a replacement through that walk
-// still writes only over the version read.
+// The store's folder and the folders asked about by path are walked once, at their first
+// use, and held until forget: a later call acts on what the first walk found, whatever has
+// since been renamed on the way. A walk that failed keeps its status the same way: a folder
+// missing at the first use stays missing for the run, a refused way stays refused. A
+// product's file is walked each time placeOf is asked for it: the session keeps the place
+// with what it holds of the file.
 void forget();
 
-// The stamp of the file at path now; false when there is none (or its way is refused).
+// Walks to the place of path's file under its owner's rule: a store file by name in the
+// store's held folder, a product's by a walk of its path. With file, the file is opened for
+// reading on the way when it can be, and handed back there. The walk's status.
+int placeOf(const std::string &path, Owner owner, resolve::Place &place, resolve::OpenedFile *file = nullptr);
+
+// The stamp of the file at place now; false when there is none.
+bool stampAt(const resolve::Place &place, Stamp &stamp);
+// The same by path, walked now; false also when its way is refused.
 bool stampOf(const std::string &path, Owner owner, Stamp &stamp);
 
-// Reads a whole regular file of less than 4 GiB, and the stamp of what it read: no more
+// Reads a whole regular file of less than 4 GiB at the place a walk found (walked is the
+// walk's status; opened the file it opened, if any), and the stamp of what it read: no more
 // than fstat's size, so that a file that grows while it is read (or a /proc file, which
 // claims none) is refused with BRELLOG_FILE_CHANGED. BRELLOG_OK with exists false when
 // there is no file; BRELLOG_UNSAFE_PATH when the rule refuses it; BRELLOG_READ_FAILED for
 // anything but a regular file.
+int readAt(const resolve::Place &place, int walked, Owner owner, resolve::OpenedFile &opened, std::string &content,
+           bool &exists, Stamp &stamp);
+// The same by path, walked now.
 int readFile(const std::string &path, Owner owner, std::string &content, bool &exists, Stamp &stamp);
 
 // A file's text mapped into memory read-only, unmapped when its last owner lets it go. A
@@ -99,23 +109,31 @@ private:
 int readWhole(int fd, off_t size, char *buffer, size_t &got);
 
 // Maps a whole regular file of less than 4 GiB (one of less than 256 KiB is read into memory
-// instead), and gives the stamp of what it holds.
-// BRELLOG_OK with exists false (and an empty text) when there is no file.
-int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedText> &mapped, bool &exists,
-            Stamp &stamp);
+// instead) at the place a walk found, as readAt reads it, and gives the stamp of what it
+// holds. BRELLOG_OK with exists false (and an empty text) when there is no file.
+int mapAt(const resolve::Place &place, int walked, Owner owner, resolve::OpenedFile &opened,
+          std::shared_ptr<const MappedText> &mapped, bool &exists, Stamp &stamp);
 
-// Replaces path (or creates it, mode 0644) with the pieces of text, one after the other:
-// a temporary file made beside it, given the owner and mode of the version read, synced,
-// and renamed over it; then the folder is synced. read is the version that the new text
-// was made from (none: there was no file): when the file is another one by then, nothing
-// is written and the status is BRELLOG_FILE_CHANGED. BRELLOG_NOT_DURABLE when the file was
-// replaced but the folder could not be synced.
-int replaceFile(const std::string &path, Owner owner, const std::vector<std::string_view> &pieces,
-                const Stamp *read);
+// A file's text as pieces, one after the other: calls its argument with each.
+using Pieces = std::function<void(const std::function<void(std::string_view)> &)>;
 
-// Deletes a file, when it is still the version read (or, with none, any file the rule
-// allows), and syncs its folder; a file that is not there is no failure.
-int removeFile(const std::string &path, Owner owner, const Stamp *read);
+// Replaces the file at place (or creates it, mode 0644) with the pieces of text: a temporary
+// file made beside it, written with as few gathered writes as the kernel takes, given the
+// owner and mode of the version read, synced, and renamed over it; then the folder is
+// synced. read is the version that the new text was made from (none: there was no file):
+// when the file is another one by then, nothing is written and the status is
+// BRELLOG_FILE_CHANGED. written, when given, receives the stamp of the file put in place.
+// BRELLOG_NOT_DURABLE when the file was replaced but the folder could not be synced.
+int replaceAt(const resolve::Place &place, int walked, Owner owner, const Pieces &pieces, const Stamp *read,
+              Stamp *written);
+
+// Deletes the file at place, when it is still the version read (or, with none, any file the
+// rule allows), and syncs its folder; a file that is not there is no failure.
+int removeAt(const resolve::Place &place, int walked, Owner owner, const Stamp *read);
+
+// True when the file at place is still the version that stamp names and holds exactly the
+// text of the pieces: its bytes are read and compared a chunk at a time, nothing is parsed.
+bool holds(const resolve::Place &place, const Stamp &stamp, const Pieces &pieces);
 
 // The store's folder at dir, walked with the store's rule: BRELLOG_OK, BRELLOG_FILE_MISSING
 // when it does not exist (with make, the missing folders are made and synced instead),
@@ -136,10 +154,16 @@ bool exists(const std::string &path, Owner owner = Owner::Product);
 // empty path or one that names a folder.
 bool normalise(const std::string &path, std::string &normal);
 
-// True when both paths name one place (one name in one folder, whether a file is there or
-// not) or one existing file (one device and inode): first found by its owner's rule, second
-// walked as a product's path, each through what its walk of this run holds.
+// The same calls by path, walked now (for a caller that keeps no place).
+int mapFile(const std::string &path, Owner owner, std::shared_ptr<const MappedText> &mapped, bool &exists,
+            Stamp &stamp);
+int replaceFile(const std::string &path, Owner owner, const std::vector<std::string_view> &pieces, const Stamp *read);
+int removeFile(const std::string &path, Owner owner, const Stamp *read);
 bool sameFile(const std::string &first, Owner firstOwner, const std::string &second);
+
+// True when both places are one place (one name in one folder, whether a file is there or
+// not) or hold one existing file (one device and inode).
+bool samePlaceOrFile(const resolve::Place &one, const resolve::Place &other);
 
 }  // namespace brellog::files
 

@@ -41,16 +41,19 @@ private:
     std::string value_;
 };
 
-int load(session::Access access, session::DocumentPtr &doc) {
+std::shared_ptr<text::Checker> makeChecker() { return std::make_shared<Checker>(); }
+
+int load(session::Access access, session::File &file) {
     int status = session::enter(access);
     if (status != BRELLOG_OK) return status;
-    return session::load(hostPath(), files::Owner::Store, kRules, std::make_shared<Checker>(), doc);
+    return session::load(hostPath(), files::Owner::Store, kRules, makeChecker, file);
 }
 
 const char *keyOf(int32_t settingId) { return schema::byId(settingId)->key; }
 
-int valueOf(const text::Document &doc, const char *key, std::string &value) {
-    std::optional<text::Section> host = doc.find(kHost);
+int valueOf(const session::File &file, const char *key, std::string &value) {
+    session::DocumentPtr holder;
+    std::optional<text::Section> host = file.find(kHost, holder);
     if (!host) return BRELLOG_NOT_SET;
     for (const text::Entry &entry : host->entries) {
         if (entry.key == key && text::decode(entry.raw, value)) return BRELLOG_OK;  // checked when parsed
@@ -61,26 +64,26 @@ int valueOf(const text::Document &doc, const char *key, std::string &value) {
 }  // namespace
 
 int get(int32_t settingId, session::Access access, std::string &value) {
-    session::DocumentPtr doc;
-    int status = load(access, doc);
-    return status == BRELLOG_OK ? valueOf(*doc, keyOf(settingId), value) : status;
+    session::File file;
+    int status = load(access, file);
+    return status == BRELLOG_OK ? valueOf(file, keyOf(settingId), value) : status;
 }
 
 int set(int32_t settingId, const char *value) {
     if (!value || !*value) return BRELLOG_INVALID_ARGUMENT;
-    session::DocumentPtr doc;
-    int status = load(session::Access::Create, doc);
+    session::File file;
+    int status = load(session::Access::Create, file);
     if (status != BRELLOG_OK) return status;
-    return session::saveSection(hostPath(), kRules, *doc, kHost, {{keyOf(settingId), text::quote(value)}}, kComment);
+    return session::setSection(file, kHost, {{keyOf(settingId), text::quote(value)}}, kComment);
 }
 
 int remove(int32_t settingId) {
-    session::DocumentPtr doc;
+    session::File file;
     std::string old;
-    int status = load(session::Access::Change, doc);
-    if (status == BRELLOG_OK) status = valueOf(*doc, keyOf(settingId), old);
+    int status = load(session::Access::Change, file);
+    if (status == BRELLOG_OK) status = valueOf(file, keyOf(settingId), old);
     if (status != BRELLOG_OK) return status;
-    return session::saveSection(hostPath(), kRules, *doc, kHost, {{keyOf(settingId), std::nullopt}}, kComment);
+    return session::setSection(file, kHost, {{keyOf(settingId), std::nullopt}}, kComment);
 }
 
 void checkedParse(std::string content, std::vector<text::LineProblem> &problems) {

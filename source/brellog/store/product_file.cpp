@@ -11,10 +11,12 @@ namespace {
 
 const char kCommentStart[] = "# Logging configuration of product ";
 
+std::shared_ptr<text::Checker> makeChecker() { return std::make_shared<records::FileChecker>(); }
+
 }  // namespace
 
-int load(const std::string &path, session::DocumentPtr &doc) {
-    return session::load(path, files::Owner::Product, records::kProductFileRules, std::make_shared<records::FileChecker>(), doc);
+int load(const std::string &path, session::File &file, session::Reuse reuse) {
+    return session::load(path, files::Owner::Product, records::kProductFileRules, makeChecker, file, reuse);
 }
 
 void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems) {

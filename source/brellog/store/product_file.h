@@ -13,8 +13,8 @@
 
 namespace brellog::product_file {
 
-// Parses a product's configuration file, every record checked; a missing file is an empty one.
-int load(const std::string &path, session::DocumentPtr &doc);
+// Loads a product's configuration file, every record checked; a missing file is an empty one.
+int load(const std::string &path, session::File &file, session::Reuse reuse = session::Reuse::Checked);
 
 // Parses a product file's text for a check: every bad line is listed, the rest is kept.
 void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems);

@@ -137,9 +137,16 @@ void checkedParse(std::string content, text::Document &doc, std::vector<text::Li
     for (const Checker::Noted &noted : checker.noted()) products.push_back(productOf(noted));
 }
 
+namespace {
+
+std::shared_ptr<text::Checker> makeChecker() { return std::make_shared<Checker>(); }
+
+}  // namespace
+
 int loadFile(const std::string &path, LoadedRegistry &registry) {
     session::CheckerPtr kept;
-    int status = session::load(path, files::Owner::Store, kRules, std::make_shared<Checker>(), registry.doc_, &kept);
+    int status = session::load(path, files::Owner::Store, kRules, makeChecker, registry.file_);
+    if (status == BRELLOG_OK) status = registry.file_.whole(registry.doc_, &kept);
     registry.products_ = std::static_pointer_cast<const Checker>(kept);  // these rules are parsed by this checker only
     return status;
 }
@@ -175,10 +182,12 @@ std::optional<LastFound> &lastFound() {
 int originatorAmong(const std::vector<std::string> &files, std::string_view name, uint64_t &id) {
     id = BRELLOG_ID_NOT_FOUND;
     for (size_t i = 0; i < files.size() && id == BRELLOG_ID_NOT_FOUND; ++i) {
-        session::DocumentPtr file;
+        session::File file;
+        session::DocumentPtr doc;
         int status = product_file::load(files[i], file);
+        if (status == BRELLOG_OK) status = file.whole(doc);
         if (status != BRELLOG_OK) return status;
-        id = originatorIn(*file, name);
+        id = originatorIn(*doc, name);
     }
     return BRELLOG_OK;
 }
@@ -361,36 +370,44 @@ int loadAt(const std::string &dir, LoadedRegistry &registry) { return loadFile(d
 
 namespace {
 
-// The registered product's configuration file, parsed.
+// The registered product's configuration file.
 template <typename Registry>
-int productFileIn(const Registry &registry, uint64_t productId, std::string &path, session::DocumentPtr &doc) {
+int productFileIn(const Registry &registry, uint64_t productId, std::string &path, session::File &file,
+                  session::Reuse reuse) {
     std::optional<Product> product;
     int status = registry.find(productId, product);
     if (status != BRELLOG_OK) return status;
     if (!product) return BRELLOG_NO_PRODUCT;
     if (!product->path) return BRELLOG_NO_PATH;
     path = *product->path;
-    return product_file::load(path, doc);
+    return product_file::load(path, file, reuse);
+}
+
+// True when both paths reach one place or one file, through what their walks of this run hold.
+bool samePlace(const std::string &first, files::Owner firstOwner, const std::string &second) {
+    resolve::Place one, other;
+    return session::placeOf(first, firstOwner, one) == BRELLOG_OK &&
+           session::placeOf(second, files::Owner::Product, other) == BRELLOG_OK && files::samePlaceOrFile(one, other);
 }
 
 }  // namespace
 
-int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::DocumentPtr &doc) {
+int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
+                    session::Reuse reuse) {
     // A change loads the registry whole before it writes; a read needs this product alone.
-    if (access == session::Access::Read || access == session::Access::Lookup) {
+    if (access == session::Access::Read) {
         SkimmedRegistry registry;
         int status = skim(access, registry);
-        return status == BRELLOG_OK ? productFileIn(registry, productId, path, doc) : status;
+        return status == BRELLOG_OK ? productFileIn(registry, productId, path, file, reuse) : status;
     }
     LoadedRegistry registry;
     int status = load(access, registry);
-    return status == BRELLOG_OK ? productFileIn(registry, productId, path, doc) : status;
+    return status == BRELLOG_OK ? productFileIn(registry, productId, path, file, reuse) : status;
 }
 
 bool samePath(const std::string &registered, const std::string &normal) {
     std::string other;
-    return (files::normalise(registered, other) && other == normal) ||
-           files::sameFile(registered, files::Owner::Product, normal);
+    return (files::normalise(registered, other) && other == normal) || samePlace(registered, files::Owner::Product, normal);
 }
 
 // The store's files are named in the store's folder that this run holds (their names are
@@ -398,7 +415,7 @@ bool samePath(const std::string &registered, const std::string &normal) {
 bool isStoreFile(const std::string &normal) {
     for (const char *name : {session::kRegistryFile, session::kHostFile, session::kLockFile}) {
         std::string file = session::storeFile(name);
-        if (file == normal || files::sameFile(file, files::Owner::Store, normal)) return true;
+        if (file == normal || samePlace(file, files::Owner::Store, normal)) return true;
     }
     return false;
 }
@@ -406,14 +423,16 @@ bool isStoreFile(const std::string &normal) {
 // Whether the file exists is what its read found, so that nothing can change between the
 // two; a file created meanwhile is not replaced by the new one (the save creates only).
 int adoptOrCreate(const std::string &normal, uint64_t productId, bool registeredHere) {
+    session::File file;
     session::DocumentPtr doc;
-    int status = product_file::load(normal, doc);
+    int status = product_file::load(normal, file);
+    if (status == BRELLOG_OK) status = file.whole(doc);
     if (status == BRELLOG_UNSAFE_PATH) return status;
     if (status != BRELLOG_OK) return BRELLOG_NOT_CONFIG_FILE;
-    if (session::existed(normal, *doc)) {
+    if (file.exists()) {
         return registeredHere || product_file::showsItselfAsConfiguration(*doc) ? BRELLOG_OK : BRELLOG_NOT_CONFIG_FILE;
     }
-    return session::save(normal, *doc, {0, 0, product_file::comment(productId)});
+    return session::createFile(file, product_file::comment(productId));
 }
 
 bool numberForm(std::string_view name, uint64_t &id, bool &fits) {
@@ -443,13 +462,13 @@ int checkNamesFree(const LoadedRegistry &registry, uint64_t productId, std::stri
     return BRELLOG_OK;
 }
 
-int saveProduct(const LoadedRegistry &registry, uint64_t productId, const std::string &names, const std::string &path) {
+int saveProduct(LoadedRegistry &registry, uint64_t productId, const std::string &names, const std::string &path) {
     std::vector<text::KeyEdit> edits = {{std::string(kNames), text::quote(names)}, {std::string(kPath), text::quote(path)}};
-    return session::saveSection(registryPath(), kRules, registry.doc(), productSection(productId), edits, kComment);
+    return session::setSection(registry.file_, productSection(productId), edits, kComment);
 }
 
-int removeProduct(const LoadedRegistry &registry, uint64_t productId) {
-    int status = session::saveWithout(registryPath(), registry.doc(), productSection(productId));
+int removeProduct(LoadedRegistry &registry, uint64_t productId) {
+    int status = session::removeSection(registry.file_, productSection(productId));
     return status == BRELLOG_NO_RECORD ? BRELLOG_NO_PRODUCT : status;
 }
 

@@ -40,7 +40,10 @@ public:
 
 private:
     friend int loadFile(const std::string &path, LoadedRegistry &registry);
+    friend int saveProduct(LoadedRegistry &, uint64_t, const std::string &, const std::string &);
+    friend int removeProduct(LoadedRegistry &, uint64_t);
 
+    session::File file_;
     session::DocumentPtr doc_;
     std::shared_ptr<const Checker> products_;
 };
@@ -78,9 +81,11 @@ int skim(session::Access access, SkimmedRegistry &registry);
 // Forgets the lookup made last.
 void release();
 
-// Enters the store and parses the configuration file of a registered product:
-// BRELLOG_NO_PRODUCT when it is not registered, BRELLOG_NO_PATH when it has no path.
-int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::DocumentPtr &doc);
+// Enters the store and loads the configuration file of a registered product (the version
+// reuse asks for): BRELLOG_NO_PRODUCT when it is not registered, BRELLOG_NO_PATH when it has
+// no path. A change reads the registry whole; a read skims it for this product alone.
+int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
+                    session::Reuse reuse = session::Reuse::Checked);
 
 // True when a registered path names the same file as the normal path.
 bool samePath(const std::string &registered, const std::string &normal);
@@ -109,9 +114,10 @@ int checkNameForms(std::string_view names);
 // BRELLOG_NAME_IN_USE when another product of the loaded registry has one of the names.
 int checkNamesFree(const LoadedRegistry &registry, uint64_t productId, std::string_view names);
 
-// Writes the product's registration; removes it (BRELLOG_NO_PRODUCT when there is none).
-int saveProduct(const LoadedRegistry &registry, uint64_t productId, const std::string &names, const std::string &path);
-int removeProduct(const LoadedRegistry &registry, uint64_t productId);
+// Changes the product's registration; removes it (BRELLOG_NO_PRODUCT when there is none).
+// Within a unit of changes.
+int saveProduct(LoadedRegistry &registry, uint64_t productId, const std::string &names, const std::string &path);
+int removeProduct(LoadedRegistry &registry, uint64_t productId);
 
 }  // namespace brellog::registry
 

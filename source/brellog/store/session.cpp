@@ -1,6 +1,13 @@
-/* The process's hold on the store: its location, the exclusive lock taken at the first
- * call that reads or changes it and kept until release, the parsed files (each kept with
- * the version of the file it was parsed from), and the writes that change a file.
+/* The process's hold on the store: its location; the table of files, one entry for each
+ * place a walk reached, with the version read, its bytes, its parse and the run's changes;
+ * the checks of a held version against the disk; the units of changes with their lock and
+ * their commit; the generation of the store's commits on the lock file, which snapshots read.
+ *
+ * The generation: a commit marks the lock file's modification time (nanoseconds) odd before
+ * its first write and a strictly greater even value after its last, so that a reader who
+ * sees the same even value before and after its reads saw no commit. A mark left odd by a
+ * writer killed mid-commit is told by a shared lock that succeeds (no one holds the store),
+ * and the next holder of the exclusive lock makes it even again. The lock file stays empty.
  * SPDX-License-Identifier: MIT */
 #include "session.h"
 
@@ -14,13 +21,16 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <list>
 #include <map>
-#include <optional>
 #include <thread>
+#include <tuple>
 
 #include "brellog.h"
-#include "files.h"
 #include "numbers.h"
+#include "overlay.h"
+#include "serial.h"
 #include "trust.h"
 
 namespace brellog::session {
@@ -29,46 +39,84 @@ const char kRegistryFile[] = "products.cfg";
 const char kHostFile[] = "host.cfg";
 const char kLockFile[] = "store.lock";
 
-namespace {
-
-// A parsed file: the version it was parsed from (none, for a file that did not exist) and
-// the rule it was read by, which a save of it goes by too.
-struct Parsed {
+// What the process holds of one file.
+struct Entry {
+    std::string path;  // the path it was first reached by
+    files::Owner owner = files::Owner::Product;
+    // Where the walk found it. A product file's folder may be let go (held false) when many
+    // are held; a later use walks its path again.
+    int walked = BRELLOG_OK;
+    resolve::Place place;
+    bool held = false;
+    std::list<Entry *>::iterator lru;
+    // The version this process last saw on disk (none: there was no file), and the call,
+    // unit or snapshot in which that was last checked.
+    bool known = false;
     std::optional<files::Stamp> stamp;
-    files::Owner owner;
-    const text::Rules *rules;
+    unsigned long long checked = 0;
+    // Its bytes, as mapped for a skim; its parse; and the changes over the parse.
+    TextPtr text;
+    const text::Rules *rules = nullptr;
+    MakeChecker make = nullptr;
     DocumentPtr doc;
     CheckerPtr checker;
-};
-
-struct Read {
-    files::Stamp stamp;
-    files::Owner owner;
-    TextPtr text;
-};
-
-// A changed file's text before the run first changed it and after its last change.
-struct Recorded {
-    std::optional<std::string> before;
-    std::optional<std::string> after;
+    std::unique_ptr<overlay::Overlay> overlay;
+    bool rewritten = false;  // the parse holds changes of its own (made on the whole text)
+    // The open unit's changes (a dry run's, for the rest of the run), not yet written.
+    bool pending = false;
+    bool removing = false;
+    // For previews: the order of the first change, the text before it, and whether a commit
+    // wrote (or a dry run planned) the entry's changes.
     size_t order = 0;
+    bool recorded = false;
+    bool shown = false;
+    std::optional<std::string> before;
+};
+
+namespace {
+
+// A place as the table knows it: its folder's device and inode, and the name.
+using PlaceKey = std::tuple<dev_t, ino_t, std::string>;
+
+PlaceKey keyOf(const resolve::Place &place) {
+    return {place.folder.info.st_dev, place.folder.info.st_ino, place.name};
+}
+
+struct Generation {
+    bool exists = false;
+    long long value = 0;
+    bool operator==(const Generation &other) const { return exists == other.exists && value == other.value; }
+    bool inProgress() const { return exists && (value & 1) != 0; }
 };
 
 struct State {
     std::string location;
     bool located = false;
     std::optional<std::string> chosen;  // the store's folder that the caller named
-    std::optional<int> folderStatus;  // the trust rule's verdict on the store's folder
+    std::optional<int> folderStatus;    // the trust rule's verdict on the store's folder
     bool folderMissing = false;
+    // The table: entries by place, and the place each path's walk reached (or its failure).
+    std::map<PlaceKey, std::unique_ptr<Entry>> entries;
+    std::map<std::pair<std::string, files::Owner>, Entry *> byPath;
+    std::map<std::pair<std::string, files::Owner>, int> refused;
+    std::list<Entry *> heldPlaces;  // products' entries holding their folder, the last used first
+    // The calls, units and snapshots: which one a check of a file belongs to.
+    unsigned long long epochs = 0;
+    unsigned long long callEpoch = 0;
+    // The lock, and the unit that holds it.
     int lockFd = -1;
     bool lockInherited = false;  // set in a child made by fork: lockFd is its parent's lock
     bool lockCopied = false;     // set in the parent by a fork while locked: a child holds a copy
     bool lockedOut = false;
-    std::map<std::string, Parsed> parsed;
-    std::map<std::string, Read> read;
+    bool unitOpen = false;
+    bool unitExplicit = false;
+    bool unitReadOnly = false;
+    pthread_t unitThread{};
+    unsigned long long unitEpoch = 0;
+    std::vector<Entry *> unitChanges;  // in the order first changed
     ChangeMode mode = ChangeMode::Write;
-    std::map<std::string, Recorded> recorded;
-    std::map<std::string, Parsed> planned;  // a dry run's changed files, parsed
+    size_t changeOrder = 0;
+    size_t threads = 0;  // threads that use the library and have not let it go
 };
 
 State &state() {
@@ -76,10 +124,45 @@ State &state() {
     return instance;
 }
 
+// This thread's use of the library: whether it counts among the threads using it, its
+// snapshot, and (at its exit) the release of what it left.
+struct ThreadUse {
+    bool active = false;
+    bool inSnapshot = false;
+    Generation seen;
+    unsigned long long snapshotEpoch = 0;
+    ~ThreadUse();
+};
+
+thread_local ThreadUse threadUse;
+
+void noteCall() {
+    State &s = state();
+    if (!threadUse.active) {
+        threadUse.active = true;
+        ++s.threads;
+    }
+    if (!s.unitOpen && !threadUse.inSnapshot) s.callEpoch = ++s.epochs;
+}
+
+const bool callsNoted = (serial::onOuterCall(noteCall), true);
+
+unsigned long long epoch() {
+    const State &s = state();
+    if (s.unitOpen) return s.unitEpoch;
+    return threadUse.inSnapshot ? threadUse.snapshotEpoch : s.callEpoch;
+}
+
 // A child made by fork shares the parent's lock file description: it drops it without
-// unlocking (which would release the parent's lock) and takes a lock of its own. The child
-// learns that it is one when it is made, instead of asking for its process id at each call.
-void noteFork() { state().lockInherited = true; }
+// unlocking (which would release the parent's lock) and takes a lock of its own. A unit
+// open in the parent is not the child's.
+void noteFork() {
+    State &s = state();
+    s.lockInherited = true;
+    s.unitOpen = false;
+    s.unitChanges.clear();
+    s.threads = threadUse.active ? 1 : 0;
+}
 // In the parent: a child made while the lock was held has its own copy of the descriptor.
 void noteChild() {
     if (state().lockFd >= 0) state().lockCopied = true;
@@ -100,16 +183,16 @@ std::chrono::milliseconds lockTimeout() {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-bool waitForLock(int fd) {
+// Tries fn until it returns true, every 10 ms until the lock timeout has passed.
+template <typename Try>
+bool untilTimeout(Try attempt) {
     auto deadline = std::chrono::steady_clock::now() + lockTimeout();
     for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return false;
+        if (attempt()) return true;
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            deadline - now, std::chrono::milliseconds(10)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10)));
     }
 }
 
@@ -127,18 +210,57 @@ int checkFolder(const std::string &dir, bool &missing) {
 
 bool dryRun() { return state().mode == ChangeMode::DryRun; }
 
+/* ---- the generation on the lock file ---- */
+
+long long nanosecondsOf(const struct timespec &time) { return time.tv_sec * 1000000000LL + time.tv_nsec; }
+
+Generation generationOf(const struct stat &info) { return {true, nanosecondsOf(info.st_mtim)}; }
+
+Generation readGeneration() {
+    resolve::Place place;
+    struct stat info;
+    if (files::placeOf(storeFile(kLockFile), files::Owner::Store, place) != BRELLOG_OK ||
+        fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return generationOf(info);
+}
+
+// Sets the generation to the next value of the parity asked for (odd: a commit is in
+// progress), later than the one before and than now.
+void markGeneration(bool odd) {
+    int fd = state().lockFd;
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) return;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    long long next = std::max(nanosecondsOf(info.st_mtim) + 1, nanosecondsOf(now));
+    if (((next & 1) != 0) != odd) ++next;
+    struct timespec times[2] = {{0, UTIME_OMIT}, {next / 1000000000LL, next % 1000000000LL}};
+    futimens(fd, times);
+}
+
+// True when an odd mark was left by a writer that is gone: no one holds the lock. Only a
+// user who can open the lock file can tell.
+bool staleMark() {
+    int fd = files::openAt(storeFile(kLockFile), files::Owner::Store, O_RDONLY, 0);
+    if (fd < 0) return false;
+    bool free = flock(fd, LOCK_SH | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+/* ---- the lock ---- */
+
 // A dry run creates no lock file: where there is none, no other process holds the store
 // through one either.
-int takeLock(Access access) {
+int takeLock() {
     State &s = state();
-    bool forChange = access != Access::Read;
     int create = dryRun() ? 0 : O_CREAT;
     int fd = files::openAt(storeFile(kLockFile), files::Owner::Store, O_RDWR | create, 0600);
     if (fd < 0) {
         if (errno == ENOENT && dryRun()) return BRELLOG_OK;
         if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;
-        if (deniedByPermissions(errno)) return forChange ? BRELLOG_READ_ONLY : BRELLOG_OK;
-        return forChange ? BRELLOG_WRITE_FAILED : BRELLOG_READ_FAILED;
+        return deniedByPermissions(errno) ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !trust::ownedSafely(info)) {
@@ -150,104 +272,357 @@ int takeLock(Access access) {
         close(fd);
         return BRELLOG_NO_MEMORY;
     }
-    if (!waitForLock(fd)) {
+    bool locked = untilTimeout([fd] {
+        while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EINTR) return false;
+        }
+        return true;
+    });
+    if (!locked) {
         close(fd);
-        s.lockedOut = true;
         return BRELLOG_STORE_LOCKED;
     }
     s.lockFd = fd;
     s.lockInherited = false;
     s.lockCopied = false;
+    if (generationOf(info).inProgress() && fstat(fd, &info) == 0 && generationOf(info).inProgress())
+        markGeneration(false);  // a commit's mark that its killed writer left
     return BRELLOG_OK;
 }
 
-// True when the file still is the version given (or, for none, still does not exist). Even
-// under the lock, since an editor that knows nothing of it may have rewritten the file.
-bool isCurrent(const std::string &path, files::Owner owner, const std::optional<files::Stamp> &stamp) {
+void dropLock() {
+    State &s = state();
+    if (s.lockFd < 0) return;
+    // Closing the last descriptor of the lock unlocks it; a child made by fork since the
+    // lock was taken holds a copy, so then it is unlocked explicitly.
+    if (s.lockCopied && !s.lockInherited) flock(s.lockFd, LOCK_UN);
+    resolve::closeDescriptor(s.lockFd);
+    s.lockFd = -1;
+}
+
+/* ---- the table ---- */
+
+constexpr size_t kFewPlaces = 16;
+
+// Marks a product entry's folder as used now, and lets go of the folder used least
+// recently once more are held than the bound allows.
+void usePlace(Entry &entry) {
+    if (entry.owner != files::Owner::Product || !entry.held) return;
+    std::list<Entry *> &held = state().heldPlaces;
+    held.splice(held.begin(), held, entry.lru);
+    if (held.size() <= kFewPlaces || held.size() <= resolve::mostHeld()) return;
+    Entry *oldest = held.back();
+    held.pop_back();
+    oldest->held = false;
+    oldest->place.folder = resolve::Folder();
+}
+
+void holdPlace(Entry &entry) {
+    entry.held = true;
+    if (entry.owner != files::Owner::Product) return;
+    state().heldPlaces.push_front(&entry);
+    entry.lru = state().heldPlaces.begin();
+    usePlace(entry);
+}
+
+// Lets go of what the entry holds of the file: the next use reads it again.
+void forgetContent(Entry &entry) {
+    entry.known = false;
+    entry.stamp.reset();
+    entry.text.reset();
+    entry.overlay.reset();
+    entry.doc.reset();
+    entry.checker.reset();
+    entry.rewritten = false;
+    entry.pending = false;
+    entry.removing = false;
+}
+
+// The entry of the file that path names: the place its walk reached (walked once, and again
+// only when its folder was let go), shared by every path that reaches that place.
+int entryOf(const std::string &path, files::Owner owner, Entry *&entry, resolve::OpenedFile *file = nullptr) {
+    State &s = state();
+    auto name = std::make_pair(path, owner);
+    if (auto refused = s.refused.find(name); refused != s.refused.end()) return refused->second;
+    auto found = s.byPath.find(name);
+    // A store file whose folder was missing is walked again: a change may have made it.
+    bool again = found != s.byPath.end() && owner == files::Owner::Store && found->second->walked == BRELLOG_FILE_MISSING;
+    if (found != s.byPath.end() && found->second->held && !again) {
+        entry = found->second;
+        usePlace(*entry);
+        return entry->walked;
+    }
+    resolve::Place place;
+    int walked = files::placeOf(path, owner, place, file);
+    if (walked != BRELLOG_OK && walked != BRELLOG_FILE_MISSING) {
+        s.refused[name] = walked;
+        return walked;
+    }
+    if (walked == BRELLOG_FILE_MISSING) {
+        // No folder, so no file: an entry of its own, named by its path.
+        auto &missing = s.entries[{0, 0, "\n" + path}];
+        if (!missing) missing = std::make_unique<Entry>();
+        entry = missing.get();
+    } else {
+        auto &slot = s.entries[keyOf(place)];
+        if (!slot) slot = std::make_unique<Entry>();
+        entry = slot.get();
+        if (found != s.byPath.end() && found->second != entry) forgetContent(*found->second);  // another file now
+    }
+    if (entry->path.empty()) {
+        entry->path = path;
+        entry->owner = owner;
+    }
+    entry->walked = walked;
+    if (!entry->held) {
+        entry->place = place;
+        holdPlace(*entry);
+    }
+    s.byPath[name] = entry;
+    return walked;
+}
+
+// The text of the entry as this run sees it, as pieces.
+files::Pieces piecesOf(const Entry &entry) {
+    return [&entry](const std::function<void(std::string_view)> &visit) {
+        if (entry.overlay) {
+            entry.overlay->forEachPiece(visit);
+        } else if (entry.doc) {
+            visit(entry.doc->content());
+        } else if (entry.text) {
+            visit(entry.text->view());
+        }
+    };
+}
+
+std::string textOf(const Entry &entry) {
+    std::string text;
+    piecesOf(entry)([&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+bool exists(const Entry &entry) {
+    if (entry.removing) return false;
+    return entry.stamp.has_value() || entry.pending;
+}
+
+// Whether what the entry holds is still the file on disk; a file changed in the last clock
+// tick has a stamp that cannot tell, and its bytes are compared with what is held.
+bool stillOnDisk(Entry &entry) {
     files::Stamp now;
-    bool exists = files::stampOf(path, owner, now);
-    return stamp ? exists && now.surelySameVersion(*stamp) : !exists;
+    bool there = entry.walked == BRELLOG_OK && files::stampAt(entry.place, now);
+    if (!entry.stamp) return !there;
+    if (!there || !(now == *entry.stamp)) return false;
+    if (!entry.stamp->fresh) return true;
+    if (!files::holds(entry.place, *entry.stamp, piecesOf(entry))) return false;
+    entry.stamp->fresh = now.fresh;  // settled, unless it is still within the tick
+    return true;
 }
 
-// The file as parsed by these rules, when it is still the version on disk.
-const Parsed *stillCurrent(const std::string &path, const text::Rules &rules) {
-    auto found = state().parsed.find(path);
-    if (found == state().parsed.end() || found->second.rules != &rules) return nullptr;
-    return isCurrent(path, found->second.owner, found->second.stamp) ? &found->second : nullptr;
+// Brings the entry to the version a load gives: the changes of this run stay; otherwise
+// what is held is checked at its first use in each call, unit and snapshot (AsRead: kept
+// while there is one).
+void settle(Entry &entry, Reuse reuse) {
+    if (!entry.known || entry.pending || (reuse == Reuse::AsRead && entry.doc)) return;
+    if (entry.checked == epoch()) return;
+    if (!stillOnDisk(entry)) forgetContent(entry);
+    entry.checked = epoch();
 }
 
-// The text of path that this run mapped, when it is still the version on disk.
-const Read *currentText(const std::string &path) {
-    auto found = state().read.find(path);
-    if (found == state().read.end()) return nullptr;
-    const Read &read = found->second;
-    return isCurrent(path, read.owner, read.stamp) ? &read : nullptr;
+void noteRead(Entry &entry, bool exists, const files::Stamp &stamp) {
+    entry.known = true;
+    entry.stamp = exists ? std::optional<files::Stamp>(stamp) : std::nullopt;
+    entry.checked = epoch();
 }
 
-// What a dry run would have written to path; null when it has not changed the file.
-const std::optional<std::string> *plannedText(const std::string &path) {
-    if (!dryRun()) return nullptr;
-    auto found = state().recorded.find(path);
-    return found == state().recorded.end() ? nullptr : &found->second.after;
-}
-
-int parseText(std::string content, const text::Rules &rules, std::shared_ptr<text::Checker> checker,
-              DocumentPtr &doc) {
-    auto parsed = std::make_shared<text::Document>();
-    if (text::parse(std::move(content), rules, checker.get(), *parsed) != 0) return BRELLOG_CORRUPT_FILE;
-    doc = parsed;
+int parseInto(Entry &entry, std::string content) {
+    auto doc = std::make_shared<text::Document>();
+    std::shared_ptr<text::Checker> checker = entry.make ? entry.make() : nullptr;
+    if (text::parse(std::move(content), *entry.rules, checker.get(), *doc) != 0) return BRELLOG_CORRUPT_FILE;
+    entry.doc = doc;
+    entry.checker = checker;
+    entry.overlay.reset();
     return BRELLOG_OK;
 }
 
-// A dry run's changed file as it would read: parsed once per version it would have.
-int loadPlanned(const std::string &path, const std::optional<std::string> &planned, const text::Rules &rules,
-                std::shared_ptr<text::Checker> checker, DocumentPtr &doc, CheckerPtr *kept) {
-    auto found = state().planned.find(path);
-    if (found == state().planned.end() || found->second.rules != &rules) {
-        int status = parseText(planned.value_or(std::string()), rules, checker, doc);
+// The entry's changes made into its parse: the whole text parsed again.
+int fold(Entry &entry) {
+    if (!entry.overlay || !entry.overlay->changed()) return BRELLOG_OK;
+    int status = parseInto(entry, textOf(entry));
+    entry.rewritten = true;
+    return status;
+}
+
+int loadEntry(Entry &entry, const text::Rules &rules, MakeChecker make, Reuse reuse, resolve::OpenedFile &opened) {
+    settle(entry, reuse);
+    if (entry.doc && entry.rules == &rules) return BRELLOG_OK;
+    if (entry.pending) return BRELLOG_INTERNAL_ERROR;  // a changed file is parsed by one rule
+    std::string content;
+    bool there = false;
+    files::Stamp stamp;
+    if (entry.known && entry.text) {
+        content = std::string(entry.text->view());  // mapped by this run already: not read again
+        there = entry.stamp.has_value();
+        stamp = there ? *entry.stamp : stamp;
+    } else {
+        int status = files::readAt(entry.place, entry.walked, entry.owner, opened, content, there, stamp);
         if (status != BRELLOG_OK) return status;
-        found = state().planned.insert_or_assign(path, Parsed{{}, files::Owner::Product, &rules, doc, checker}).first;
     }
-    doc = found->second.doc;
-    if (kept) *kept = found->second.checker;
+    entry.rules = &rules;
+    entry.make = make;
+    int status = parseInto(entry, std::move(content));
+    if (status != BRELLOG_OK) {
+        forgetContent(entry);
+        return status;
+    }
+    entry.text.reset();
+    noteRead(entry, there, stamp);
     return BRELLOG_OK;
 }
 
-// Keeps the file's text before the run's first change of it, and its newest text.
-void record(const std::string &path, std::optional<std::string> before, std::optional<std::string> after) {
-    std::map<std::string, Recorded> &recorded = state().recorded;
-    auto found = recorded.find(path);
-    if (found == recorded.end()) found = recorded.insert({path, {std::move(before), {}, recorded.size()}}).first;
-    found->second.after = std::move(after);
+/* ---- units ---- */
+
+bool ownsUnit() { return state().unitOpen && pthread_equal(state().unitThread, pthread_self()); }
+
+int openUnit(bool explicitly) {
+    State &s = state();
+    forgetInheritedLock();
+    if (s.unitOpen) return BRELLOG_INVALID_ARGUMENT;
+    if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
+    if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
+    if (*s.folderStatus != BRELLOG_OK) return *s.folderStatus;
+    if (s.lockedOut) return BRELLOG_STORE_LOCKED;
+    int status = s.folderMissing ? BRELLOG_OK : takeLock();
+    if (status == BRELLOG_STORE_LOCKED && explicitly) s.lockedOut = true;
+    if (status != BRELLOG_OK) return status;
+    s.unitOpen = true;
+    s.unitExplicit = explicitly;
+    s.unitReadOnly = false;
+    s.unitThread = pthread_self();
+    s.unitEpoch = ++s.epochs;
+    s.unitChanges.clear();
+    if (explicitly) serial::lock();  // other threads' calls wait until the unit ends
+    return BRELLOG_OK;
 }
 
-void forget(const std::string &path) {
-    state().read.erase(path);
-    state().planned.erase(path);
-    state().parsed.erase(path);  // a caller's document may be the one held there: it goes last
+void closeUnit() {
+    State &s = state();
+    bool held = s.unitExplicit;
+    s.unitOpen = false;
+    s.unitExplicit = false;
+    s.unitChanges.clear();
+    dropLock();
+    s.callEpoch = ++s.epochs;
+    if (held) serial::unlock();
 }
 
-// The load that doc came from, when it is the one kept for path.
-const Parsed *sourceOf(const std::string &path, const text::Document &doc) {
-    auto found = state().parsed.find(path);
-    return found != state().parsed.end() && found->second.doc.get() == &doc ? &found->second : nullptr;
-}
-
-// The text of a file before a change, for the record: none when there was no file.
-std::optional<std::string> textBefore(const std::string &path, std::string_view current, const text::Document &doc) {
-    if (const std::optional<std::string> *planned = plannedText(path)) return *planned;
-    return existed(path, doc) ? std::optional<std::string>(std::string(current)) : std::nullopt;
-}
-
-// The rule a file is written by, for a document not kept from its load.
-files::Owner ownerOf(const std::string &path) {
-    for (const char *name : {kRegistryFile, kHostFile}) {
-        if (path == storeFile(name)) return files::Owner::Store;
+// Drops the open unit's changes of these entries: the files read again at their next use.
+void discard(const std::vector<Entry *> &entries) {
+    for (Entry *entry : entries) {
+        if (entry->pending) forgetContent(*entry);
     }
-    return files::Owner::Product;
+}
+
+// The entry is changed in the open unit.
+void noteChange(Entry &entry) {
+    State &s = state();
+    if (s.mode != ChangeMode::Write && !entry.recorded) {
+        entry.recorded = true;
+        entry.order = s.changeOrder++;
+        if (exists(entry)) entry.before = textOf(entry);
+    }
+    if (!entry.pending) s.unitChanges.push_back(&entry);
+    entry.pending = true;
+}
+
+bool isStoreFile(const Entry &entry, const char *name) {
+    return entry.owner == files::Owner::Store && entry.path == storeFile(name);
+}
+
+// The place of a changed entry in the commit's order: product files created or changed,
+// the registry, the host-wide file, then the removals.
+int commitRank(const Entry &entry) {
+    if (entry.removing) return 3;
+    if (isStoreFile(entry, kRegistryFile)) return 1;
+    return isStoreFile(entry, kHostFile) ? 2 : 0;
+}
+
+bool changesNothing(const Entry &entry) {
+    return !entry.removing && entry.stamp && !entry.rewritten && (!entry.overlay || entry.overlay->same());
+}
+
+// Refuses the commit before anything is written when a changed file is no longer the version
+// read: an editor that knows nothing of the lock may have changed it.
+int checkVersions(const std::vector<Entry *> &changed) {
+    for (Entry *entry : changed) {
+        files::Stamp now;
+        bool there = entry->walked == BRELLOG_OK && files::stampAt(entry->place, now);
+        bool same = entry->stamp ? there && now == *entry->stamp : !there;
+        if (!same) return BRELLOG_FILE_CHANGED;
+    }
+    return BRELLOG_OK;
+}
+
+int writeEntry(Entry &entry) {
+    const files::Stamp *read = entry.stamp ? &*entry.stamp : nullptr;
+    if (entry.removing) {
+        int status = files::removeAt(entry.place, entry.walked, entry.owner, read);
+        if (status == BRELLOG_OK || status == BRELLOG_NOT_DURABLE) {
+            forgetContent(entry);
+            entry.known = true;
+            entry.checked = epoch();
+        }
+        return status;
+    }
+    files::Stamp written;
+    int status = files::replaceAt(entry.place, entry.walked, entry.owner, piecesOf(entry), read, &written);
+    if (status == BRELLOG_OK || status == BRELLOG_NOT_DURABLE) {
+        // What was written is what the entry holds: kept with the stamp of the file put in place.
+        entry.stamp = written;
+        entry.pending = false;
+        entry.rewritten = false;
+        if (entry.overlay) entry.overlay->mark();
+        entry.checked = epoch();
+    }
+    return status;
+}
+
+int commitOpenUnit() {
+    State &s = state();
+    std::vector<Entry *> changed;
+    for (Entry *entry : s.unitChanges) {
+        if (changesNothing(*entry)) {
+            entry->pending = false;
+            continue;
+        }
+        changed.push_back(entry);
+        entry->shown = true;
+    }
+    if (dryRun()) return BRELLOG_OK;  // planned: later reads see them, nothing is written
+    std::stable_sort(changed.begin(), changed.end(),
+                     [](const Entry *a, const Entry *b) { return commitRank(*a) < commitRank(*b); });
+    int status = checkVersions(changed);
+    if (status != BRELLOG_OK || changed.empty()) {
+        discard(changed);
+        return status;
+    }
+    markGeneration(true);
+    int first = BRELLOG_OK;
+    size_t done = 0;
+    for (; done < changed.size(); ++done) {
+        status = writeEntry(*changed[done]);
+        if (first == BRELLOG_OK) first = status;
+        // A file replaced whose folder could not be synced has been replaced all the same.
+        if (status != BRELLOG_OK && status != BRELLOG_NOT_DURABLE) break;
+    }
+    markGeneration(false);
+    discard(changed);  // what was not written
+    return first;
 }
 
 }  // namespace
+
+/* ---- the location ---- */
 
 const std::string &location() {
     State &s = state();
@@ -272,167 +647,275 @@ std::string storeFile(const char *name) { return location() + "/" + name; }
 int enter(Access access) {
     State &s = state();
     forgetInheritedLock();
-    if (s.lockFd >= 0) return BRELLOG_OK;
     if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
-    if (s.mode == ChangeMode::ReadOnly && access != Access::Read && access != Access::Lookup) {
-        return BRELLOG_READ_ONLY;
-    }
-    bool unlocked = access == Access::Lookup || s.mode == ChangeMode::ReadOnly;
-    if (*s.folderStatus != BRELLOG_OK || unlocked) return *s.folderStatus;
-    if (s.lockedOut) return BRELLOG_STORE_LOCKED;
-    if (s.folderMissing) {
-        if (access != Access::Create || dryRun()) return BRELLOG_OK;
-        int status = files::storeFolder(location(), true);
-        if (status != BRELLOG_OK) return status;
-        s.folderMissing = false;
-    }
-    return takeLock(access);
+    if (access == Access::Read) return *s.folderStatus;
+    if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
+    if (!ownsUnit()) return BRELLOG_INTERNAL_ERROR;
+    if (*s.folderStatus != BRELLOG_OK) return *s.folderStatus;
+    if (s.unitReadOnly) return BRELLOG_READ_ONLY;
+    if (!s.folderMissing || access != Access::Create || dryRun()) return BRELLOG_OK;
+    int status = files::storeFolder(location(), true);
+    if (status != BRELLOG_OK) return status;
+    s.folderMissing = false;
+    status = takeLock();
+    if (status == BRELLOG_READ_ONLY) s.unitReadOnly = true;
+    // What the unit read before it held the lock is checked again at its next use.
+    s.unitEpoch = ++s.epochs;
+    return status;
 }
 
-int load(const std::string &path, files::Owner owner, const text::Rules &rules,
-         std::shared_ptr<text::Checker> checker, DocumentPtr &doc, CheckerPtr *kept) {
-    if (const std::optional<std::string> *planned = plannedText(path)) {
-        return loadPlanned(path, *planned, rules, checker, doc, kept);
-    }
-    const Parsed *current = stillCurrent(path, rules);
-    if (current) {
-        doc = current->doc;
-        if (kept) *kept = current->checker;
-        return BRELLOG_OK;
-    }
-    std::string content;
-    bool exists = false;
-    files::Stamp stamp;
-    int status = BRELLOG_OK;
-    if (const Read *mapped = currentText(path); mapped && mapped->owner == owner) {
-        // Mapped by this run already (skimmed for a product, say): not read a second time.
-        content = mapped->text->view();
-        exists = true;
-        stamp = mapped->stamp;
-    } else {
-        status = files::readFile(path, owner, content, exists, stamp);
-    }
-    if (status == BRELLOG_OK) status = parseText(std::move(content), rules, checker, doc);
+/* ---- units and snapshots ---- */
+
+int beginUnit() { return openUnit(true); }
+
+int commitUnit() {
+    if (!ownsUnit() || !state().unitExplicit) return BRELLOG_INVALID_ARGUMENT;
+    int status = commitOpenUnit();
+    closeUnit();
+    return status;
+}
+
+int changing(const std::function<int()> &body) {
+    if (state().unitOpen) return body();
+    int status = openUnit(false);
     if (status != BRELLOG_OK) return status;
-    if (kept) *kept = checker;
-    state().parsed[path] = {exists ? std::optional<files::Stamp>(stamp) : std::nullopt, owner, &rules, doc, checker};
+    int done = BRELLOG_OK;
+    try {
+        done = body();
+    } catch (...) {
+        discard(state().unitChanges);
+        closeUnit();
+        throw;
+    }
+    status = commitOpenUnit();
+    closeUnit();
+    return done != BRELLOG_OK ? done : status;
+}
+
+int beginSnapshot() {
+    if (threadUse.inSnapshot || ownsUnit()) return BRELLOG_INVALID_ARGUMENT;
+    int status = enter(Access::Read);
+    if (status != BRELLOG_OK) return status;
+    Generation seen;
+    bool settled = untilTimeout([&seen] {
+        seen = readGeneration();
+        return !seen.inProgress() || staleMark();
+    });
+    if (!settled) return BRELLOG_STORE_LOCKED;
+    threadUse.inSnapshot = true;
+    threadUse.seen = seen;
+    threadUse.snapshotEpoch = ++state().epochs;
     return BRELLOG_OK;
 }
 
-bool existed(const std::string &path, const text::Document &doc) {
-    if (const std::optional<std::string> *planned = plannedText(path)) return planned->has_value();
-    const Parsed *source = sourceOf(path, doc);
-    return source ? source->stamp.has_value() : files::exists(path);
+int endSnapshot() {
+    if (!threadUse.inSnapshot) return BRELLOG_INVALID_ARGUMENT;
+    threadUse.inSnapshot = false;
+    return readGeneration() == threadUse.seen ? BRELLOG_OK : BRELLOG_FILE_CHANGED;
+}
+
+/* ---- files ---- */
+
+const std::string &File::path() const { return entry_->path; }
+
+std::optional<text::Section> File::find(const text::SectionId &id, DocumentPtr &holder) const {
+    if (entry_->removing) return std::nullopt;
+    if (entry_->overlay) return entry_->overlay->find(id, holder);
+    holder = entry_->doc;
+    return entry_->doc->find(id);
+}
+
+int File::whole(DocumentPtr &doc, CheckerPtr *checker) const {
+    int status = fold(*entry_);
+    if (status != BRELLOG_OK) return status;
+    if (entry_->removing) {
+        doc = std::make_shared<text::Document>();
+        if (checker) *checker = entry_->make ? CheckerPtr(entry_->make()) : nullptr;
+        return BRELLOG_OK;
+    }
+    doc = entry_->doc;
+    if (checker) *checker = entry_->checker;
+    return BRELLOG_OK;
+}
+
+bool File::exists() const { return session::exists(*entry_); }
+
+int load(const std::string &path, files::Owner owner, const text::Rules &rules, MakeChecker make, File &file,
+         Reuse reuse) {
+    Entry *entry = nullptr;
+    resolve::OpenedFile opened;
+    int walked = entryOf(path, owner, entry, &opened);
+    if (walked == BRELLOG_NOT_REGULAR_FILE) return BRELLOG_READ_FAILED;
+    if (walked != BRELLOG_OK && walked != BRELLOG_FILE_MISSING) return walked;
+    int status = loadEntry(*entry, rules, make, reuse, opened);
+    if (status == BRELLOG_OK) file.entry_ = entry;
+    return status;
 }
 
 int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
-    if (const std::optional<std::string> *planned = plannedText(path)) {
-        text = std::make_shared<const files::MappedText>(planned->value_or(std::string()));
+    Entry *entry = nullptr;
+    resolve::OpenedFile opened;
+    int walked = entryOf(path, owner, entry, &opened);
+    if (walked == BRELLOG_NOT_REGULAR_FILE) return BRELLOG_READ_FAILED;
+    if (walked != BRELLOG_OK && walked != BRELLOG_FILE_MISSING) return walked;
+    settle(*entry, Reuse::Checked);
+    if (entry->known && (entry->pending || entry->overlay || entry->rewritten)) {
+        // Changed in this run: its text as the changes leave it.
+        text = std::make_shared<const files::MappedText>(exists(*entry) ? textOf(*entry) : std::string());
         return BRELLOG_OK;
     }
-    if (const Read *mapped = currentText(path)) {
-        text = mapped->text;
+    if (entry->known && entry->text) {
+        text = entry->text;
         return BRELLOG_OK;
     }
-    bool exists = false;
+    if (entry->known && entry->doc) {
+        text = std::make_shared<const files::MappedText>(std::string(entry->doc->content()));
+        return BRELLOG_OK;
+    }
+    bool there = false;
     files::Stamp stamp;
-    int status = files::mapFile(path, owner, text, exists, stamp);
+    int status = files::mapAt(entry->place, entry->walked, owner, opened, text, there, stamp);
     if (status != BRELLOG_OK) return status;
-    if (exists) state().read[path] = {stamp, owner, text};
+    entry->text = text;
+    noteRead(*entry, there, stamp);
     return BRELLOG_OK;
 }
 
-int save(const std::string &path, const text::Document &doc, const text::Splice &splice) {
-    std::string_view content = doc.content();
-    if (text::changesNothing(content, splice)) return BRELLOG_OK;
-    std::vector<std::string_view> pieces = {content.substr(0, splice.offset), splice.text,
-                                            content.substr(splice.offset + splice.length)};
-    const Parsed *source = sourceOf(path, doc);
-    // Only a run that keeps its changes pays for a copy of the texts.
-    std::optional<std::string> before;
-    std::string after;
-    if (state().mode != ChangeMode::Write) {
-        before = textBefore(path, content, doc);
-        for (std::string_view piece : pieces) after += piece;
-    }
-    int status = BRELLOG_OK;
-    if (!dryRun()) {
-        // The version the text was made from; a document not kept from its load is made
-        // from whatever the file is now.
-        files::Owner owner = source ? source->owner : ownerOf(path);
-        files::Stamp now;
-        std::optional<files::Stamp> read = source ? source->stamp : std::nullopt;
-        if (!source && files::stampOf(path, owner, now)) read = now;
-        status = files::replaceFile(path, owner, pieces, read ? &*read : nullptr);
-    }
-    forget(path);
-    // A replacement whose sync failed has happened all the same.
-    bool replaced = status == BRELLOG_OK || status == BRELLOG_NOT_DURABLE;
-    if (replaced && state().mode != ChangeMode::Write) record(path, std::move(before), std::move(after));
+int placeOf(const std::string &path, files::Owner owner, resolve::Place &place) {
+    Entry *entry = nullptr;
+    int walked = entryOf(path, owner, entry);
+    if (walked == BRELLOG_OK) place = entry->place;
+    return walked;
+}
+
+namespace {
+
+// A change of the entry that its sections alone could not show, made on the whole text.
+int changeWhole(Entry &entry, const text::Splice &splice) {
+    int status = fold(entry);
+    if (status != BRELLOG_OK) return status;
+    status = parseInto(entry, text::applied(entry.doc->content(), splice));
+    entry.rewritten = true;
     return status;
 }
 
-int remove(const std::string &path) {
-    std::optional<std::string> before;
-    if (state().mode != ChangeMode::Write) {
-        const std::optional<std::string> *planned = plannedText(path);
-        std::string content;
-        bool exists = false;
-        files::Stamp stamp;
-        if (planned) {
-            before = *planned;
-        } else if (files::readFile(path, files::Owner::Product, content, exists, stamp) == BRELLOG_OK && exists) {
-            before = std::move(content);
-        }
+overlay::Overlay &overlayOf(Entry &entry) {
+    if (!entry.overlay) entry.overlay = std::make_unique<overlay::Overlay>(entry.doc, *entry.rules);
+    return *entry.overlay;
+}
+
+text::ArgKind argOf(const text::Rules &rules, const text::SectionId &id) {
+    for (const text::KindRule &rule : rules) {
+        if (id.kind == rule.kind) return rule.arg;
     }
-    auto source = state().parsed.find(path);
-    const files::Stamp *read = nullptr;
-    if (source != state().parsed.end() && source->second.stamp) read = &*source->second.stamp;
-    int status = dryRun() ? BRELLOG_OK : files::removeFile(path, files::Owner::Product, read);
-    forget(path);
-    bool removed = status == BRELLOG_OK || status == BRELLOG_NOT_DURABLE;
-    if (removed && before) record(path, std::move(before), std::nullopt);
-    return status;
+    return text::ArgKind::None;
+}
+
+}  // namespace
+
+int setSection(File &file, const text::SectionId &id, const std::vector<text::KeyEdit> &edits,
+               const std::string &opening) {
+    Entry &entry = *file.entry_;
+    if (!ownsUnit() || entry.removing) return BRELLOG_INTERNAL_ERROR;
+    std::string header = text::headerLine(id, argOf(*entry.rules, id));
+    noteChange(entry);
+    if (overlayOf(entry).set(id, header, edits, opening) == overlay::Made::Done) return BRELLOG_OK;
+    int status = fold(entry);
+    if (status != BRELLOG_OK) return status;
+    return changeWhole(entry, text::withSection(*entry.doc, id, header, edits, opening));
+}
+
+int removeSection(File &file, const text::SectionId &id) {
+    Entry &entry = *file.entry_;
+    if (!ownsUnit() || entry.removing) return BRELLOG_INTERNAL_ERROR;
+    DocumentPtr holder;
+    if (!file.find(id, holder)) return BRELLOG_NO_RECORD;
+    noteChange(entry);
+    overlay::Made made = overlayOf(entry).remove(id);
+    if (made == overlay::Made::Done) return BRELLOG_OK;
+    int status = fold(entry);
+    if (status != BRELLOG_OK) return status;
+    std::optional<text::Section> section = entry.doc->find(id);
+    if (!section) return BRELLOG_NO_RECORD;
+    return changeWhole(entry, text::withoutSection(*entry.doc, *section));
+}
+
+int createFile(File &file, const std::string &text) {
+    Entry &entry = *file.entry_;
+    if (!ownsUnit()) return BRELLOG_INTERNAL_ERROR;
+    if (exists(entry)) return BRELLOG_FILE_CHANGED;
+    noteChange(entry);
+    entry.removing = false;
+    return changeWhole(entry, {0, entry.doc->content().size(), text});
+}
+
+int removeFile(File &file) {
+    Entry &entry = *file.entry_;
+    if (!ownsUnit()) return BRELLOG_INTERNAL_ERROR;
+    if (!exists(entry)) return BRELLOG_OK;
+    noteChange(entry);
+    entry.removing = true;
+    return BRELLOG_OK;
 }
 
 void setChangeMode(ChangeMode mode) { state().mode = mode; }
 
 std::vector<Change> changes() {
-    std::vector<std::pair<size_t, Change>> ordered;
-    for (const auto &[path, recorded] : state().recorded) {
-        if (recorded.before != recorded.after) ordered.push_back({recorded.order, {path, recorded.before, recorded.after}});
+    std::vector<const Entry *> shown;
+    for (const auto &[key, entry] : state().entries) {
+        if (entry->recorded && entry->shown) shown.push_back(entry.get());
     }
-    std::sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(shown.begin(), shown.end(), [](const Entry *a, const Entry *b) { return a->order < b->order; });
     std::vector<Change> list;
-    for (auto &entry : ordered) list.push_back(std::move(entry.second));
+    for (const Entry *entry : shown) {
+        std::optional<std::string> after;
+        if (exists(*entry)) after = textOf(*entry);
+        if (after != entry->before) list.push_back({entry->path, entry->before, std::move(after)});
+    }
     return list;
 }
 
-int saveSection(const std::string &path, const text::Rules &rules, const text::Document &doc,
-                const text::SectionId &id, const std::vector<text::KeyEdit> &edits, const std::string &opening) {
-    text::ArgKind arg = text::ArgKind::None;
-    for (const text::KindRule &rule : rules) {
-        if (id.kind == rule.kind) arg = rule.arg;
-    }
-    return save(path, doc, text::withSection(doc, id, text::headerLine(id, arg), edits, opening));
-}
+namespace {
 
-int saveWithout(const std::string &path, const text::Document &doc, const text::SectionId &id) {
-    std::optional<text::Section> section = doc.find(id);
-    if (!section) return BRELLOG_NO_RECORD;
-    return save(path, doc, text::withoutSection(doc, *section));
-}
-
-void release() {
+void releaseAll() {
     State &s = state();
-    if (s.lockFd >= 0) {
-        // Closing the last descriptor of the lock unlocks it; a child made by fork since the
-        // lock was taken holds a copy, so then it is unlocked explicitly.
-        if (s.lockCopied && !s.lockInherited) flock(s.lockFd, LOCK_UN);
-        resolve::closeDescriptor(s.lockFd);
+    if (s.unitOpen) {
+        discard(s.unitChanges);
+        closeUnit();
     }
+    dropLock();
+    size_t threads = s.threads;
     s = State();
+    s.threads = threads;
     files::forget();
 }
+
+}  // namespace
+
+bool release() {
+    State &s = state();
+    if (ownsUnit()) {
+        discard(s.unitChanges);
+        closeUnit();
+    }
+    if (threadUse.active) {
+        threadUse.active = false;
+        --s.threads;
+    }
+    threadUse.inSnapshot = false;
+    if (s.threads > 0) return false;
+    releaseAll();
+    return true;
+}
+
+namespace {
+
+ThreadUse::~ThreadUse() {
+    if (!active) return;
+    serial::Call call;
+    release();
+}
+
+}  // namespace
 
 }  // namespace brellog::session

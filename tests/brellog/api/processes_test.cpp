@@ -36,21 +36,32 @@ protected:
     }
 };
 
+// Each child adds its originator in a unit (read, change and write under the lock), and its
+// log set by a write outside any unit, read again and repeated while another child's write
+// came between its read and its write (BRELLOG_FILE_CHANGED).
 TEST_F(ProcessTest, ParallelProcessesEachAddTheirOwnRecordsAndLoseNone) {
     addProduct(7);
-    brelLog_cleanup(1);  // let go of the lock before the children start
+    brelLog_cleanup(1);
     const int kProcesses = 24;
     std::vector<pid_t> children;
     for (int i = 1; i <= kProcesses; ++i) {
         children.push_back(spawn([i] {
             std::string mark = "proc" + std::to_string(i);
-            Record originator, logSet;
+            Record originator;
+            if (brelLogBeginChanges() != BRELLOG_OK) return 1;
             brelLogReadCfg(7, i, &originator.cfg);
             brelLogCfgSetSyslogIdent(&originator.cfg, mark.c_str());
-            if (brelLogWriteCfg(7, i, &originator.cfg) != BRELLOG_OK) return 1;
-            brelLogReadlogsetCfg(7, mark.c_str(), &logSet.cfg);
-            brelLogCfgSetLogsetFilename(&logSet.cfg, (mark + ".log").c_str());
-            return brelLogWritelogSetCfg(7, mark.c_str(), &logSet.cfg) == BRELLOG_LOGSET_STORED ? 0 : 2;
+            if (brelLogWriteCfg(7, i, &originator.cfg) != BRELLOG_OK) return 2;
+            if (brelLogCommitChanges() != BRELLOG_OK) return 3;
+            for (int attempt = 0; attempt < 1000; ++attempt) {
+                Record logSet;
+                brelLogReadlogsetCfg(7, mark.c_str(), &logSet.cfg);
+                brelLogCfgSetLogsetFilename(&logSet.cfg, (mark + ".log").c_str());
+                int status = brelLogWritelogSetCfg(7, mark.c_str(), &logSet.cfg);
+                if (status == BRELLOG_LOGSET_STORED) return 0;
+                if (status != BRELLOG_FILE_CHANGED) return 4;
+            }
+            return 5;
         }));
     }
     for (pid_t child : children) EXPECT_EQ(waitFor(child), 0);
@@ -196,25 +207,37 @@ TEST_F(ProcessTest, AFileRewrittenByAnotherProcessIsReadAgain) {
     }
 }
 
+// A unit holds the lock until its commit: another process's change gives up after the
+// timeout, while its read goes on; a process that only read holds nothing.
 TEST_F(ProcessTest, SecondProcessGivesUpAfterTheLockTimeout) {
-    addProduct(7);  // this process now holds the lock until its cleanup
+    addProduct(7);
+    addOriginator(7, 5, 2);
+    Record mine;
+    ASSERT_EQ(brelLogReadCfg(7, 5, &mine.cfg), BRELLOG_OK);  // read, and no cleanup: holds nothing
     setenv("BRELLOG_LOCK_TIMEOUT", "1", 1);
+    pid_t freeWriter = spawn([] { return brelLogAddJVMPathSetting("/jvm"); });
+    EXPECT_EQ(waitFor(freeWriter), BRELLOG_OK);
+    ASSERT_EQ(brelLogBeginChanges(), BRELLOG_OK);
     pid_t reader = spawn([] {
         Record record;
-        return brelLogReadCfg(7, 5, &record.cfg);
+        int status = brelLogReadCfg(7, 5, &record.cfg);
+        return status == BRELLOG_OK && record.cfg.debugLevel == 2 ? 0 : 1;
     });
-    pid_t writer = spawn([] { return brelLogAddJVMPathSetting("/jvm"); });
-    EXPECT_EQ(waitFor(reader), BRELLOG_STORE_LOCKED);
+    pid_t writer = spawn([] { return brelLogAddJVMPathSetting("/jvm2"); });
+    pid_t unit = spawn([] { return brelLogBeginChanges(); });
+    EXPECT_EQ(waitFor(reader), 0);
     EXPECT_EQ(waitFor(writer), BRELLOG_STORE_LOCKED);
-    brelLog_cleanup(1);
+    EXPECT_EQ(waitFor(unit), BRELLOG_STORE_LOCKED);
+    ASSERT_EQ(brelLogCommitChanges(), BRELLOG_OK);
     pid_t later = spawn([] { return brelLogAddJVMPathSetting("/jvm"); });
     EXPECT_EQ(waitFor(later), BRELLOG_OK);
 }
 
 // Closing the lock's descriptor unlocks it only when no copy is left: a child made by fork
-// while the lock was held keeps one open, so cleanup must unlock the store itself.
+// while a unit held the lock keeps one open, so cleanup must unlock the store itself.
 TEST_F(ProcessTest, CleanupUnlocksTheStoreWhileAChildMadeUnderTheLockLives) {
-    addProduct(7);  // locked until cleanup
+    addProduct(7);
+    ASSERT_EQ(brelLogBeginChanges(), BRELLOG_OK);  // locked until the cleanup
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
     pid_t holder = fork();

@@ -59,7 +59,8 @@ TEST_F(StoreChoiceTest, RefusedChangesLeaveEveryFileAndReadsPassTheLock)
     setenv("BRELLOG_LOCK_TIMEOUT", "0", 1);
 
     Record locked;
-    EXPECT_EQ(brelLogReadCfg(5, 7, &locked.cfg), BRELLOG_STORE_LOCKED) << "an ordinary read waits for the lock";
+    EXPECT_EQ(brelLogReadCfg(5, 7, &locked.cfg), BRELLOG_OK) << "a read takes no lock";
+    EXPECT_EQ(brelLogWriteCfg(5, 7, &locked.cfg), BRELLOG_STORE_LOCKED) << "an ordinary change waits for the lock";
     brelLog_cleanup(1);
     ASSERT_EQ(brelLogSetChangeMode(BRELLOG_CHANGES_REFUSED), BRELLOG_OK);
     Record read;

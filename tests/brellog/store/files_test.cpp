@@ -242,20 +242,26 @@ TEST_F(FilesTest, ReadsOfManyFilesHoldFewFoldersAndAFolderLetGoIsWalkedAgain) {
     EXPECT_EQ(slurp(at(last + "/p.cfg")), "written\n");
 }
 
+// What a walk found is what the later steps act on: a read at the place walked meets the
+// name as it is in the folder held, and a link swapped in there is not followed.
 TEST_F(FilesTest, ALinkSwappedInAfterTheWalkIsNotRead) {
     dir("a");
     std::string victim = file("victim", "Password = root's\n", 0600);
     std::string path = file("a/p.cfg", "mine\n");
-    Stamp stamp;
-    ASSERT_TRUE(brellog::files::stampOf(path, Owner::Product, stamp));  // the walk
+    brellog::resolve::Place place;
+    int walked = brellog::files::placeOf(path, Owner::Product, place);  // the walk
+    ASSERT_EQ(walked, BRELLOG_OK);
     ASSERT_EQ(unlink(path.c_str()), 0);
     link("a/p.cfg", "../victim");
     std::string content;
-    EXPECT_EQ(read(path, Owner::Product, content, stamp), BRELLOG_UNSAFE_PATH);
+    Stamp stamp;
+    bool exists = false;
+    brellog::resolve::OpenedFile opened;
+    EXPECT_EQ(brellog::files::readAt(place, walked, Owner::Product, opened, content, exists, stamp), BRELLOG_UNSAFE_PATH);
     EXPECT_EQ(content, "");
     std::shared_ptr<const brellog::files::MappedText> mapped;
-    bool exists = false;
-    EXPECT_EQ(brellog::files::mapFile(path, Owner::Product, mapped, exists, stamp), BRELLOG_UNSAFE_PATH);
+    brellog::resolve::OpenedFile again;
+    EXPECT_EQ(brellog::files::mapAt(place, walked, Owner::Product, again, mapped, exists, stamp), BRELLOG_UNSAFE_PATH);
     EXPECT_EQ(mapped->view(), "");
 }
 
@@ -290,8 +296,8 @@ TEST_F(FilesTest, AFolderMovedAfterTheWalkIsStillTheOneWrittenIn) {
     EXPECT_NE(access(at("moved/p.cfg").c_str(), F_OK), 0);
 }
 
-// A way that failed at its first use keeps failing for the run: the write after the read
-// does not walk again into what someone made or mended meanwhile.
+// A way that failed at its walk keeps failing for what is done with that walk: the write
+// after the read does not walk again into what someone made or mended meanwhile.
 TEST_F(FilesTest, AWayThatFailedAtTheReadStaysFailedForTheWrite) {
     const struct {
         const char *what;
@@ -311,11 +317,17 @@ TEST_F(FilesTest, AWayThatFailedAtTheReadStaysFailedForTheWrite) {
         SCOPED_TRACE(run.what);
         std::string content;
         Stamp stamp;
-        ASSERT_EQ(read(at(run.path), Owner::Product, content, stamp), run.readStatus);
+        bool exists = false;
+        brellog::resolve::Place place;
+        brellog::resolve::OpenedFile opened;
+        int walked = brellog::files::placeOf(at(run.path), Owner::Product, place, &opened);
+        int status = brellog::files::readAt(place, walked, Owner::Product, opened, content, exists, stamp);
+        ASSERT_EQ(status == BRELLOG_OK && !exists ? BRELLOG_FILE_MISSING : status, run.readStatus);
         // Meanwhile the way becomes one that a walk would take.
         if (run.made) dir(run.made);
         ASSERT_EQ(chmod(at("open").c_str(), 0755), 0);
-        EXPECT_EQ(replace(at(run.path), "written\n", nullptr), run.writeStatus);
+        auto pieces = [](const std::function<void(std::string_view)> &visit) { visit("written\n"); };
+        EXPECT_EQ(brellog::files::replaceAt(place, walked, Owner::Product, pieces, nullptr, nullptr), run.writeStatus);
         EXPECT_NE(access(at(run.path).c_str(), F_OK), 0);
         ASSERT_EQ(chmod(at("open").c_str(), 0777), 0);
     }

@@ -1,0 +1,106 @@
+/* One file's changes of a run, held in memory over the version that was read: for each
+ * changed section the smallest splice of the text read, each text shared by every splice
+ * that writes it, and the sections appended at the end. Reads of a changed section see the
+ * changes, and the file's new text is handed out as pieces (views of the text read and of
+ * the splices' texts) for one gathered write. Every change comes out byte for byte as the
+ * same change made on the whole file would: a change that a section alone cannot show (at
+ * the end of a file without a final newline, say) is left to the caller, who makes it on
+ * the whole text. No I/O.
+ * SPDX-License-Identifier: MIT */
+#ifndef BRELLOG_STORE_OVERLAY_H
+#define BRELLOG_STORE_OVERLAY_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text.h"
+
+namespace brellog::overlay {
+
+using DocumentPtr = std::shared_ptr<const text::Document>;
+
+// What a change did: made it; found no such section (a removal); or could not make it on
+// the section alone, so that the caller makes it on the whole text instead.
+enum class Made { Done, Absent, Whole };
+
+class Overlay {
+public:
+    // Changes over base, parsed by rules (which outlive the overlay).
+    Overlay(DocumentPtr base, const text::Rules &rules);
+
+    const DocumentPtr &base() const { return base_; }
+    // True when some change is held (a change back to the text read included).
+    bool changed() const { return !edits_.empty() || !tail_.empty(); }
+    // True when the pieces spell the text read (after mark: the text they spelt then), as far
+    // as the changes tell: a change back counts as one.
+    bool same() const;
+    // The text as the changes now leave it is the one on disk.
+    void mark() { marked_ = true; dirty_ = false; }
+
+    // The section as the changes leave it; holder keeps the document its views point into.
+    std::optional<text::Section> find(const text::SectionId &id, DocumentPtr &holder) const;
+
+    // The changes of text::withSection and text::withoutSection.
+    Made set(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
+             const std::string &opening);
+    Made remove(const text::SectionId &id);
+
+    // Calls visit with each piece of the text as the changes leave it, in order.
+    void forEachPiece(const std::function<void(std::string_view)> &visit) const;
+    // The size of that text.
+    size_t size() const;
+
+private:
+    // One changed section of the text read: where its header starts, and its splice there.
+    struct Edit {
+        uint32_t start;
+        uint32_t offset;
+        uint32_t length;
+        uint32_t text;
+    };
+
+    uint32_t intern(std::string_view text);
+    std::string_view textOf(uint32_t text) const { return texts_[text]; }
+    const Edit *editAt(size_t slot) const;
+    // Keeps the change of the section at slot (that starts at start) into its new text.
+    void keep(size_t slot, uint32_t start, const text::Splice &splice);
+    std::string current(const text::Section &section, const Edit &edit) const;
+    std::shared_ptr<text::Document> parsed(std::string text) const;
+    Made setInPlace(const text::Section &section, size_t slot, const text::SectionId &id, const std::string &header,
+                    const std::vector<text::KeyEdit> &edits, const std::string &opening, bool &found);
+    Made append(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
+                const std::string &opening);
+    Made changeAppended(size_t index, const text::SectionId &id, const std::string *header,
+                        const std::vector<text::KeyEdit> *edits, const std::string *opening);
+    bool lastOfBase(std::string &last) const;
+    static std::string keyOf(const text::SectionId &id);
+
+    DocumentPtr base_;
+    const text::Rules &rules_;
+    std::vector<uint32_t> bySlot_;  // by the slot of the base's index: the section's edit + 1
+    std::vector<Edit> edits_;       // in the order first changed
+    bool inOrder_ = true;           // the edits also run in the text's order
+    bool marked_ = false;
+    bool dirty_ = false;            // changed since mark
+    size_t firstLineEnd_;           // the first line's last byte in the text read
+    bool headTouched_ = false;      // an edit reaches into the first line
+    // The texts of the splices and appended sections, each kept once in blocks that never
+    // move; short texts that recur are shared.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> large_;
+    size_t blockLeft_ = 0;
+    std::vector<std::string_view> texts_;
+    std::unordered_map<std::string_view, uint32_t> shared_;
+    std::vector<uint32_t> tail_;                       // the appended sections' texts, in order
+    std::unordered_map<std::string, uint32_t> tailIds_;  // an appended section's place in tail_
+};
+
+}  // namespace brellog::overlay
+
+#endif
