@@ -149,6 +149,23 @@ typedef struct BrelLogFileChange {
  * the library's until the next brelLogGetChanges or brelLog_cleanup. */
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count);
 
+/* ---- units of work and snapshots ----
+ * A unit gathers a run's changes: brelLogBeginChanges takes the store's exclusive lock
+ * for this process (waiting up to BRELLOG_LOCK_TIMEOUT seconds, as the first change call
+ * does) and holds it until brelLogCommitChanges or brelLog_cleanup. brelLogCommitChanges
+ * ends the unit and returns the first failure of its writes; brelLog_cleanup during a
+ * unit ends it without committing. brelLogBeginSnapshot and brelLogEndSnapshot bracket
+ * reads that must see one committed state of the whole store, without any lock;
+ * BRELLOG_FILE_CHANGED from either, or from a read between them, means a commit landed
+ * meanwhile: read again.
+ * This library writes each change at its own call, as it always has: brelLogBeginChanges
+ * enters the store for a change and takes the lock, brelLogCommitChanges answers BRELLOG_OK
+ * (every change having been written at its call), and the snapshot calls answer BRELLOG_OK. */
+int brelLogBeginChanges(void);
+int brelLogCommitChanges(void);
+int brelLogBeginSnapshot(void);
+int brelLogEndSnapshot(void);
+
 /* ---- the whole store's check ---- */
 /* Why a line of a file is bad (BrelLogProblem.fault); 0 for a problem of no one line. */
 #define BRELLOG_FAULT_OUTSIDE_SECTION 1 /* a key line before any section's header */
