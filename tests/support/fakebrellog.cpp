@@ -378,6 +378,10 @@ int brelLogDeleteFile(const char *path) { return logged("brelLogDeleteFile", sho
 
 /* ---- previews and the check ---- */
 int brelLogSetChangeMode(int mode) { return logged("brelLogSetChangeMode", mode); }
+int brelLogBeginChanges(void) { return logged("brelLogBeginChanges"); }
+int brelLogCommitChanges(void) { return logged("brelLogCommitChanges"); }
+int brelLogBeginSnapshot(void) { return logged("brelLogBeginSnapshot"); }
+int brelLogEndSnapshot(void) { return logged("brelLogEndSnapshot"); }
 int brelLogSetStoreFolder(const char *folder) { return logged("brelLogSetStoreFolder", folder); }
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
     *changes = fake::changes.data();
