@@ -26,6 +26,26 @@
 #define MESSAGE_WOULD_DELETE 15
 #define MESSAGE_NOTHING_WOULD_CHANGE 16
 #define MESSAGE_FILE_SOUND 17  /* --check --config of a file without problems */
+/* --apply: a fault of the document at a place, the refusal, and the change report. */
+#define MESSAGE_DOCUMENT_PROBLEM 18
+#define MESSAGE_DOCUMENT_REFUSED 19
+#define MESSAGE_REGISTERED 20
+#define MESSAGE_REGISTERED_AGAIN 21
+#define MESSAGE_UNREGISTERED 22
+#define MESSAGE_ORIGINATOR_ADDED 23 /* 23 to 26 for an originator, 27 to 30 the same for a log set */
+#define MESSAGE_ORIGINATOR_SET 24
+#define MESSAGE_ORIGINATOR_UNSET 25
+#define MESSAGE_ORIGINATOR_REMOVED 26
+#define MESSAGE_LOG_SET_ADDED 27
+#define MESSAGE_HOST_WIDE_SET 31
+#define MESSAGE_HOST_WIDE_UNSET 32
+#define MESSAGE_APPLIED 33
+#define MESSAGE_ALREADY_HELD 34
+#define MESSAGE_WOULD_APPLY 35
+#define MESSAGE_WOULD_CHANGE_NOTHING 36
+/* --export: the store changed at every attempt, or a product could not be read. */
+#define MESSAGE_EXPORT_UNSTEADY 37
+#define MESSAGE_EXPORT_STOPPED 38
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
@@ -37,6 +57,10 @@
 #define TEXT_AND_ID "tn"
 #define TWO_TEXTS "tt"
 #define TEXT_ID_TEXT "tnt"
+#define THREE_TEXTS "ttt"
+#define ID_AND_TEXT "nt"
+#define TWO_IDS_TEXT "nnt"
+#define ID_TWO_TEXTS "ntt"
 
 /* Returns code in every case. */
 int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, const char *kinds, ...);
@@ -55,6 +79,9 @@ UChar *LibraryStatusText(int status);
 /* Why a line of a store file is bad (a BRELLOG_FAULT_*), naming its key where it has
  * one, from the "kylogcfg" "linefaults" table, as a message argument; release it with free. */
 UChar *LineFaultText(int fault, const char *key);
+/* Why a place of a state document is refused (a FAULT_* of state_document.h), with its
+ * detail, from the "kylogcfg" "documentfaults" table, as a message argument; release it with free. */
+UChar *DocumentFaultText(int fault, const char *detail);
 /* A library status, from the "brellog" "errorcodes" table; returns the status. */
 int PrintLibraryStatus(UFILE *stream, int status);
 /* A tool error without arguments; returns its number. */
@@ -68,7 +95,8 @@ void PrintHeading(int number);
 void NoteOutputFailure(FILE *stream);
 /* The end of the run's output, as GNU tools' close_stdout does it: both streams flushed
  * and closed, and a failed write or close of either made the run's failure. The status
- * stays as it is when it already is one, else becomes KYLOG_ERR_OUTPUT_FAILED. */
+ * stays as it is when it already is one, else (0, or an apply's KYLOG_STATUS_CHANGED)
+ * becomes KYLOG_ERR_OUTPUT_FAILED. */
 int FinishOutput(int status);
 /* 0x80010 with the whole originator name that followed --orgid (oName). */
 void PrintUnknownOriginator(void);
