@@ -55,7 +55,7 @@ struct Builder {
             return &level.value->back();
         }
         if (!level.names.insert(name).second) {
-            problems.push_back({nextPointer(), FAULT_DUPLICATE, level.pointer + "/" + PointerPiece(name), 0});
+            problems.push_back({nextPointer(), FAULT_MEMBER_TWICE, name, 0});
             dropped.push_back(std::move(value));
             return &dropped.back();
         }
@@ -331,7 +331,8 @@ const char *const FAULT_NAMES[] = {nullptr,          "not-json",       "too-larg
                                    "not-array",      "not-text",       "not-id",            "not-boolean",
                                    "missing",        "duplicate",      "control-character", "comma-in-name",
                                    "empty",          "bad-value",      "unknown-setting",   "setting-not-here",
-                                   "relative-path",  "refused",        "too-deep",          "no-names"};
+                                   "relative-path",  "refused",        "too-deep",          "no-names",
+                                   "member-twice"};
 
 }  // namespace
 

@@ -45,6 +45,7 @@
 #define FAULT_REFUSED 21          /* detail: the library status's text; status holds it */
 #define FAULT_TOO_DEEP 22         /* detail: the most levels */
 #define FAULT_NO_NAMES 23
+#define FAULT_MEMBER_TWICE 24     /* detail: the member's name */
 
 /* One fault: where (a JSON pointer, "" for the whole document), why, and its detail. */
 typedef struct DocumentProblem {
