@@ -308,9 +308,10 @@ TEST_F(State, EveryBadDocumentIsRefusedAtItsPlaceAndNothingIsWritten) {
         {"a listing, not a state", R"({"version":1,"products":[]})", {{"", fault(12, "format")}}},
         {"not an object", "[1]", {{"", fault(7)}}},
         {"unknown members at every level",
-         head + R"("product":[],"products":[{"id":1001,)" + billing +
+         head + R"("product":[],"a/b~c":0,"products":[{"id":1001,)" + billing +
              R"(,"colour":1,"originators":[{"id":7,"set":{}}],"logSets":[{"name":"a","x":0}]}]})",
          {{"/product", fault(6, "product")},
+          {"/a~1b~0c", fault(6, "a/b~c")},
           {"/products/0/colour", fault(6, "colour")},
           {"/products/0/originators/0/set", fault(6, "set")},
           {"/products/0/logSets/0/x", fault(6, "x")}}},
