@@ -161,9 +161,15 @@ int changeRecord(LogCfg &record, const StateRecord &wanted, bool exclusive, Outc
 
 /* What a change of the record did: the settings stored anew or with another value, and
  * those no longer stored. */
-void compare(const LogCfg &before, const LogCfg &after, bool logSet, RecordChange &change) {
-    for (int settingId : RecordSettings(logSet)) {
-        ReportLine was = SettingLine(&before, settingId);
+std::vector<ReportLine> linesOf(const LogCfg &record, bool logSet) {
+    std::vector<ReportLine> lines;
+    for (int settingId : RecordSettings(logSet)) lines.push_back(SettingLine(&record, settingId));
+    return lines;
+}
+
+void compare(const std::vector<ReportLine> &before, const LogCfg &after, RecordChange &change) {
+    for (const ReportLine &was : before) {
+        int settingId = was.settingId;
         ReportLine now = SettingLine(&after, settingId);
         const char *key = brelLogSettingKey(settingId);
         if (now.stored && (!was.stored || was.value != now.value || was.present != now.present)) {
@@ -175,23 +181,21 @@ void compare(const LogCfg &before, const LogCfg &after, bool logSet, RecordChang
 }
 
 void applyRecord(const StateProduct &product, const StateRecord &wanted, Outcome &outcome) {
-    LogCfg before = {};
     LogCfg record = {};
-    int status = readRecord(product.id, wanted, before);
-    if (status == 0 || status == BRELLOG_NO_RECORD) status = readRecord(product.id, wanted, record);
+    int status = readRecord(product.id, wanted, record);
     bool existed = status == 0;
     if (status == BRELLOG_NO_RECORD) status = 0;
     if (status != 0) refused(outcome, wanted.pointer, status);
+    std::vector<ReportLine> before = linesOf(record, wanted.logSet);
     if (status == 0) status = changeRecord(record, wanted, product.exclusive, outcome);
     RecordChange change = {wanted.logSet, wanted.originatorId, wanted.logSetName, existed ? RecordFate::Changed : RecordFate::Added, {}, {}};
-    if (status == 0) compare(before, record, wanted.logSet, change);
+    if (status == 0) compare(before, record, change);
     bool changed = !existed || !change.set.empty() || !change.removed.empty();
     if (status == 0 && changed) {
         status = writeRecord(record, wanted);
         if (status != 0) refused(outcome, wanted.pointer, status);
     }
     if (status == 0 && changed) changeOf(outcome, product.id).records.push_back(change);
-    brelLogFreeCfg(&before);
     brelLogFreeCfg(&record);
 }
 
@@ -281,12 +285,55 @@ void unregisterUnnamed(const StateDocument &document, const std::vector<Register
     }
 }
 
+/* The position in the document of the product, or the document's end when it names none. */
+size_t positionOf(const StateDocument &document, uint64_t productId) {
+    size_t at = 0;
+    while (at < document.products.size() && document.products[at].id != productId) at++;
+    return at;
+}
+
+/* A name or path that a registered product of another id still holds when this product is
+ * registered: that product is not in the document, or comes later in it. */
+int heldElsewhere(const StateDocument &document, size_t at, const std::vector<Registered> &registered) {
+    const StateProduct &wanted = document.products[at];
+    for (const Registered &other : registered) {
+        if (other.id == wanted.id || positionOf(document, other.id) < at) continue;
+        if (!other.path.empty() && other.path == wanted.path) return BRELLOG_PATH_IN_USE;
+        for (const std::string &name : wanted.names) {
+            for (const std::string &held : other.names) {
+                if (held == name) return BRELLOG_NAME_IN_USE;
+            }
+        }
+    }
+    return 0;
+}
+
+/* What the library would refuse of a registration, found before anything is changed: a
+ * path that the trust rule refuses, or a name or path that another product holds. */
+void checkRegistrations(const StateDocument &document, const std::vector<Registered> &registered, Outcome &outcome) {
+    for (size_t at = 0; at < document.products.size(); at++) {
+        const StateProduct &wanted = document.products[at];
+        const Registered *current = findRegistered(registered, wanted.id);
+        if (current && current->names == wanted.names && current->path == wanted.path) continue;
+        int held = heldElsewhere(document, at, registered);
+        if (held != 0) refused(outcome, wanted.pointer, held);
+        const BrelLogProblem *problems = nullptr;
+        uint64_t count = 0;
+        if (brelLogCheckProductFile(wanted.path.c_str(), &problems, &count) != 0) continue;
+        for (uint64_t i = 0; i < count; i++) {
+            if (problems[i].status == BRELLOG_UNSAFE_PATH) refused(outcome, wanted.pointer + "/path", BRELLOG_UNSAFE_PATH);
+        }
+    }
+}
+
 /* Every change of the document, in the order in which each write leaves the store whole:
  * products and their records, the host-wide settings, then the registrations that go. */
 void applyDocument(const StateDocument &document, Outcome &outcome) {
     std::vector<Registered> registered;
     int status = readRegistered(registered);
     if (status != 0) return refused(outcome, "", status);
+    checkRegistrations(document, registered, outcome);
+    if (!outcome.problems.empty()) return;
     for (const StateProduct &product : document.products) applyProduct(product, registered, outcome);
     applyHostWide(document, outcome);
     if (document.exclusive) unregisterUnnamed(document, registered, outcome);
