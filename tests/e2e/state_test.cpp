@@ -291,6 +291,15 @@ TEST_F(State, PreviewsChangeNothingAndTheJsonReportHoldsTheDiff) {
     EXPECT_EQ(store.run({"--list", "-p", "1001", "-o", "7", "--get", "DebugLevel"}).out, "5\n");
 }
 
+// A change whose report cannot be written is no success, though the store did change.
+TEST_F(State, AChangeWhoseReportCannotBeWrittenFailsWithTheOutputError) {
+    std::string path = doc("change.json", R"({"format":"kylogcfg-state","version":1,"hostWide":{"JVMPath":"/opt/j"}})");
+    e2e::Result result = store.runWithOutputTo("/dev/full", {"--apply", path});
+    EXPECT_EQ(result.status, 20);
+    EXPECT_EQ(result.err, "kylogcfg/errorcodes/524308(No space left on device)\n");
+    EXPECT_EQ(store.run({"--list", "--get", "JVMPath"}).out, "/opt/j\n");
+}
+
 // A table of bad documents: each is refused with every problem at its place, and no file
 // of the store changes, to the byte, the modification time and the inode.
 TEST_F(State, EveryBadDocumentIsRefusedAtItsPlaceAndNothingIsWritten) {
