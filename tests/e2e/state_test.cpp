@@ -524,7 +524,8 @@ TEST_F(State, AReaderDuringAppliesNeverSeesAMix) {
         e2e::Result result = store.run({"--export"});
         if (result.status != 0) continue; /* a store that kept changing is told, not mixed */
         std::set<std::string> levels;
-        for (const Json &product : Json::parse(result.out)["products"]) {
+        Json state = Json::parse(result.out);
+        for (const Json &product : state["products"]) {
             if (product["id"] > 2000) levels.insert(product["originators"][0]["settings"]["DebugLevel"].get<std::string>());
         }
         mixed += levels.size() > 1;
