@@ -1,10 +1,15 @@
-/* The store's check (--check): every problem the library finds, one line each with its
- * file, its line where known and what is wrong (for a bad line, why, and which key), then
- * a closing line; or, with --json, all of them as one JSON document. With --config FILE
- * it checks that one product's file instead, registered or not. The run fails when there
- * is any problem.
+/* The store's check (--check): the problems the library finds, one line each with its
+ * file, its line where known and what is wrong (for a bad line, why, and which key), at
+ * most PROBLEMS_SHOWN_PER_FILE of each file and then how many more that file has, and a
+ * closing line that counts them all; or, with --json, all of them as one JSON document.
+ * With --config FILE it checks that one product's file instead, registered or not. The
+ * run fails when there is any problem.
  * SPDX-License-Identifier: MIT */
 #include <stdlib.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "json_document.h"
 #include "messages.h"
@@ -20,7 +25,7 @@ const int FAULT_COUNT = sizeof FAULT_NAMES / sizeof FAULT_NAMES[0];
 bool KnownFault(int fault) { return fault > 0 && fault < FAULT_COUNT; }
 
 void PrintProblem(const BrelLogProblem &problem) {
-    UChar *path = WholeMessageText(problem.path);
+    UChar *path = WholeMessageText(problem.path ? problem.path : "");
     UChar *what = KnownFault(problem.fault) ? LineFaultText(problem.fault, problem.key) : LibraryStatusText(problem.status);
     if (problem.line != 0) {
         PrintMessage(hresource.out, "kylogcfg", MESSAGE_PROBLEM_AT_LINE, "messages", TEXT_ID_TEXT, path, problem.line, what);
@@ -52,8 +57,30 @@ void PrintJsonReport(const BrelLogProblem *problems, uint64_t count, const uint6
     PrintJsonDocument(document);
 }
 
+/* A file that another user writes could hold millions of bad lines, each with bytes
+ * of that user's choice: a terminal is shown a screenful of each file at most. */
+const uint64_t PROBLEMS_SHOWN_PER_FILE = 20;
+
+/* The files with problems left out follow the problems, in the order they came. */
+void PrintProblems(const BrelLogProblem *problems, uint64_t count) {
+    std::unordered_map<std::string, uint64_t> perFile;
+    std::vector<std::string> cut;
+    for (uint64_t i = 0; i < count; i++) {
+        std::string path = problems[i].path ? problems[i].path : "";
+        uint64_t seen = ++perFile[path];
+        if (seen <= PROBLEMS_SHOWN_PER_FILE) PrintProblem(problems[i]);
+        if (seen == PROBLEMS_SHOWN_PER_FILE + 1) cut.push_back(path);
+    }
+    for (const std::string &path : cut) {
+        UChar *shown = WholeMessageText(path.c_str());
+        uint64_t more = perFile[path] - PROBLEMS_SHOWN_PER_FILE;
+        PrintMessage(hresource.out, "kylogcfg", MESSAGE_MORE_PROBLEMS, "messages", TEXT_AND_ID, shown, more);
+        free(shown);
+    }
+}
+
 void PrintTextReport(const BrelLogProblem *problems, uint64_t count, const uint64_t *products) {
-    for (uint64_t i = 0; i < count; i++) PrintProblem(problems[i]);
+    PrintProblems(problems, count);
     if (count != 0) {
         PrintMessage(hresource.out, "kylogcfg", MESSAGE_PROBLEMS_FOUND, "messages", ID_ARG, count);
     } else if (products) {

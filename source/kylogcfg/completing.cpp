@@ -1,22 +1,22 @@
 /* The words that the shell's completion offers, one to a line on standard output: the
  * registered products (ids and names), or a product's originators (ids, Default and their
  * OIDNames) or log sets. The run reads without the lock and refuses every change, so a
- * completion never waits for another run and never writes; a word that holds a control
- * byte is left out, since the shell could not offer it as one word.
+ * completion never waits for another run and never writes. A word that ShownText would
+ * show escaped (a control, a bidirectional or invisible character, a byte of no
+ * character) is left out: offered as it is it would reach the terminal, and offered
+ * escaped it would name nothing.
  * SPDX-License-Identifier: MIT */
 #include <cstdio>
 #include <cstring>
 
 #include "messages.h"
 #include "operations.h"
+#include "shown.h"
 
 namespace {
 
 void offer(const std::string &word) {
-    for (unsigned char byte : word) {
-        if (byte < 0x20 || byte == 0x7f) return;
-    }
-    printf("%s\n", word.c_str());
+    if (ShownAsIs(word)) printf("%s\n", word.c_str());
 }
 
 void offerNames(const char *names) {

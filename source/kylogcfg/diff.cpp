@@ -1,6 +1,8 @@
 /* The diff of a run: every file that the run changed, or in a dry run would change, as a
  * unified diff with three lines of context (the form patch reads), printed after the
- * run's messages. The edit script comes from the dtl library.
+ * run's messages. The edit script comes from the dtl library. A file's path and lines
+ * are shown as they are, so that patch applies the diff, unless one holds a character
+ * that ShownText escapes: that path or line alone is shown as ShownText shows it.
  * SPDX-License-Identifier: MIT */
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "messages.h"
 #include "operations.h"
+#include "shown.h"
 
 namespace {
 
@@ -32,9 +35,28 @@ Lines linesOf(std::string_view text) {
     return lines;
 }
 
+void appendShown(std::string &diff, std::string_view text) {
+    if (ShownAsIs(text)) {
+        diff += text;
+    } else {
+        diff += ShownText(text);
+    }
+}
+
+/* The end of a line as it is: its newline, with the CR before it in a file of CR LF
+ * lines, or the CR of a last line without a newline. A newline always follows it in the
+ * diff, so the CR moves no text that follows. */
+std::string_view endOf(std::string_view line) {
+    size_t length = !line.empty() && line.back() == '\n' ? 1 : 0;
+    if (line.size() > length && line[line.size() - 1 - length] == '\r') ++length;
+    return line.substr(line.size() - length);
+}
+
 void appendLine(std::string &diff, char mark, std::string_view line) {
+    std::string_view end = endOf(line);
     diff += mark;
-    diff += line;
+    appendShown(diff, line.substr(0, line.size() - end.size()));
+    diff += end;
     if (line.empty() || line.back() != '\n') diff += "\n\\ No newline at end of file\n";
 }
 
@@ -98,7 +120,11 @@ std::string UnifiedDiff(const char *path, const char *before, size_t beforeLengt
     std::string_view old = before ? std::string_view(before, beforeLength) : std::string_view();
     std::string_view now = after ? std::string_view(after, afterLength) : std::string_view();
     if (before && after && old == now) return "";
-    std::string diff = std::string("--- ") + (before ? path : "/dev/null") + "\n+++ " + (after ? path : "/dev/null") + "\n";
+    std::string diff = "--- ";
+    appendShown(diff, before ? path : "/dev/null");
+    diff += "\n+++ ";
+    appendShown(diff, after ? path : "/dev/null");
+    diff += "\n";
     Lines oldLines = linesOf(old);
     Lines newLines = linesOf(now);
     if (oldLines.empty() || newLines.empty()) {

@@ -8,6 +8,7 @@
 
 #include "messages.h"
 #include "operations.h"
+#include "shown.h"
 
 namespace {
 
@@ -66,6 +67,6 @@ int ListValues(void) {
         PrintValuesJson(asked);
         return status;
     }
-    for (const ReportLine &line : asked) printf("%s\n", line.present ? ListedText(line.value.c_str()).c_str() : "");
+    for (const ReportLine &line : asked) printf("%s\n", line.present ? ShownText(line.value).c_str() : "");
     return status;
 }

@@ -10,8 +10,10 @@ using Json = nlohmann::ordered_json;
 
 /* A document that holds only the version of its schema. */
 Json JsonDocumentStart(void);
-/* Prints the document and a newline on standard output; texts that are not UTF-8 keep
- * their place, with U+FFFD for the bytes that are not. */
+/* Prints the document and a newline on standard output, UTF-8 as it is but every
+ * character that ShownText escapes as \uXXXX (shown.h: ShownJson), so that no raw control
+ * is in it; texts that are not UTF-8 keep their place, with U+FFFD in place of the
+ * bytes that are not. */
 void PrintJsonDocument(const Json &document);
 
 #endif

@@ -11,12 +11,13 @@
 #include "json_document.h"
 #include "messages.h"
 #include "operations.h"
+#include "shown.h"
 
 /* The schema's version: a change that could break a reader raises it. */
 static const int JSON_SCHEMA_VERSION = 1;
 
 void PrintJsonDocument(const Json &document) {
-    std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string text = ShownJson(document.dump(2, ' ', false, Json::error_handler_t::replace));
     text += '\n';
     errno = 0;
     fwrite(text.data(), 1, text.size(), stdout);

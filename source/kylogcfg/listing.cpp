@@ -7,6 +7,7 @@
 
 #include "messages.h"
 #include "operations.h"
+#include "shown.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ const size_t HOST_WIDE_BUFFER_SIZE = 2048;
 
 void printHostWide(int settingId, char *value) {
     if (!value) return;
-    printf("%s = %s\n", brelLogSettingKey(settingId), ListedText(value).c_str());
+    printf("%s = %s\n", brelLogSettingKey(settingId), ShownText(value).c_str());
     free(value);
 }
 
@@ -26,7 +27,7 @@ int ListAllProducts(void) {
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     PrintHeading(MESSAGE_PRODUCTS);
     for (size_t i = 0; i < ids.size(); i++) {
-        if (names[i]) printf("%lu\t\t %s\n", ids[i], ListedText(names[i]).c_str());
+        if (names[i]) printf("%lu\t\t %s\n", ids[i], ShownText(names[i]).c_str());
     }
     char *jvmPath = nullptr;
     char *toolsResDir = nullptr;
@@ -46,7 +47,7 @@ const uint64_t LOG_SET_PIECE = 4096;
 int printLogSets(uint64_t productId, std::vector<char *> &names, uint64_t count) {
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, productId);
     for (uint64_t first = 0;; first += LOG_SET_PIECE) {
-        for (uint64_t i = 0; i < count; i++) printf("%s\n", ListedText(names[i]).c_str());
+        for (uint64_t i = 0; i < count; i++) printf("%s\n", ShownText(names[i]).c_str());
         if (count < LOG_SET_PIECE) return 0;
         int status = brelLogGetLogSetsFrom(productId, first + LOG_SET_PIECE, names.data(), LOG_SET_PIECE, &count);
         if (status != 0) return PrintLibraryStatus(hresource.err, status);

@@ -12,6 +12,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include "shown.h"
+
 static const char *const TOOL_BUNDLE = "kylogcfg";
 static const char *const LIBRARY_BUNDLE = "brellog";
 static const char *const ERRORS = "errorcodes";
@@ -82,30 +84,47 @@ void DisplayArgs(int level, unsigned char withBanner) {
     if (level == 2) PrintToolMessage("help_options");
 }
 
-/* Converted from the user's codepage. No byte of any codepage makes more than two UTF-16
- * code units, so twice the length holds it all. */
-UChar *WholeMessageText(const char *word) {
-    int32_t capacity = 2 * (int32_t)strlen(word) + 1;
-    UChar *text = (UChar *)malloc(sizeof(UChar) * capacity);
-    if (text == NULL) return NULL;
+/* Converted from the codepage (null for ICU's default). No byte of any codepage makes more
+ * than two UTF-16 code units, so twice the length holds it all. */
+static UChar *ConvertedText(const char *text, const char *codepage) {
+    int32_t capacity = 2 * (int32_t)strlen(text) + 1;
+    UChar *converted = (UChar *)malloc(sizeof(UChar) * capacity);
+    if (converted == NULL) return NULL;
     UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open(userCodepage, &status);
-    ucnv_toUChars(converter, text, capacity, word, -1, &status);
+    UConverter *converter = ucnv_open(codepage, &status);
+    ucnv_toUChars(converter, converted, capacity, text, -1, &status);
     ucnv_close(converter);
-    if (U_FAILURE(status)) text[0] = 0;
-    text[capacity - 1] = 0;
-    return text;
+    if (U_FAILURE(status)) converted[0] = 0;
+    converted[capacity - 1] = 0;
+    return converted;
 }
 
-/* The whole word is converted first and then cut, so the cut counts UTF-16 code units
- * rather than bytes and never splits a character (a split one would show as U+FFFD). */
+UChar *WholeMessageText(const char *word) { return ConvertedText(ShownText(word).c_str(), userCodepage); }
+
+/* How many of the first units of a shown text a cut to at most limit keeps: it ends
+ * neither inside an escape (\\ or \xHH, so that no escape is cut into something else)
+ * nor between the two halves of a surrogate pair. */
+static int32_t UnitsKept(const UChar *text, int32_t limit) {
+    int32_t kept = 0;
+    for (int32_t at = 0; text[at] != 0;) {
+        bool escape = text[at] == u'\\' && (text[at + 1] == u'x' || text[at + 1] == u'\\');
+        bool pair = U16_IS_LEAD(text[at]) && U16_IS_TRAIL(text[at + 1]);
+        int32_t length = escape ? (text[at + 1] == u'x' ? 4 : 2) : pair ? 2 : 1;
+        if (at + length > limit) break;
+        at += length;
+        kept = at;
+    }
+    return kept;
+}
+
+/* The whole word is shown and converted first and then cut, so the cut counts UTF-16
+ * code units rather than bytes and never splits a character (a split one would show as
+ * U+FFFD) or an escape. */
 void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]) {
     text[0] = 0;
     UChar *whole = WholeMessageText(word);
     if (whole == NULL) return;
-    int32_t units = u_strlen(whole);
-    int32_t kept = units < MESSAGE_TEXT_UNITS ? units : MESSAGE_TEXT_UNITS;
-    if (kept < units && U16_IS_LEAD(whole[kept - 1])) --kept;
+    int32_t kept = UnitsKept(whole, MESSAGE_TEXT_UNITS);
     u_memcpy(text, whole, kept);
     text[kept] = 0;
     free(whole);
@@ -121,9 +140,10 @@ static char *FormatText(const char *bundleName, int code, const char *tableName,
     return text;
 }
 
-/* A formatted text as a message argument, released. */
+/* A formatted text as a message argument, released. The library formats into ICU's
+ * default codepage, which is not the user's where the locale names another. */
 static UChar *AsArgument(char *text) {
-    UChar *whole = WholeMessageText(text != NULL ? text : "");
+    UChar *whole = ConvertedText(text != NULL ? text : "", NULL);
     if (text != NULL) brelLogResFreeErrorMessage(text);
     return whole;
 }
@@ -196,7 +216,7 @@ int FinishOutput(int status) {
     hresource.out = hresource.err;
     int outFailed = CloseStream(stdout);
     if (outFailed != 0) {
-        UChar *reason = WholeMessageText(strerror(outFailed));
+        UChar *reason = ConvertedText(strerror(outFailed), userCodepage);
         PrintMessage(hresource.err, TOOL_BUNDLE, KYLOG_ERR_OUTPUT_FAILED, ERRORS, TEXT_ARG,
                      (const UChar *)(reason != NULL ? reason : u""));
         free(reason);

@@ -26,26 +26,27 @@
 #define MESSAGE_WOULD_DELETE 15
 #define MESSAGE_NOTHING_WOULD_CHANGE 16
 #define MESSAGE_FILE_SOUND 17  /* --check --config of a file without problems */
-/* --apply: a fault of the document at a place, the refusal, and the change report. */
-#define MESSAGE_DOCUMENT_PROBLEM 18
-#define MESSAGE_DOCUMENT_REFUSED 19
-#define MESSAGE_REGISTERED 20
-#define MESSAGE_REGISTERED_AGAIN 21
-#define MESSAGE_UNREGISTERED 22
-#define MESSAGE_ORIGINATOR_ADDED 23 /* 23 to 26 for an originator, 27 to 30 the same for a log set */
-#define MESSAGE_ORIGINATOR_SET 24
-#define MESSAGE_ORIGINATOR_UNSET 25
-#define MESSAGE_ORIGINATOR_REMOVED 26
-#define MESSAGE_LOG_SET_ADDED 27
-#define MESSAGE_HOST_WIDE_SET 31
-#define MESSAGE_HOST_WIDE_UNSET 32
-#define MESSAGE_APPLIED 33
-#define MESSAGE_ALREADY_HELD 34
-#define MESSAGE_WOULD_APPLY 35
-#define MESSAGE_WOULD_CHANGE_NOTHING 36
+#define MESSAGE_MORE_PROBLEMS 18 /* --check: the problems of a file that the text leaves out */
+/* --apply, from 40 on: a fault of the document at a place, the refusal, and the change report. */
+#define MESSAGE_DOCUMENT_PROBLEM 40
+#define MESSAGE_DOCUMENT_REFUSED 41
+#define MESSAGE_REGISTERED 42
+#define MESSAGE_REGISTERED_AGAIN 43
+#define MESSAGE_UNREGISTERED 44
+#define MESSAGE_ORIGINATOR_ADDED 45 /* 45 to 48 for an originator, 49 to 52 the same for a log set */
+#define MESSAGE_ORIGINATOR_SET 46
+#define MESSAGE_ORIGINATOR_UNSET 47
+#define MESSAGE_ORIGINATOR_REMOVED 48
+#define MESSAGE_LOG_SET_ADDED 49
+#define MESSAGE_HOST_WIDE_SET 53
+#define MESSAGE_HOST_WIDE_UNSET 54
+#define MESSAGE_APPLIED 55
+#define MESSAGE_ALREADY_HELD 56
+#define MESSAGE_WOULD_APPLY 57
+#define MESSAGE_WOULD_CHANGE_NOTHING 58
 /* --export: the store changed at every attempt, or a product could not be read. */
-#define MESSAGE_EXPORT_UNSTEADY 37
-#define MESSAGE_EXPORT_STOPPED 38
+#define MESSAGE_EXPORT_UNSTEADY 59
+#define MESSAGE_EXPORT_STOPPED 60
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
@@ -68,10 +69,12 @@ int LoadResourceBundle(const char *programPath);
 void DisplayArgs(int level, unsigned char withBanner);
 void DisplayVersion(void);
 
-/* A user's text as a message argument: UTF-16, cut to its first MESSAGE_TEXT_UNITS code
- * units without splitting a character. */
+/* A user's text (a path, key, value or name, from the command line or from a file) as a
+ * message argument: as ShownText shows it (shown.h), in UTF-16, cut to its first
+ * MESSAGE_TEXT_UNITS code units without splitting a character or an escape. */
 void CutToMessageText(const char *word, UChar (&text)[MESSAGE_TEXT_UNITS + 1]);
-/* A user's word of any length as a message argument; release it with free. */
+/* A user's word of any length as a message argument, shown as ShownText shows it; release
+ * it with free. */
 UChar *WholeMessageText(const char *word);
 
 /* The text of a library status as a message argument; release it with free. */

@@ -96,7 +96,7 @@ std::string UnifiedDiff(const char *path, const char *before, size_t beforeLengt
 /* report.cpp: one line of a setting report. */
 typedef struct ReportLine {
     int settingId;
-    std::string value; /* as the text listing shows it, before control bytes are escaped */
+    std::string value; /* as stored, or as the report words it; ShownText shows it */
     bool present;      /* false for a text setting that has no value at all */
     bool stored;       /* the record holds the setting; otherwise it shows the default */
 } ReportLine;
@@ -109,9 +109,6 @@ const std::vector<int> &RecordSettings(bool logSet);
 int ReadOriginatorReport(uint64_t productId, uint64_t originatorId, std::vector<ReportLine> &lines);
 int ReadLogSetReport(uint64_t productId, const char *logSetName, std::vector<ReportLine> &lines);
 int ListCfg(uint64_t productId, uint64_t originatorId);
-/* A stored text as a listing shows it: each control byte (C0, tab included, and C1) as \xHH, so that
- * whoever may write a product's file cannot steer the administrator's terminal. */
-std::string ListedText(const char *text);
 int ListLogSetCfg(uint64_t productId, const char *logSetName);
 /* json_listing.cpp: the lines that --get selected as one JSON document on stdout. */
 void PrintValuesJson(const std::vector<ReportLine> &lines);

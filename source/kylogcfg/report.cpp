@@ -1,12 +1,13 @@
 /* The setting reports: the settings of one originator or of one log set in a fixed order
  * and format, read once into report lines that the text listing prints under a heading
- * and the JSON listing turns into a document; and how a listing shows a stored text.
+ * and the JSON listing turns into a document.
  * SPDX-License-Identifier: MIT */
 #include <cstdio>
 #include <optional>
 
 #include "messages.h"
 #include "operations.h"
+#include "shown.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void addLines(const LogCfg *record, const std::vector<int> &order, std::vector<R
 
 void printLines(const std::vector<ReportLine> &lines) {
     for (const ReportLine &line : lines) {
-        if (line.present) printf("%s = %s\n", brelLogSettingKey(line.settingId), ListedText(line.value.c_str()).c_str());
+        if (line.present) printf("%s = %s\n", brelLogSettingKey(line.settingId), ShownText(line.value).c_str());
     }
 }
 
@@ -122,55 +123,6 @@ ReportLine SettingLine(const LogCfg *record, int settingId) {
 }
 
 const std::vector<int> &RecordSettings(bool logSet) { return logSet ? logSetReport : originatorSettings; }
-
-namespace {
-
-void appendEscaped(std::string &shown, unsigned char byte) {
-    char escaped[5];
-    snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    shown += escaped;
-}
-
-bool isContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
-
-/* The length of the UTF-8 sequence that begins at text, 0 where none begins there. Only
- * the lead byte and the count of continuation bytes are checked: that is enough to tell
- * a C1 control from a byte inside another character. */
-size_t sequenceLength(const unsigned char *text) {
-    size_t length = text[0] >= 0xf0 && text[0] <= 0xf4 ? 4 : text[0] >= 0xe0 ? 3 : text[0] >= 0xc2 ? 2 : 0;
-    if (text[0] >= 0xf5) length = 0;
-    for (size_t i = 1; i < length; ++i) {
-        if (!isContinuation(text[i])) return 0;
-    }
-    return length;
-}
-
-}  // namespace
-
-/* A C1 control (U+0080 to U+009F) is escaped like a C0 one: as the two bytes of its UTF-8
- * form, or as the lone byte where the text is not UTF-8 there, since a terminal in an
- * 8-bit codepage takes the byte itself for the control. Other bytes that are not UTF-8
- * stay as they are: they are the characters of codepages such as EUC-CN. */
-std::string ListedText(const char *text) {
-    std::string shown;
-    const unsigned char *at = reinterpret_cast<const unsigned char *>(text);
-    const unsigned char *kept = at;  /* the start of the bytes shown as they are */
-    while (*at != '\0') {
-        size_t length = *at >= 0x80 ? sequenceLength(at) : 1;
-        bool control = *at < 0x20 || *at == 0x7f || (length == 0 && *at < 0xa0);
-        bool c1 = length == 2 && at[0] == 0xc2 && at[1] < 0xa0;
-        size_t step = length == 0 ? 1 : length;
-        if (control || c1) {
-            shown.append(reinterpret_cast<const char *>(kept), static_cast<size_t>(at - kept));
-            appendEscaped(shown, at[0]);
-            if (c1) appendEscaped(shown, at[1]);
-            kept = at + step;
-        }
-        at += step;
-    }
-    shown.append(reinterpret_cast<const char *>(kept), static_cast<size_t>(at - kept));
-    return shown;
-}
 
 int ReadOriginatorReport(uint64_t productId, uint64_t originatorId, std::vector<ReportLine> &lines) {
     LogCfg record = {};
@@ -204,7 +156,7 @@ int ListLogSetCfg(uint64_t productId, const char *logSetName) {
     int status = ReadLogSetReport(productId, logSetName, lines);
     if (lines.empty()) return status;
     UChar name[MESSAGE_TEXT_UNITS + 1];
-    CutToMessageText(ListedText(logSetName).c_str(), name);
+    CutToMessageText(logSetName, name);
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SET_SETTINGS, "messages", TEXT_AND_ID, name, productId);
     printLines(lines);
     return status;

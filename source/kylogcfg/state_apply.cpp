@@ -341,12 +341,13 @@ void applyDocument(const StateDocument &document, Outcome &outcome) {
 
 /* ---- the report ---- */
 
-UChar *argument(const std::string &text) { return WholeMessageText(ListedText(text.c_str()).c_str()); }
+/* A text of the document or the store as a message argument, shown as ShownText shows it. */
+UChar *argument(const std::string &text) { return WholeMessageText(text.c_str()); }
 
 void printProblem(const DocumentProblem &problem) {
     UChar *file = argument(gArgData.documentPath);
     UChar *what = problem.fault == FAULT_REFUSED ? LibraryStatusText(problem.status)
-                                                 : DocumentFaultText(problem.fault, ListedText(problem.detail.c_str()).c_str());
+                                                 : DocumentFaultText(problem.fault, problem.detail.c_str());
     if (problem.pointer.empty()) {
         PrintMessage(hresource.err, "kylogcfg", MESSAGE_PROBLEM, "messages", TWO_TEXTS, file, what);
     } else {

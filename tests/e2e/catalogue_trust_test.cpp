@@ -20,6 +20,7 @@
 #include <unicode/utypes.h>
 
 #include "harness.h"
+#include "support.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST_F(CatalogueTrust, IcuDataFromTheEnvironmentIsNeverRead) {
     EXPECT_NE(help.out.find("Aufruf: kylogcfg"), std::string::npos) << "the shipped German text: " << help.out;
     e2e::Result listing = store.run({"-l"}, overrides);
     EXPECT_EQ(listing.status, 0) << listing.err;
-    if (!e2e::haveStrace()) return;
+    KYLOG_NEED_STRACE();
     std::string calls = fileCalls(store, "--help", overrides[0] + " " + overrides[1] + " " + overrides[2]);
     ASSERT_NE(calls.find("openat("), std::string::npos) << "strace saw nothing";
     EXPECT_EQ(calls.find(planted), std::string::npos) << "looked into the planted folder:\n" << calls;
@@ -200,7 +201,7 @@ TEST_F(CatalogueTrust, IcuDataFromTheEnvironmentIsNeverRead) {
 // The roots are checked when the catalogue opens; a translation is read only by a run that
 // prints a message.
 TEST(CatalogueOpening, ARunThatPrintsNoMessageOpensNoTranslation) {
-    if (!e2e::haveStrace()) GTEST_SKIP() << "needs strace";
+    KYLOG_NEED_STRACE();
     e2e::Store store(false);
     ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).status, 0);
     for (const char *words : {"-q -l -p 5", "-l --json"}) {

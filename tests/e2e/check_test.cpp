@@ -106,6 +106,67 @@ TEST_F(Check, EveryProblemIsNamedWithItsFileAndLine) {
     EXPECT_EQ(r.err, "");
 }
 
+// The registry's line that holds the path of a product's file.
+int pathLine(const std::string &registry, const std::string &path) {
+    int number = 0;
+    for (const std::string &line : e2e::lines(e2e::readFile(registry))) {
+        ++number;
+        if (line == "Path = \"" + path + "\"") return number;
+    }
+    return 0;
+}
+
+// A second registered path that reaches the file of the first by a link made after both
+// were registered is the same file, known by its device and inode: the second product is
+// told at its registry line, and the file is read once.
+TEST_F(Check, APathThatALinkMadeTheFileOfAnotherProductIsNamed) {
+    struct Link {
+        const char *name;
+        int (*make)(const char *, const char *);
+    };
+    std::string billing = store.path("billing.cfg");
+    std::string audit = store.path("audit.cfg");
+    int line = pathLine(registry(), audit);
+    ASSERT_NE(line, 0) << e2e::readFile(registry());
+    std::string auditText = e2e::readFile(audit);
+    for (const Link &link : {Link{"a hard link", link}, Link{"a symbolic link", symlink}}) {
+        SCOPED_TRACE(link.name);
+        ASSERT_EQ(unlink(audit.c_str()), 0);
+        ASSERT_EQ(link.make(billing.c_str(), audit.c_str()), 0);
+        e2e::Result r = store.run({"--check"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{problemAt(registry(), line, 33), "kylogcfg/messages/10(1)"}))
+            << r.out;
+        ASSERT_EQ(unlink(audit.c_str()), 0);
+        std::ofstream(audit, std::ios::binary) << auditText;
+    }
+}
+
+// A file of many bad lines shows a screenful of them and how many more there are; the
+// other files' problems are all shown, the closing line counts every one, and JSON has them all.
+TEST_F(Check, TheTextShowsAtMostTwentyProblemsOfAFileAndCountsTheRest) {
+    std::string billing = store.path("billing.cfg");
+    std::string audit = store.path("audit.cfg");
+    int first = static_cast<int>(e2e::lines(e2e::readFile(billing)).size()) + 2;
+    std::string unknown = "[originator 9]\n";
+    for (int i = 0; i < 25; ++i) unknown += "Unknown" + std::to_string(i) + " = 1\n";
+    append(billing, unknown);
+    int auditFirst = static_cast<int>(e2e::lines(e2e::readFile(audit)).size()) + 2;
+    append(audit, "[originator 4]\nOdd = 1\nOdder = 2\n");
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) expected.push_back(faultAt(billing, first + i, kUnknownKey, "Unknown" + std::to_string(i)));
+    expected.push_back(faultAt(audit, auditFirst, kUnknownKey, "Odd"));
+    expected.push_back(faultAt(audit, auditFirst + 1, kUnknownKey, "Odder"));
+    expected.push_back("kylogcfg/messages/18(" + billing + ",5)");
+    expected.push_back("kylogcfg/messages/10(27)");
+    e2e::Result r = store.run({"--check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(e2e::lines(r.out), expected) << r.out;
+    nlohmann::json document = nlohmann::json::parse(store.run({"--check", "--json"}).out);
+    ASSERT_EQ(document.at("problems").size(), 27u);
+    EXPECT_EQ(document.at("problems").at(24).at("key"), "Unknown24");
+}
+
 // A host file that cannot be read cannot name the test catalogue: the shipped one speaks.
 TEST_F(Check, ADamagedHostFileIsNamedWithItsLine) {
     std::string host = store.dir() + "/host.cfg";
@@ -237,7 +298,7 @@ TEST_F(Check, ACandidateFileIsCheckedAlone) {
     append(candidate, "# a new file\n[originator 3]\nDebugLevel = 2\n[logset \"audit\"]\nFileName = \"a.log\"\n");
     e2e::Result sound = store.run({"--check", "--config", candidate});
     EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
-    EXPECT_EQ(sound.out, "kylogcfg/messages/13(" + candidate + ")\n");
+    EXPECT_EQ(sound.out, "kylogcfg/messages/17(" + candidate + ")\n");
     append(candidate, "OIDNames = x\nFileName = \"b.log\"\n");
     e2e::Result r = store.run({"--check", "-c", candidate});
     EXPECT_EQ(r.status, 1);

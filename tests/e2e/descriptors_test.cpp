@@ -17,6 +17,7 @@
 
 #include "brellog.h"
 #include "harness.h"
+#include "support.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ size_t walksInto(const std::vector<std::string> &calls, const std::string &paren
 const char kWalkCalls[] = "-e trace=openat";
 
 TEST(Descriptors, ARegistrationAnEditAndADeletionActOnlyThroughHeldFolders) {
-    if (!e2e::haveStrace()) GTEST_SKIP() << "strace is not installed";
+    KYLOG_NEED_STRACE();
     e2e::Store store;
     std::string file = store.path("billing.cfg");
     const struct {
@@ -126,7 +127,7 @@ TEST(Descriptors, ARegistrationAnEditAndADeletionActOnlyThroughHeldFolders) {
 // the read and the creation do not walk the path again, where a second walk could be sent
 // somewhere else.
 TEST(Descriptors, ARegistrationWhoseWayFailsWalksItOnce) {
-    if (!e2e::haveStrace()) GTEST_SKIP() << "strace is not installed";
+    KYLOG_NEED_STRACE();
     e2e::Store store;
     std::string files = store.root() + "/files";
     ASSERT_EQ(symlink((files + "/gone/x.cfg").c_str(), (files + "/dangling").c_str()), 0);
@@ -159,7 +160,7 @@ TEST(Descriptors, ARegistrationWhoseWayFailsWalksItOnce) {
 // product's file, which starts the same way, goes on from the folders that walk holds: the
 // way through the test's folder is taken once.
 TEST(Descriptors, AStoreThatARegistrationCreatesIsWalkedOnce) {
-    if (!e2e::haveStrace()) GTEST_SKIP() << "strace is not installed";
+    KYLOG_NEED_STRACE();
     e2e::Store store;
     std::string root = store.root();
     std::string storeDir = root + "/new/store";
@@ -172,7 +173,7 @@ TEST(Descriptors, AStoreThatARegistrationCreatesIsWalkedOnce) {
 }
 
 TEST(Descriptors, AFailedFolderSyncIsReportedAndTheDiffStillShowsTheChange) {
-    if (!e2e::haveStrace()) GTEST_SKIP() << "strace is not installed";
+    KYLOG_NEED_STRACE();
     e2e::Store store;
     std::string file = store.path("billing.cfg");
     ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "billing", "-c", file}).status, 0);

@@ -198,8 +198,6 @@ int asNobody(const std::string &command) {
 
 bool runningAsRoot() { return geteuid() == 0; }
 
-bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
-
 std::string traced(const std::string &log, const std::string &options) {
     return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq " + options + " -o " + log;
 }

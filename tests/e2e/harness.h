@@ -64,8 +64,6 @@ private:
 int asNobody(const std::string &command);
 // True when the tests run as root, which the attacks and unprivileged runs need.
 bool runningAsRoot();
-// True when strace is installed, which the traced tests need.
-bool haveStrace();
 // The words that run a command under "strace -f -qq OPTIONS -o LOG". The sanitizers' leak
 // checker cannot run under a tracer, so a sanitized build is traced without it.
 std::string traced(const std::string &log, const std::string &options);

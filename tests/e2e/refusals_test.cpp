@@ -108,7 +108,8 @@ TEST_F(Refusals, ARegistrationRefusesNamesThatLookUpsCouldNotFindOrWouldConfuse)
 
 TEST_F(Refusals, ListingsShowControlBytesEscapedAndLeaveTheStoredTextAlone) {
     // C1 controls as UTF-8 (CSI, U+009B) and as a lone byte, beside characters whose UTF-8
-    // holds the same bytes (U+0100, U+4E2D) and a character of EUC-CN, which stay as they are.
+    // holds the same bytes (U+0100, U+4E2D), which stay as they are, and a character of
+    // EUC-CN, which in this UTF-8 locale is no character and is shown byte by byte.
     std::string ident = "red\x1b[31m\aon\tscreen\xc2\x9b" "2J\x9b" "K \xc4\x80\xe4\xb8\xad\xd6\xd0";
     ASSERT_EQ(store.run({"-a", "-p", "5", "-o", "7", "-s", "SyslogIdent=" + ident}).out, added);
     ASSERT_EQ(store.run({"-a", "-p", "5", "-g", "audit\x1b]0;x", "-s", "FileName=a\x7f.log"}).out, added);
@@ -124,7 +125,7 @@ TEST_F(Refusals, ListingsShowControlBytesEscapedAndLeaveTheStoredTextAlone) {
     EXPECT_EQ(products.at(2), "JVMPath = /opt/\\x1B[2Jjava");
     EXPECT_EQ(listed({"-l", "-p", "5"}), (std::vector<std::string>{"7", "audit\\x1B]0;x"}));
     std::vector<std::string> report = listed({"-l", "-p", "5", "-o", "7"});
-    EXPECT_NE(std::find(report.begin(), report.end(), "SyslogIdent = red\\x1B[31m\\x07on\\x09screen\\xC2\\x9B2J\\x9BK \xc4\x80\xe4\xb8\xad\xd6\xd0"), report.end());
+    EXPECT_NE(std::find(report.begin(), report.end(), "SyslogIdent = red\\x1B[31m\\x07on\\x09screen\\xC2\\x9B2J\\x9BK \xc4\x80\xe4\xb8\xad\\xD6\\xD0"), report.end());
     e2e::Result logSet = store.run({"-l", "-p", "5", "-g", "audit\x1b]0;x"});
     EXPECT_EQ(e2e::lines(logSet.out).at(0), "kylogcfg/messages/7(audit\\x1B]0;x,5)");
     EXPECT_NE(logSet.out.find("FileName = a\\x7F.log\n"), std::string::npos) << logSet.out;

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "harness.h"
+#include "support.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::string write(const std::string &path, const std::string &text) {
 // The lines of a problem of the document at pointer (message 18), or of the whole document (12).
 std::string problem(const std::string &doc, const std::string &pointer, const std::string &why) {
     if (pointer.empty()) return "kylogcfg/messages/12(" + doc + "," + why + ")\n";
-    return "kylogcfg/messages/18(" + doc + "," + pointer + "," + why + ")\n";
+    return "kylogcfg/messages/40(" + doc + "," + pointer + "," + why + ")\n";
 }
 std::string fault(int number, const std::string &detail = "") {
     return "kylogcfg/documentfaults/" + std::to_string(number) + (detail.empty() ? "" : "(" + detail + ")");
@@ -62,7 +63,7 @@ std::string fault(int number, const std::string &detail = "") {
 std::string refusedBy(int status) { return "brellog/errorcodes/" + std::to_string(status); }
 
 const std::string kAdded = "kylogcfg/messages/1\n";
-const std::string kAlreadyHeld = "kylogcfg/messages/34\n";
+const std::string kAlreadyHeld = "kylogcfg/messages/56\n";
 
 // A store of two products with every kind of value, texts with a tab and non-ASCII among them.
 class State : public ::testing::Test {
@@ -144,7 +145,7 @@ TEST_F(State, TheExportHoldsOnlyStoredValuesInTheFormsThatSettingTakes) {
     e2e::Result missing = store.run({"--export", "-p", "1001", "-p", "4711"});
     EXPECT_EQ(missing.status, 21);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "brellog/errorcodes/21\nkylogcfg/messages/38(4711)\n");
+    EXPECT_EQ(missing.err, "brellog/errorcodes/21\nkylogcfg/messages/60(4711)\n");
 }
 
 TEST_F(State, ApplyingTheExportToItsOwnStoreChangesNothingAndRewritesNoFile) {
@@ -153,7 +154,7 @@ TEST_F(State, ApplyingTheExportToItsOwnStoreChangesNothingAndRewritesNoFile) {
     for (const std::vector<std::string> &preview : {std::vector<std::string>{"--dry-run"}, {}, {"--diff"}}) {
         e2e::Result result = apply(store, path, preview);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, preview.empty() || preview[0] == "--diff" ? kAlreadyHeld : "kylogcfg/messages/36\n");
+        EXPECT_EQ(result.out, preview.empty() || preview[0] == "--diff" ? kAlreadyHeld : "kylogcfg/messages/58\n");
         EXPECT_EQ(result.err, "");
     }
     EXPECT_EQ(snapshot(store.root()), before);
@@ -184,12 +185,12 @@ TEST_F(State, ADocumentAppliedTwiceChangesNothingTheSecondTime) {
     e2e::Result first = apply(store, path);
     ASSERT_EQ(first.status, 2) << first.err;
     EXPECT_EQ(first.out,
-              "kylogcfg/messages/20(1003)\n"
-              "kylogcfg/messages/23(1003,112,DebugLevel, LogToStderr)\n"
-              "kylogcfg/messages/27(1003,Default,FileName)\n"
-              "kylogcfg/messages/24(1001,7,DebugLevel)\n"
-              "kylogcfg/messages/31(JVMPath)\n"
-              "kylogcfg/messages/33(8)\n");
+              "kylogcfg/messages/42(1003)\n"
+              "kylogcfg/messages/45(1003,112,DebugLevel, LogToStderr)\n"
+              "kylogcfg/messages/49(1003,Default,FileName)\n"
+              "kylogcfg/messages/46(1001,7,DebugLevel)\n"
+              "kylogcfg/messages/53(JVMPath)\n"
+              "kylogcfg/messages/55(8)\n");
     Snapshot after = snapshot(store.root());
     e2e::Result second = apply(store, path);
     EXPECT_EQ(second.status, 0) << second.err;
@@ -210,23 +211,23 @@ TEST_F(State, ExclusiveRemovesWhatTheDocumentDoesNotNameAtItsLevel) {
         std::string report;
     };
     const std::vector<Case> cases = {
-        {"merge", "false", "false", {1001, 1002}, {7, 112, 9}, 8, 1, true, "kylogcfg/messages/24(1001,7,DebugLevel)\n"
-                                                                             "kylogcfg/messages/33(1)\n"},
+        {"merge", "false", "false", {1001, 1002}, {7, 112, 9}, 8, 1, true, "kylogcfg/messages/46(1001,7,DebugLevel)\n"
+                                                                             "kylogcfg/messages/55(1)\n"},
         {"exclusive product", "false", "true", {1001, 1002}, {7}, 1, 0, true,
-         "kylogcfg/messages/24(1001,7,DebugLevel)\n"
-         "kylogcfg/messages/25(1001,7,LogDirectory, LogToStdout, RolloverMode, RolloverAtLocalTime, SyslogIdent, "
+         "kylogcfg/messages/46(1001,7,DebugLevel)\n"
+         "kylogcfg/messages/47(1001,7,LogDirectory, LogToStdout, RolloverMode, RolloverAtLocalTime, SyslogIdent, "
          "SyslogFacility, LogFilePermissions)\n"
-         "kylogcfg/messages/26(1001,112)\nkylogcfg/messages/26(1001,9)\nkylogcfg/messages/30(1001,audit)\n"
-         "kylogcfg/messages/33(11)\n"},
+         "kylogcfg/messages/48(1001,112)\nkylogcfg/messages/48(1001,9)\nkylogcfg/messages/52(1001,audit)\n"
+         "kylogcfg/messages/55(11)\n"},
         {"exclusive document", "true", nullptr, {1001}, {7}, 1, 0, false,
-         "kylogcfg/messages/24(1001,7,DebugLevel)\n"
-         "kylogcfg/messages/25(1001,7,LogDirectory, LogToStdout, RolloverMode, RolloverAtLocalTime, SyslogIdent, "
+         "kylogcfg/messages/46(1001,7,DebugLevel)\n"
+         "kylogcfg/messages/47(1001,7,LogDirectory, LogToStdout, RolloverMode, RolloverAtLocalTime, SyslogIdent, "
          "SyslogFacility, LogFilePermissions)\n"
-         "kylogcfg/messages/26(1001,112)\nkylogcfg/messages/26(1001,9)\nkylogcfg/messages/30(1001,audit)\n"
-         "kylogcfg/messages/22(1002)\nkylogcfg/messages/32(JVMPath)\nkylogcfg/messages/33(13)\n"},
+         "kylogcfg/messages/48(1001,112)\nkylogcfg/messages/48(1001,9)\nkylogcfg/messages/52(1001,audit)\n"
+         "kylogcfg/messages/44(1002)\nkylogcfg/messages/54(JVMPath)\nkylogcfg/messages/55(13)\n"},
         {"exclusive document, merged product", "true", "false", {1001}, {7, 112, 9}, 8, 1, false,
-         "kylogcfg/messages/24(1001,7,DebugLevel)\nkylogcfg/messages/22(1002)\nkylogcfg/messages/32(JVMPath)\n"
-         "kylogcfg/messages/33(3)\n"},
+         "kylogcfg/messages/46(1001,7,DebugLevel)\nkylogcfg/messages/44(1002)\nkylogcfg/messages/54(JVMPath)\n"
+         "kylogcfg/messages/55(3)\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +266,7 @@ TEST_F(State, PreviewsChangeNothingAndTheJsonReportHoldsTheDiff) {
     e2e::Result dry = apply(store, path, {"--dry-run", "--diff"});
     EXPECT_EQ(dry.status, 2) << dry.err;
     EXPECT_EQ(snapshot(store.root()), before);
-    std::string diffStart = "kylogcfg/messages/24(1001,7,DebugLevel)\nkylogcfg/messages/35(1)\n--- " +
+    std::string diffStart = "kylogcfg/messages/46(1001,7,DebugLevel)\nkylogcfg/messages/57(1)\n--- " +
                             store.path("billing.cfg") + "\n+++ " + store.path("billing.cfg") + "\n";
     ASSERT_EQ(dry.out.substr(0, diffStart.size()), diffStart);
     EXPECT_NE(dry.out.find("\n-DebugLevel = 3\n+DebugLevel = 5\n"), std::string::npos) << dry.out;
@@ -400,7 +401,7 @@ TEST_F(State, EveryBadDocumentIsRefusedAtItsPlaceAndNothingIsWritten) {
         e2e::Result result = apply(store, path);
         std::string expected;
         for (const auto &[pointer, why] : c.problems) expected += problem(path, pointer, why);
-        expected += "kylogcfg/messages/19(" + std::to_string(c.problems.size()) + ")\n";
+        expected += "kylogcfg/messages/41(" + std::to_string(c.problems.size()) + ")\n";
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, expected);
         EXPECT_EQ(result.out, "");
@@ -414,7 +415,7 @@ TEST_F(State, EveryBadDocumentIsRefusedAtItsPlaceAndNothingIsWritten) {
     }
     std::string missing = store.root() + "/docs/none.json";
     EXPECT_EQ(apply(store, missing).err,
-              problem(missing, "", fault(3, "No such file or directory")) + "kylogcfg/messages/19(1)\n");
+              problem(missing, "", fault(3, "No such file or directory")) + "kylogcfg/messages/41(1)\n");
 }
 
 // Standard input is read as a file is, with the same limit.
@@ -427,7 +428,7 @@ TEST_F(State, ADocumentComesFromStandardInput) {
     std::string large = doc("large.json", std::string(16 * 1024 * 1024 + 1, ' '));
     result = store.runUnder({"sh", "-c", "cat " + large + " | exec \"$0\" \"$@\""}, {"--apply", "-"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, problem("-", "", fault(2, "16777216")) + "kylogcfg/messages/19(1)\n");
+    EXPECT_EQ(result.err, problem("-", "", fault(2, "16777216")) + "kylogcfg/messages/41(1)\n");
 }
 
 // The attack: nobody plants, in its own folder, a link to root's file, and hopes that a
@@ -448,7 +449,7 @@ TEST_F(State, APathIntoAnotherUsersFolderIsRefusedAndNothingOfTheDocumentIsWritt
     Snapshot before = snapshot(store.root());
     e2e::Result result = apply(store, path);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, problem(path, "/products/1/path", refusedBy(35)) + "kylogcfg/messages/19(1)\n");
+    EXPECT_EQ(result.err, problem(path, "/products/1/path", refusedBy(35)) + "kylogcfg/messages/41(1)\n");
     EXPECT_EQ(e2e::readFile(victim), "# root's own file\n[originator 1]\nDebugLevel = 1\n");
     EXPECT_EQ(snapshot(store.root()), before);
 }
@@ -466,14 +467,14 @@ TEST_F(State, ARefusalInsideTheUnitWritesNothingOfTheDocument) {
     Snapshot before = snapshot(store.root());
     e2e::Result result = apply(store, path);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, problem(path, "/products/1/originators/0", refusedBy(27)) + "kylogcfg/messages/19(1)\n");
+    EXPECT_EQ(result.err, problem(path, "/products/1/originators/0", refusedBy(27)) + "kylogcfg/messages/41(1)\n");
     EXPECT_EQ(snapshot(store.root()), before);
 }
 
 // strace counts the renames that replace each file: one per changed file, however many of
 // its records the document changes.
 TEST_F(State, AnApplyWritesEachChangedFileOnce) {
-    if (!e2e::haveStrace()) GTEST_SKIP() << "strace is not installed";
+    KYLOG_NEED_STRACE();
     std::string path = doc("many.json", R"({"format":"kylogcfg-state","version":1,"hostWide":{"JVMPath":"/j"},
         "products":[{"id":1001,"names":["billing","bill"],"path":")" + store.path("billing.cfg") + R"(",
           "originators":[{"id":7,"settings":{"DebugLevel":"1"}},{"id":112,"settings":{"DebugLevel":"1"}},

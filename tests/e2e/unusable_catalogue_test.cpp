@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "support.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ std::string firstComponent(const std::string &path) { return std::next(fs::path(
 // The host-wide folder serves and the shipped one beside the program gives the English
 // roots: the installed data folder is left alone. Its walk would begin with a step from "/".
 TEST_F(UnusableCatalogue, TheInstalledFolderIsWalkedOnlyWhenNoFolderBeforeItServes) {
-    if (!e2e::haveStrace()) GTEST_SKIP() << "needs strace";
+    KYLOG_NEED_STRACE();
     const std::string first = firstComponent(INSTALLED_CATALOGUE_DIR);
     for (const std::string &path : {store_.root(), std::string(e2e::binary)}) {
         if (firstComponent(path) == first) GTEST_SKIP() << path << " lies on the way to the installed folder";

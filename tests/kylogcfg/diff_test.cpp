@@ -1,5 +1,8 @@
 /* The unified diff of one file: its exact form for a small change, creation and removal,
- * and, for many edits of many shapes, that patch turns the old text into the new one.
+ * a path or line that holds a character a terminal could obey shown escaped while every
+ * other stays as it is, and, for many edits of many shapes, of plain lines and of lines
+ * as the library writes them (escapes, CR LF, UTF-8), that patch turns the old text into
+ * the new one.
  * SPDX-License-Identifier: MIT */
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "operations.h"
+#include "support.h"
 
 namespace {
 
@@ -33,6 +37,28 @@ TEST(UnifiedDiff, CreationAndRemovalAreAgainstDevNull) {
     EXPECT_EQ(diffOf(std::nullopt, "x\ny\n"), "--- /dev/null\n+++ /etc/p.cfg\n@@ -0,0 +1,2 @@\n+x\n+y\n");
     EXPECT_EQ(diffOf("x\n", std::nullopt), "--- /etc/p.cfg\n+++ /dev/null\n@@ -1,1 +0,0 @@\n-x\n");
     EXPECT_EQ(diffOf("", "x"), "--- /etc/p.cfg\n+++ /etc/p.cfg\n@@ -0,0 +1,1 @@\n+x\n\\ No newline at end of file\n");
+}
+
+// The line's end (LF, or CR LF) stays as it is; the rest of a line is shown escaped only
+// when it holds something to escape, backslashes included then, and as it is otherwise.
+TEST(UnifiedDiff, APathOrLineThatHoldsAControlIsShownEscapedAndEveryOtherAsItIs) {
+    std::string before = "[originator 7]\r\nName = \"C:\\\\x\\x1B\"\r\nbell\x07\\x07\r\nDebugLevel = 1\r\nc\rd\n"
+                         "\xe2\x80\xae\xe4\xb8\xad";
+    std::string after = "[originator 7]\r\nName = \"C:\\\\x\\x1B\"\r\nbell\x07\\x07\r\nDebugLevel = 2\r\nc\rd\n"
+                        "\xe2\x80\xae\xe4\xb8\xad";
+    std::string diff = UnifiedDiff("/home/svc/e\x1b]0;T\x07\nFAKE/p.cfg", before.data(), before.size(), after.data(),
+                                   after.size());
+    EXPECT_EQ(diff, "--- /home/svc/e\\x1B]0;T\\x07\\x0AFAKE/p.cfg\n"
+                    "+++ /home/svc/e\\x1B]0;T\\x07\\x0AFAKE/p.cfg\n"
+                    "@@ -1,6 +1,6 @@\n"
+                    " [originator 7]\r\n"
+                    " Name = \"C:\\\\x\\x1B\"\r\n"
+                    " bell\\x07\\\\x07\r\n"
+                    "-DebugLevel = 1\r\n"
+                    "+DebugLevel = 2\r\n"
+                    " c\\x0Dd\n"
+                    " \\xE2\\x80\\xAE\xe4\xb8\xad\n\\ No newline at end of file\n");
+    EXPECT_EQ(rawControlIn(diff, "UTF-8", U"\r\n"), "");
 }
 
 TEST(UnifiedDiff, NothingForTheSameTextAndNoFileEither) {
@@ -105,6 +131,38 @@ TEST_F(Patched, PatchTurnsTheOldTextIntoTheNewOne) {
         SCOPED_TRACE("round " + std::to_string(round));
         EXPECT_EQ(patched(before, diffOf(before, after)), after);
     }
+}
+
+// Lines as the library writes them: escapes in quoted texts, CR LF ends, UTF-8 (U+201B
+// among it, whose last byte is that of a C1 control), all shown as they are.
+TEST_F(Patched, PatchAppliesTheDiffOfLinesAsTheLibraryWritesThem) {
+    const std::vector<std::string> kinds = {"LogDirectory = \"C:\\\\logs\"\n", "SyslogIdent = \"red\\x1B[0m\"\n",
+                                            "Names = \"\xe4\xb8\xad\xe2\x80\x9b\"\r\n", "[logset \"a\\\\x41\"]\r\n",
+                                            "# \\ \\\\ \\x\n"};
+    std::mt19937 random(20261231);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::string> lines;
+        for (size_t n = 1 + random() % 30; n > 0; --n) lines.push_back(kinds[random() % kinds.size()]);
+        std::string before = joined(lines);
+        std::string after = edited(random, lines);
+        if (before == after) continue;
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string diff = diffOf(before, after);
+        EXPECT_EQ(rawControlIn(diff, "UTF-8", U"\r\n"), "") << diff;
+        EXPECT_EQ(patched(before, diff), after);
+    }
+}
+
+// A line another user could have written, far from the change, is in no hunk: the diff
+// applies as it would to any file.
+TEST_F(Patched, AHostileLineOutsideTheHunksLeavesTheDiffApplying) {
+    std::string before = "# \x1b[2K\rThe store is sound.\xc2\x9b\n";
+    for (int i = 0; i < 20; ++i) before += "[originator " + std::to_string(i) + "]\nDebugLevel = 1\n";
+    std::string after = before;
+    after.replace(after.rfind("DebugLevel = 1"), 14, "DebugLevel = 4");
+    std::string diff = diffOf(before, after);
+    EXPECT_EQ(rawControlIn(diff), "") << diff;
+    EXPECT_EQ(patched(before, diff), after);
 }
 
 TEST_F(Patched, ASmallChangeOfALargeFileIsASmallDiff) {

@@ -22,6 +22,7 @@
 #include "brellog.h"
 #include "files.h"
 #include "folder_fixture.h"
+#include "support.h"
 
 using brellog::files::Owner;
 using brellog::files::Stamp;
@@ -431,8 +432,6 @@ Traced traced(const std::string &options, const std::string &args) {
     return result;
 }
 
-bool haveStrace() { return system("strace -V >/dev/null 2>&1") == 0; }
-
 // The index of the first call that matches, from start on; calls.size() when none does.
 size_t firstMatch(const std::vector<std::string> &calls, const std::regex &pattern, size_t start = 0) {
     for (size_t i = start; i < calls.size(); ++i) {
@@ -442,7 +441,7 @@ size_t firstMatch(const std::vector<std::string> &calls, const std::regex &patte
 }
 
 TEST_F(FilesTest, TheNewFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
-    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    KYLOG_NEED_STRACE();
     dir("a");
     std::string path = file("a/p.cfg", "old\n");
     for (const char *kind : {"an existing file", "a new file"}) {
@@ -469,7 +468,7 @@ TEST_F(FilesTest, TheNewFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
 }
 
 TEST_F(FilesTest, ARemovalSyncsItsFolder) {
-    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    KYLOG_NEED_STRACE();
     dir("a");
     std::string path = file("a/p.cfg", "old\n");
     Traced run = traced("-e trace=fsync,unlink,unlinkat", "remove " + path);
@@ -479,7 +478,7 @@ TEST_F(FilesTest, ARemovalSyncsItsFolder) {
 }
 
 TEST_F(FilesTest, AFailedFolderSyncSaysTheFileWasReplacedButMayNotSurvive) {
-    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    KYLOG_NEED_STRACE();
     dir("a");
     std::string path = file("a/p.cfg", "old\n");
     // Only the calls on the folder itself are traced, so only its sync fails.
@@ -547,7 +546,7 @@ TEST_F(FilesTest, ASwapRaceNeverReachesRootsFile) {
 }
 
 TEST_F(FilesTest, TheStoresFoldersAreMadeInTheirHeldParentsNeverThroughALink) {
-    if (!haveStrace()) GTEST_SKIP() << "strace is not installed";
+    KYLOG_NEED_STRACE();
     dir("a");
     Traced run = traced("-e trace=mkdir,mkdirat,openat,fsync", "store " + at("a/b/store"));
     ASSERT_EQ(run.status, "0\n");
