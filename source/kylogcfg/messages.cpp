@@ -158,6 +158,14 @@ UChar *LineFaultText(int fault, const char *key) {
     return text;
 }
 
+UChar *DocumentFaultText(int fault, const char *detail) {
+    UChar *detailText = WholeMessageText(detail != NULL ? detail : "");
+    if (detailText == NULL) return NULL;
+    UChar *text = AsArgument(FormatText(TOOL_BUNDLE, fault, "documentfaults", TEXT_ARG, detailText));
+    free(detailText);
+    return text;
+}
+
 int PrintLibraryStatus(UFILE *stream, int status) { return PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS); }
 
 int PrintToolCode(UFILE *stream, int code) { return PrintMessage(stream, TOOL_BUNDLE, code, ERRORS, NO_ARGS); }
@@ -218,5 +226,6 @@ int FinishOutput(int status) {
     NoteOutputFailure(stderr);
     hresource.out = hresource.err = NULL;
     int errFailed = CloseStream(stderr);
-    return (outFailed != 0 || errFailed != 0) && status == 0 ? KYLOG_ERR_OUTPUT_FAILED : status;
+    bool succeeded = status == 0 || status == KYLOG_STATUS_CHANGED;
+    return (outFailed != 0 || errFailed != 0) && succeeded ? KYLOG_ERR_OUTPUT_FAILED : status;
 }

@@ -20,6 +20,7 @@ libdir=$(cd "$stage" && dirname "$(find . -name 'libbrellog.so.3' | head -1)")
 for file in sbin/kylogcfg "$libdir/libbrellog.so" include/brellog/brellog.h include/brellog/logcfg.h \
     "$libdir/pkgconfig/brellog.pc" "$libdir/cmake/brellog/brellogConfig.cmake" \
     share/bash-completion/completions/kylogcfg share/man/man8/kylogcfg.8.gz share/man/man5/brellog-store.5.gz \
+    share/man/man5/kylogcfg-state.5.gz share/kylogcfg/state.schema.json \
     share/man/man3/brellog.3.gz; do
   [ -e "$stage/$file" ] || fail "$file is not installed"
 done

@@ -44,7 +44,7 @@ section() {
 }
 
 # ---- every page renders without a warning ----
-for page in kylogcfg.8 brellog-store.5 brellog.3; do
+for page in kylogcfg.8 kylogcfg-state.5 brellog-store.5 brellog.3; do
   file="$pages/$page"
   if [ ! -s "$file" ]; then
     fail "$file was not generated"

@@ -84,7 +84,8 @@ owner() { dpkg --root="$root" -S "$1" | cut -d: -f1; }
 [ "$(owner /usr/share/brellog3/resources/brellog/de.res)" = brellog-common ] || fail "the library's catalogue"
 [ "$(owner /usr/share/brellog3/resources/kylogcfg/de.res)" = kylogcfg ] || fail "the tool's catalogue"
 for file in usr/sbin/kylogcfg usr/share/bash-completion/completions/kylogcfg usr/include/brellog/brellog.h \
-    usr/share/man/man8/kylogcfg.8.gz usr/share/man/man5/brellog-store.5.gz usr/share/man/man3/brellog.3.gz; do
+    usr/share/man/man8/kylogcfg.8.gz usr/share/man/man5/brellog-store.5.gz usr/share/man/man3/brellog.3.gz \
+    usr/share/man/man5/kylogcfg-state.5.gz usr/share/kylogcfg/state.schema.json; do
   [ -e "$root/$file" ] || fail "$file is not installed"
 done
 libdir=$(cd "$root" && dirname "$(echo usr/lib/*/libbrellog.so.3)")
