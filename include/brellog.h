@@ -317,8 +317,8 @@ int SettingStringToRolloverModeEnum(const char *text); /* 0 for "None" and unkno
 int strToFacility(const char *name);
 /* Writes at most BRELLOG_ROLLOVER_TEXT_SIZE bytes, terminator included. */
 int RolloverModeEnumToSettingString(int mode, char *buffer);
-/* A text for every int: a known facility's name is the library's for the whole process,
- * the text of an unknown number is the library's until brelLog_cleanup. */
+/* A text for every int, the library's for the whole process: a known facility's name, or
+ * "unknown (N)", the same text at every call with that number. */
 const char *facilityToStr(int facility);
 
 /* ---- registry ---- */

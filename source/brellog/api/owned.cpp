@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "record_section.h"
@@ -15,7 +14,6 @@ namespace {
 struct Kept {
     std::vector<LogCfg *> records;
     std::vector<char *> texts;
-    std::deque<std::string> constTexts;
 };
 
 Kept &kept() {
@@ -41,11 +39,6 @@ char *keepBlock(size_t size) {
     auto *block = static_cast<char *>(malloc(size));
     if (block) kept().texts.push_back(block);
     return block;
-}
-
-const char *keepConstText(const std::string &text) {
-    kept().constTexts.push_back(text);
-    return kept().constTexts.back().c_str();
 }
 
 void releaseAll() {
