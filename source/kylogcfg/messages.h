@@ -55,7 +55,8 @@ UChar *LibraryStatusText(int status);
 /* Why a line of a store file is bad (a BRELLOG_FAULT_*), naming its key where it has
  * one, from the "kylogcfg" "linefaults" table, as a message argument; release it with free. */
 UChar *LineFaultText(int fault, const char *key);
-/* A library status, from the "brellog" "errorcodes" table; returns the status. */
+/* A library status, from the "brellog" "errorcodes" table, and after it the tool's advice on it
+ * from the "kylogcfg" "statusadvice" table when that has the status; returns the status. */
 int PrintLibraryStatus(UFILE *stream, int status);
 /* A tool error without arguments; returns its number. */
 int PrintToolCode(UFILE *stream, int code);

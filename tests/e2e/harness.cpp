@@ -127,8 +127,9 @@ Result Store::run(const std::vector<std::string> &args, const std::vector<std::s
     return runWith({}, binary, args, env);
 }
 
-Result Store::runProgram(const std::string &program, const std::vector<std::string> &args) const {
-    return runWith({}, program, args, {});
+Result Store::runProgram(const std::string &program, const std::vector<std::string> &args,
+                         const std::vector<std::string> &env) const {
+    return runWith({}, program, args, env);
 }
 
 Result Store::runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env) const {

@@ -38,7 +38,8 @@ public:
     Result run(const std::vector<std::string> &args,
                const std::vector<std::string> &env = {}) const;
     // The same for another copy of the program, at that path (which it is called by).
-    Result runProgram(const std::string &program, const std::vector<std::string> &args) const;
+    Result runProgram(const std::string &program, const std::vector<std::string> &args,
+                      const std::vector<std::string> &env = {}) const;
     // The same, with standard output a pipe that the harness reads while the tool runs.
     Result runPiped(const std::vector<std::string> &args) const;
     // The same, with standard output opened on the file outPath (such as /dev/full); out
