@@ -33,7 +33,8 @@ public:
     std::string path(const std::string &name) const;
 
     // Runs kylogcfg with these words after the program path; standard input is /dev/null,
-    // standard output and standard error go to files. env adds or replaces NAME=VALUE
+    // standard output and standard error go to files of the run's own (so that threads may
+    // run at once). env adds or replaces NAME=VALUE
     // entries of the environment (LANG is C.UTF-8 and LC_ALL is unset unless given).
     Result run(const std::vector<std::string> &args,
                const std::vector<std::string> &env = {}) const;
