@@ -85,7 +85,8 @@ UChar *LineFaultText(int fault, const char *key);
 /* Why a place of a state document is refused (a FAULT_* of state_document.h), with its
  * detail, from the "kylogcfg" "documentfaults" table, as a message argument; release it with free. */
 UChar *DocumentFaultText(int fault, const char *detail);
-/* A library status, from the "brellog" "errorcodes" table; returns the status. */
+/* A library status, from the "brellog" "errorcodes" table, and after it the tool's advice on it
+ * from the "kylogcfg" "statusadvice" table when that has the status; returns the status. */
 int PrintLibraryStatus(UFILE *stream, int status);
 /* A tool error without arguments; returns its number. */
 int PrintToolCode(UFILE *stream, int code);
