@@ -4,6 +4,8 @@
 #include "messages.h"
 
 #include <errno.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,9 +14,12 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include "operations.h"
+
 static const char *const TOOL_BUNDLE = "kylogcfg";
 static const char *const LIBRARY_BUNDLE = "brellog";
 static const char *const ERRORS = "errorcodes";
+static const char *const FAILURES = "failures";
 
 int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, const char *kinds, ...) {
     if (gArgData.quiet) return code;
@@ -138,7 +143,68 @@ UChar *LineFaultText(int fault, const char *key) {
     return text;
 }
 
-int PrintLibraryStatus(UFILE *stream, int status) { return PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS); }
+LibraryFailure LastLibraryFailure(void) {
+    const char *path = NULL;
+    LibraryFailure failure = {"", BRELLOG_REASON_NONE, 0};
+    if (brelLogLastFailure(&path, &failure.reason, &failure.detail) == 0 && path != NULL) failure.path = path;
+    return failure;
+}
+
+/* The name of the user or group, or its number where the system knows no name for it. */
+static std::string AccountName(uint64_t id, bool group) {
+    const char *name = NULL;
+    if (group) {
+        const struct group *entry = getgrgid((gid_t)id);
+        name = entry != NULL ? entry->gr_name : NULL;
+    } else {
+        const struct passwd *entry = getpwuid((uid_t)id);
+        name = entry != NULL ? entry->pw_name : NULL;
+    }
+    return name != NULL ? ListedText(name) : std::to_string(id);
+}
+
+void PrintFailure(UFILE *stream, const LibraryFailure &failure) {
+    if (failure.path.empty()) return;
+    UChar *path = WholeMessageText(ListedText(failure.path.c_str()).c_str());
+    UChar *other = NULL; /* the second text of the reasons that have one */
+    if (failure.reason == BRELLOG_REASON_OWNER || failure.reason == BRELLOG_REASON_LINK_BACK) {
+        other = WholeMessageText(AccountName(failure.detail, false).c_str());
+    } else if (failure.reason == BRELLOG_REASON_GROUP_WRITABLE) {
+        other = WholeMessageText(AccountName(failure.detail, true).c_str());
+    } else if (failure.reason == BRELLOG_REASON_SYSTEM) {
+        other = WholeMessageText(strerror((int)failure.detail));
+    }
+    const UChar *shown = path != NULL ? path : u"";
+    switch (failure.reason) {
+    case BRELLOG_REASON_OWNER:
+    case BRELLOG_REASON_LINK_BACK:
+    case BRELLOG_REASON_GROUP_WRITABLE:
+        PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TWO_TEXTS, shown, other != NULL ? other : u"");
+        break;
+    case BRELLOG_REASON_SYSTEM:
+        PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TWO_TEXTS_AND_ID, shown, other != NULL ? other : u"",
+                     failure.detail);
+        break;
+    case BRELLOG_REASON_HARD_LINKS:
+    case BRELLOG_REASON_TOO_MANY_LINKS:
+    case BRELLOG_REASON_TOO_LARGE:
+    case BRELLOG_REASON_DAMAGED:
+        PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TEXT_AND_ID, shown, failure.detail);
+        break;
+    default: /* a reason of no detail, or one newer than this tool: the path and the number */
+        PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TEXT_ARG, shown);
+        break;
+    }
+    free(path);
+    free(other);
+}
+
+int PrintLibraryStatus(UFILE *stream, int status) {
+    LibraryFailure failure = LastLibraryFailure(); /* the message below is a call of the library too */
+    PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS);
+    PrintFailure(stream, failure);
+    return status;
+}
 
 int PrintToolCode(UFILE *stream, int code) { return PrintMessage(stream, TOOL_BUNDLE, code, ERRORS, NO_ARGS); }
 

@@ -15,7 +15,7 @@ API = ROOT / "source" / "brellog" / "api"
 # A declaration in the header: the name before the parameters of a line that is no macro,
 # no typedef and no comment.
 DECLARATION = re.compile(r"^[A-Za-z_][\w \*]*?\b(\w+)\s*\(", re.M)
-GUARD = re.compile(r"^\s*(return\s+)?((brellog::)?boundary::)?guarded(Value|Void|Delivery)?\b")
+GUARD = re.compile(r"^\s*(return\s+)?((brellog::)?boundary::)?guarded(Value|Void|Delivery|Keeping)?\b")
 
 
 def declared_calls():

@@ -67,6 +67,17 @@ extern std::vector<BrelLogFileChange> changes;
 extern std::vector<BrelLogProblem> problems;
 extern uint64_t checkedProducts;
 
+// What brelLogLastFailure tells (a path of std::nullopt: nothing to say), and what
+// brelLogProblemFailure tells of each problem, by its index. Neither call is logged: they
+// only ask after the call before them.
+struct Failure {
+    std::optional<std::string> path;
+    int reason = BRELLOG_REASON_NONE;
+    uint64_t detail = 0;
+};
+extern Failure lastFailure;
+extern std::map<uint64_t, Failure> problemFailures;
+
 // Forgets every call, status, record and setting.
 void reset();
 

@@ -1,6 +1,8 @@
 /* The wall between the library's C++ and its C callers: every extern "C" call runs its
  * body through guarded(), so that nothing thrown inside ever reaches a product that links
  * the library. A call that returns a value instead of a status has its own fallback value.
+ * Each call starts with nothing noted of why it failed (failure.h), and a call that
+ * succeeds leaves nothing noted.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_API_BOUNDARY_H
 #define BRELLOG_API_BOUNDARY_H
@@ -10,6 +12,7 @@
 #include <utility>
 
 #include "brellog.h"
+#include "failure.h"
 
 namespace brellog::boundary {
 
@@ -17,10 +20,23 @@ namespace brellog::boundary {
 // for anything else it threw.
 template <typename Body>
 int guarded(Body &&body) noexcept {
+    failure::clear();
     try {
-        return std::forward<Body>(body)();
+        int status = std::forward<Body>(body)();
+        if (status == BRELLOG_OK) failure::clear();
+        return status;
     } catch (const std::bad_alloc &) {
         return BRELLOG_NO_MEMORY;
+    } catch (...) {
+        return BRELLOG_INTERNAL_ERROR;
+    }
+}
+
+// The same for the call that asks why the call before it failed: it keeps what was noted.
+template <typename Body>
+int guardedKeeping(Body &&body) noexcept {
+    try {
+        return std::forward<Body>(body)();
     } catch (...) {
         return BRELLOG_INTERNAL_ERROR;
     }
@@ -29,6 +45,7 @@ int guarded(Body &&body) noexcept {
 // The same for a call whose result is a value: `failed` when the body threw.
 template <typename Result, typename Body>
 Result guardedValue(Result failed, Body &&body) noexcept {
+    failure::clear();
     try {
         return std::forward<Body>(body)();
     } catch (...) {
@@ -48,6 +65,7 @@ int guardedDelivery(uint64_t *count, Body &&body) noexcept {
 // The same for a call that returns nothing: what it throws goes no further.
 template <typename Body>
 void guardedVoid(Body &&body) noexcept {
+    failure::clear();
     try {
         std::forward<Body>(body)();
     } catch (...) {

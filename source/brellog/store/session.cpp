@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "brellog.h"
+#include "failure.h"
 #include "files.h"
 #include "numbers.h"
 #include "trust.h"
@@ -121,7 +122,10 @@ bool deniedByPermissions(int error) { return error == EACCES || error == EPERM |
 int checkFolder(const std::string &dir, bool &missing) {
     int status = files::storeFolder(dir, false);
     missing = status == BRELLOG_FILE_MISSING;
-    if (missing) return BRELLOG_OK;
+    if (missing) {
+        failure::clear();  // made later, or read as an empty store
+        return BRELLOG_OK;
+    }
     return status == BRELLOG_NOT_REGULAR_FILE ? BRELLOG_CORRUPT_FILE : status;
 }
 
@@ -141,7 +145,12 @@ int takeLock(Access access) {
         return forChange ? BRELLOG_WRITE_FAILED : BRELLOG_READ_FAILED;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !trust::ownedSafely(info)) {
+    uint64_t detail = 0;
+    int reason = fstat(fd, &info) != 0 ? BRELLOG_REASON_SYSTEM
+                 : !S_ISREG(info.st_mode) ? BRELLOG_REASON_NOT_REGULAR
+                                          : trust::ownReason(info, detail);
+    if (reason != BRELLOG_REASON_NONE) {
+        failure::note(storeFile(kLockFile), reason, reason == BRELLOG_REASON_SYSTEM ? static_cast<uint64_t>(errno) : detail);
         close(fd);
         return BRELLOG_UNSAFE_PATH;
     }
@@ -191,10 +200,14 @@ const std::optional<std::string> *plannedText(const std::string &path) {
     return found == state().recorded.end() ? nullptr : &found->second.after;
 }
 
-int parseText(std::string content, const text::Rules &rules, std::shared_ptr<text::Checker> checker,
-              DocumentPtr &doc) {
+// The text of the file at path parsed; a damaged one is noted with its first bad line.
+int parseText(const std::string &path, std::string content, const text::Rules &rules,
+              std::shared_ptr<text::Checker> checker, DocumentPtr &doc) {
     auto parsed = std::make_shared<text::Document>();
-    if (text::parse(std::move(content), rules, checker.get(), *parsed) != 0) return BRELLOG_CORRUPT_FILE;
+    if (size_t bad = text::parse(std::move(content), rules, checker.get(), *parsed); bad != 0) {
+        failure::note(path, BRELLOG_REASON_DAMAGED, bad);
+        return BRELLOG_CORRUPT_FILE;
+    }
     doc = parsed;
     return BRELLOG_OK;
 }
@@ -204,7 +217,7 @@ int loadPlanned(const std::string &path, const std::optional<std::string> &plann
                 std::shared_ptr<text::Checker> checker, DocumentPtr &doc, CheckerPtr *kept) {
     auto found = state().planned.find(path);
     if (found == state().planned.end() || found->second.rules != &rules) {
-        int status = parseText(planned.value_or(std::string()), rules, checker, doc);
+        int status = parseText(path, planned.value_or(std::string()), rules, checker, doc);
         if (status != BRELLOG_OK) return status;
         found = state().planned.insert_or_assign(path, Parsed{{}, files::Owner::Product, &rules, doc, checker}).first;
     }
@@ -312,7 +325,7 @@ int load(const std::string &path, files::Owner owner, const text::Rules &rules,
     } else {
         status = files::readFile(path, owner, content, exists, stamp);
     }
-    if (status == BRELLOG_OK) status = parseText(std::move(content), rules, checker, doc);
+    if (status == BRELLOG_OK) status = parseText(path, std::move(content), rules, checker, doc);
     if (status != BRELLOG_OK) return status;
     if (kept) *kept = checker;
     state().parsed[path] = {exists ? std::optional<files::Stamp>(stamp) : std::nullopt, owner, &rules, doc, checker};

@@ -1,0 +1,30 @@
+/* The thread's record of why its last call was refused.
+ * SPDX-License-Identifier: MIT */
+#include "failure.h"
+
+#include <utility>
+
+namespace brellog::failure {
+namespace {
+
+Failure &current() {
+    thread_local Failure failure;
+    return failure;
+}
+
+}  // namespace
+
+const Failure &last() { return current(); }
+
+void note(std::string path, int reason, uint64_t detail) { current() = {std::move(path), reason, detail}; }
+
+void note(const Failure &failure) { current() = failure; }
+
+void clear() {
+    Failure &failure = current();
+    failure.path.clear();  // keeps its room: every call clears it
+    failure.reason = 0;
+    failure.detail = 0;
+}
+
+}  // namespace brellog::failure
