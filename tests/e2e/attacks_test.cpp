@@ -10,6 +10,7 @@
  * SPDX-License-Identifier: MIT */
 #include <dirent.h>
 #include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -438,6 +439,9 @@ std::string cause(int reason, const std::string &args) {
 }
 std::string library(int status) { return "brellog/errorcodes/" + std::to_string(status) + "\n"; }
 
+// A user that no account names.
+const uid_t kNameless = 65501;
+
 std::string groupName(gid_t gid) {
     const struct group *entry = getgrgid(gid);
     return entry ? entry->gr_name : std::to_string(gid);
@@ -487,10 +491,20 @@ TEST_F(ProductUser, ARefusedRegistrationNamesTheComponentAndWhy) {
          cause(BRELLOG_REASON_LINK_BACK, home + "/back,root")},
         {"a folder that does not exist", "true", home + "/missing/a.cfg", 26,
          cause(BRELLOG_REASON_MISSING, home + "/missing/a.cfg")},
+        // The name on the line is shown escaped, whatever bytes the user gave its folder.
+        {"its folder named with terminal controls", "mkdir -m 0775 \"$(printf '" + home + "/x\\033[2Jy')\"",
+         home + "/x\033[2Jy/a.cfg", 35, cause(BRELLOG_REASON_GROUP_WRITABLE, home + "/x\\x1B[2Jy," + groupName(kNobody))},
+        // A user that the system knows no name for is told by its number.
+        {"a folder of a third user without a name", "mkdir -m 0755 " + home + "/third", home + "/third/a.cfg", 35,
+         cause(BRELLOG_REASON_LINK_BACK, home + "/third," + std::to_string(kNameless))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(asNobody(c.attacker), 0);
+        if (c.file.find("/third/") != std::string::npos) {
+            ASSERT_EQ(chown((home + "/third").c_str(), kNameless, kNameless), 0);
+            ASSERT_EQ(getpwuid(kNameless), nullptr) << "the test needs a uid without an account";
+        }
         e2e::Result run = store.run({"--add", "-p", "61", "-n", "refused", "-c", c.file});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, library(c.status) + c.cause);

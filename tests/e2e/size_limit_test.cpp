@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "brellog.h"
 #include "harness.h"
@@ -110,6 +111,12 @@ TEST_F(SizeLimit, TheCheckReportsAFileAboveTheLimitWithTheLimit) {
                                         "kylogcfg/failures/11(" + small + ",2048)",
                                         "kylogcfg/messages/12(" + big + ",brellog/errorcodes/44)",
                                         "kylogcfg/failures/11(" + big + ",2048)", "kylogcfg/messages/10(2)"}));
+    e2e::Result json = store.run({"--check", "--json"}, {"BRELLOG_MAX_FILE_SIZE=2K"});
+    nlohmann::json problems = nlohmann::json::parse(json.out).at("problems");
+    ASSERT_EQ(problems.size(), 2u) << json.out;
+    EXPECT_EQ(problems.at(0), nlohmann::json({{"file", small}, {"line", nullptr}, {"status", 44}, {"fault", nullptr},
+                                              {"key", nullptr},
+                                              {"cause", {{"path", small}, {"reason", "too-large"}, {"detail", 2048}}}}));
 }
 
 }  // namespace
