@@ -20,6 +20,13 @@ void note(std::string path, int reason, uint64_t detail) { current() = {std::mov
 
 void note(const Failure &failure) { current() = failure; }
 
+void exchange(Failure &other) noexcept {
+    Failure &failure = current();
+    failure.path.swap(other.path);
+    std::swap(failure.reason, other.reason);
+    std::swap(failure.detail, other.detail);
+}
+
 void clear() {
     Failure &failure = current();
     failure.path.clear();  // keeps its room: every call clears it

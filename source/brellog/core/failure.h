@@ -23,6 +23,23 @@ void note(std::string path, int reason, uint64_t detail = 0);
 void note(const Failure &failure);
 void clear();
 
+// Exchanges the thread's record with other.
+void exchange(Failure &other) noexcept;
+
+// While it lives, what a probe notes is dropped and what was noted before it stays: for
+// the steps whose failure is an answer ("no such file", "not the same file"), not a
+// failure of the call that asked.
+class Kept {
+public:
+    Kept() noexcept { exchange(saved_); }
+    ~Kept() { exchange(saved_); }
+    Kept(const Kept &) = delete;
+    Kept &operator=(const Kept &) = delete;
+
+private:
+    Failure saved_;
+};
+
 }  // namespace brellog::failure
 
 #endif

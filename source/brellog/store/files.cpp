@@ -285,6 +285,7 @@ void forget() {
 }
 
 bool stampOf(const std::string &path, Owner owner, Stamp &stamp) {
+    failure::Kept kept;
     Place place;
     struct stat info;
     if (placeOf(path, owner, place) != BRELLOG_OK ||
@@ -487,6 +488,7 @@ int openAt(const std::string &path, Owner owner, int flags, mode_t mode) {
 }
 
 bool isDirectory(const std::string &path) {
+    failure::Kept kept;
     Folder folder;
     return folderOf(path, false, folder) == BRELLOG_OK;
 }
@@ -535,6 +537,7 @@ bool normalise(const std::string &path, std::string &normal) {
 }
 
 bool sameFile(const std::string &first, Owner firstOwner, const std::string &second) {
+    failure::Kept kept;
     Place one, other;
     if (placeOf(first, firstOwner, one) != BRELLOG_OK || placeOf(second, Owner::Product, other) != BRELLOG_OK)
         return false;
