@@ -191,7 +191,7 @@ void PrintFailure(UFILE *stream, const LibraryFailure &failure) {
     case BRELLOG_REASON_DAMAGED:
         PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TEXT_AND_ID, shown, failure.detail);
         break;
-    default: /* a reason of no detail, or one newer than this tool: the path and the number */
+    default: /* a reason without a detail to show: the path alone */
         PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TEXT_ARG, shown);
         break;
     }
