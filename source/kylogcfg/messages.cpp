@@ -150,16 +150,41 @@ LibraryFailure LastLibraryFailure(void) {
     return failure;
 }
 
-/* The name of the user or group, or its number where the system knows no name for it. */
-static std::string AccountName(uint64_t id, bool group) {
+#ifdef KYLOG_LOCAL_ACCOUNTS
+/* A fully static program cannot load the system's NSS modules (they need the shared glibc,
+ * and one loaded into it may crash it): it reads the local account files alone, without
+ * NSS, and tells every other account by its number. */
+static const char *AccountNameOf(uint64_t id, bool group, std::string &found) {
+    FILE *accounts = fopen(group ? "/etc/group" : "/etc/passwd", "re");
+    if (accounts == NULL) return NULL;
     const char *name = NULL;
     if (group) {
-        const struct group *entry = getgrgid((gid_t)id);
-        name = entry != NULL ? entry->gr_name : NULL;
+        for (const struct group *entry; name == NULL && (entry = fgetgrent(accounts)) != NULL;) {
+            if (entry->gr_gid == id) name = (found = entry->gr_name).c_str();
+        }
     } else {
-        const struct passwd *entry = getpwuid((uid_t)id);
-        name = entry != NULL ? entry->pw_name : NULL;
+        for (const struct passwd *entry; name == NULL && (entry = fgetpwent(accounts)) != NULL;) {
+            if (entry->pw_uid == id) name = (found = entry->pw_name).c_str();
+        }
     }
+    fclose(accounts);
+    return name;
+}
+#else
+static const char *AccountNameOf(uint64_t id, bool group, std::string &) {
+    if (group) {
+        const struct group *entry = getgrgid((gid_t)id);
+        return entry != NULL ? entry->gr_name : NULL;
+    }
+    const struct passwd *entry = getpwuid((uid_t)id);
+    return entry != NULL ? entry->pw_name : NULL;
+}
+#endif
+
+/* The name of the user or group, or its number where the system knows no name for it. */
+static std::string AccountName(uint64_t id, bool group) {
+    std::string found;
+    const char *name = AccountNameOf(id, group, found);
     return name != NULL ? ListedText(name) : std::to_string(id);
 }
 

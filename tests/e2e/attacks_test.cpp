@@ -683,6 +683,9 @@ TEST_F(ProductUser, AStoreInItsFolderIsRefusedAndNothingIsMadeWhereItsLinkLeads)
         e2e::Result run = store.run({"-a", "-s", "JVMPath=/opt/java"}, {"BRELLOG_CONFIG_DIR=" + st + "/store"});
         EXPECT_EQ(run.status, 35);
         EXPECT_NE((run.out + run.err).find(kUnsafeInEnglish), std::string::npos) << run.out << run.err;
+        // Said by the call that failed, though an earlier one of the run (the catalogue's) met it first.
+        EXPECT_NE(run.err.find("\nbad ownership or modes for " + home + ": it belongs to the user nobody\n"),
+                  std::string::npos) << run.err;
         EXPECT_TRUE(entries(rootOnly).empty()) << "root made files in its own folder for the user";
         EXPECT_EQ(entries(st), made) << "root made a store in the user's folder";
         EXPECT_TRUE(entries(st + "/store").empty()) << "root made files in the user's folder";

@@ -60,6 +60,7 @@ struct State {
     bool located = false;
     std::optional<std::string> chosen;  // the store's folder that the caller named
     std::optional<int> folderStatus;  // the trust rule's verdict on the store's folder
+    failure::Failure folderWhy;       // and why, when it refused it
     bool folderMissing = false;
     int lockFd = -1;
     bool lockInherited = false;  // set in a child made by fork: lockFd is its parent's lock
@@ -286,7 +287,11 @@ int enter(Access access) {
     State &s = state();
     forgetInheritedLock();
     if (s.lockFd >= 0) return BRELLOG_OK;
-    if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
+    if (!s.folderStatus) {
+        s.folderStatus = checkFolder(location(), s.folderMissing);
+        s.folderWhy = failure::last();
+    }
+    if (*s.folderStatus != BRELLOG_OK) failure::note(s.folderWhy);  // told to every call it fails
     if (s.mode == ChangeMode::ReadOnly && access != Access::Read && access != Access::Lookup) {
         return BRELLOG_READ_ONLY;
     }
