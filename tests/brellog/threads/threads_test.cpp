@@ -6,17 +6,21 @@
  * another; built with ThreadSanitizer (KYLOG_TSAN), the run must draw no report either.
  * SPDX-License-Identifier: MIT */
 #include <ftw.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -402,6 +406,46 @@ TEST_F(ThreadsTest, AThreadThatEndsInItsUnitLeavesNothingWrittenAndHoldsNoOne) {
     EXPECT_EQ(mine.cfg.debugLevel, 6);
     ASSERT_EQ(brelLogReadCfg(ownProduct(1), 9, &childs.cfg), BRELLOG_OK);
     EXPECT_EQ(childs.cfg.debugLevel, 5);
+}
+
+// A unit that could not begin shuts its own thread out of changes until that thread's
+// cleanup, and no other thread: another thread writes as soon as the store is free.
+TEST_F(ThreadsTest, AUnitThatCouldNotBeginShutsOutItsOwnThreadAlone) {
+    ASSERT_NO_FATAL_FAILURE(makeStore("shut"));
+    setenv("BRELLOG_LOCK_TIMEOUT", "0", 1);
+    int held = open((folder_ + "/store/store.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);  // as another process would: a lock of its own
+    int began = -1, whileShut = -1, afterCleanup = -1;
+    std::mutex step;
+    std::condition_variable stepped;
+    int stage = 0;
+    auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> lock(step);
+        stepped.wait(lock, [&] { return stage == wanted; });
+    };
+    auto advance = [&] {
+        std::lock_guard<std::mutex> lock(step);
+        ++stage;
+        stepped.notify_all();
+    };
+    std::thread shut([&] {
+        began = brelLogBeginChanges();
+        advance();
+        waitFor(2);
+        whileShut = writeOriginator(ownProduct(0), 9, 1);
+        brelLog_cleanup(0);
+        afterCleanup = writeOriginator(ownProduct(0), 9, 2);
+        brelLog_cleanup(0);
+    });
+    waitFor(1);
+    close(held);
+    EXPECT_EQ(writeOriginator(ownProduct(1), 9, 3), BRELLOG_OK) << "another thread of the process";
+    advance();
+    shut.join();
+    EXPECT_EQ(began, BRELLOG_STORE_LOCKED);
+    EXPECT_EQ(whileShut, BRELLOG_STORE_LOCKED) << "the thread stays shut out until its cleanup";
+    EXPECT_EQ(afterCleanup, BRELLOG_OK);
 }
 
 }  // namespace
