@@ -408,6 +408,32 @@ TEST_F(ThreadsTest, AThreadThatEndsInItsUnitLeavesNothingWrittenAndHoldsNoOne) {
     EXPECT_EQ(childs.cfg.debugLevel, 5);
 }
 
+// A snapshot is its thread's: another thread's commit in the same process ends it as one
+// of another process does, and the thread's next snapshot reads the new state.
+TEST_F(ThreadsTest, AnotherThreadsCommitEndsASnapshot) {
+    ASSERT_NO_FATAL_FAILURE(makeStore("snapshot"));
+    ASSERT_EQ(writeOriginator(ownProduct(0), 9, 1), BRELLOG_OK);
+    ASSERT_EQ(brelLogBeginSnapshot(), BRELLOG_OK);
+    Record before;
+    ASSERT_EQ(brelLogReadCfg(ownProduct(0), 9, &before.cfg), BRELLOG_OK);
+    int wrote = -1, inOwnSnapshot = -1;
+    std::thread([&] {
+        wrote = writeOriginator(ownProduct(0), 9, 2);
+        // The main thread's open snapshot is no second beginning for this one.
+        inOwnSnapshot = brelLogBeginSnapshot();
+        brelLog_cleanup(0);
+    }).join();
+    ASSERT_EQ(wrote, BRELLOG_OK);
+    EXPECT_EQ(inOwnSnapshot, BRELLOG_OK);
+    EXPECT_EQ(brelLogEndSnapshot(), BRELLOG_FILE_CHANGED);
+    ASSERT_EQ(brelLogBeginSnapshot(), BRELLOG_OK);
+    Record after;
+    ASSERT_EQ(brelLogReadCfg(ownProduct(0), 9, &after.cfg), BRELLOG_OK);
+    EXPECT_EQ(brelLogEndSnapshot(), BRELLOG_OK);
+    EXPECT_EQ(before.cfg.debugLevel, 1);
+    EXPECT_EQ(after.cfg.debugLevel, 2);
+}
+
 // A unit that could not begin shuts its own thread out of changes until that thread's
 // cleanup, and no other thread: another thread writes as soon as the store is free.
 TEST_F(ThreadsTest, AUnitThatCouldNotBeginShutsOutItsOwnThreadAlone) {
