@@ -167,6 +167,33 @@ bool enumerateOwn(ThreadRun &run) {
     return true;
 }
 
+// The store's location, the lookups by name, the paths, the host-wide file and the whole
+// store's check, none of which another thread's work changes.
+bool lookUp(ThreadRun &run) {
+    const char *location = GetBrelLogCfgLoc();
+    if (!run.need(location && std::string(location) == getenv("BRELLOG_CONFIG_DIR"), "location")) return false;
+    uint64_t id = 0;
+    int other = (run.thread + 1) % kThreads;
+    int status = brelLogLookUpId(ownName(other).c_str(), BRELLOG_KIND_PRODUCT, &id);
+    if (!run.need(status == BRELLOG_OK && id == ownProduct(other), "lookup of " + ownName(other))) return false;
+    if (!run.need(brelLogGetIdFromName("nosuch", BRELLOG_KIND_PRODUCT) == BRELLOG_ID_NOT_FOUND, "lookup of nosuch"))
+        return false;
+    char *path = nullptr;
+    status = GetProductCfgPath(location, ownProduct(run.thread), &path);
+    bool named = status == BRELLOG_OK && path && std::string(path).find(ownName(run.thread) + ".cfg") != std::string::npos;
+    brelLogFree(path);
+    if (!run.need(named, "own path: " + std::to_string(status))) return false;
+    char *jvm = nullptr;
+    status = brelLogGetJVMPathSetting(&jvm);
+    free(jvm);
+    if (!run.need(status == BRELLOG_NOT_SET, "JVM path: " + std::to_string(status))) return false;
+    const BrelLogProblem *problems = nullptr;
+    uint64_t count = 0, products = 0;
+    status = brelLogCheckStore(&problems, &count, &products);
+    return run.need(status == BRELLOG_OK && count == 0 && products == kThreads + 1,
+                    "check: " + std::to_string(status) + ", " + std::to_string(count) + " problems");
+}
+
 int writeOriginator(uint64_t product, uint64_t originator, int level) {
     Record record;
     int status = brelLogReadCfg(product, originator, &record.cfg);
@@ -270,7 +297,7 @@ void work(ThreadRun &run) {
     for (int round = 0; round < kRounds; ++round) {
         run.seen.push_back("round " + std::to_string(round));
         if (round % 8 == 0 && !readTexts(run)) return;
-        if (!readShared(run) || !enumerateShared(run) || !enumerateOwn(run) || !change(run, round) ||
+        if (!readShared(run) || !enumerateShared(run) || !enumerateOwn(run) || !lookUp(run) || !change(run, round) ||
             !readBack(run, round))
             return;
         // A text the library keeps for the thread until its cleanup.
