@@ -29,6 +29,19 @@
 extern "C" {
 #endif
 
+/* The library's version. A product built against this header may test what it has at build
+ * time (#if BRELLOG_VERSION_NUMBER >= 30500) and what the library it runs with has with
+ * brelLogVersionNumber(): every call and layout of a version stays in each later one of the
+ * same major version, the number of libbrellog.so's SONAME. */
+#define BRELLOG_VERSION_MAJOR 3
+#define BRELLOG_VERSION_MINOR 5
+#define BRELLOG_VERSION_PATCH 0
+#define BRELLOG_VERSION_NUMBER (BRELLOG_VERSION_MAJOR * 10000 + BRELLOG_VERSION_MINOR * 100 + BRELLOG_VERSION_PATCH)
+/* The version of the library running: BRELLOG_VERSION_NUMBER as it was built, and its text
+ * ("3.5.0"), the library's for the whole process. Since 3.5. */
+int brelLogVersionNumber(void);
+const char *brelLogVersion(void);
+
 /* Statuses. None of them falls in 0x80000..0x8ffff, which belongs to the tools. */
 #define BRELLOG_OK 0
 #define BRELLOG_NO_RECORD 6          /* no record stored yet: defaults delivered */
@@ -59,6 +72,18 @@ extern "C" {
 #define BRELLOG_INTERNAL_ERROR 43    /* the library met a fault of its own; nothing is known to have changed */
 #define BRELLOG_NOT_SET 55           /* the host-wide setting is not set */
 #define BRELLOG_LOGSET_STORED 61     /* 0x3d: brelLogWritelogSetCfg stored the record */
+
+/* The text of a status in the process's language, for a product to show: what happened
+ * and what to do, from the library's own catalogue ("brellog", found as
+ * brelLogResOpenULResourceBundle finds it, in the locale of the environment; ICU's default
+ * locale) and in ICU's default codepage; the English text built into the library when no
+ * catalogue can be opened. The first call reads the catalogue and makes every status's
+ * text; the caller sets up nothing. Any int is taken: 0 has a text, and a number that is
+ * no status of the library gets one that names it. The text is the library's for the
+ * whole process (brelLog_cleanup does not end it) and the same at every call; it has no
+ * length limit. Like every call that uses the catalogues, the first one fixes the store's
+ * folder (see brelLogSetStoreFolder). Since 3.5. */
+const char *brelLogStatusText(int status);
 
 /* Kinds of brelLogGetIdFromName. */
 #define BRELLOG_KIND_PRODUCT 263
@@ -388,8 +413,8 @@ int SettingStringToRolloverModeEnum(const char *text); /* 0 for "None" and unkno
 int strToFacility(const char *name);
 /* Writes at most BRELLOG_ROLLOVER_TEXT_SIZE bytes, terminator included. */
 int RolloverModeEnumToSettingString(int mode, char *buffer);
-/* A text for every int: a known facility's name is the library's for the whole process,
- * the text of an unknown number is the library's until brelLog_cleanup. */
+/* A text for every int, the library's for the whole process: a known facility's name, or
+ * "unknown (N)", the same text at every call with that number. */
 const char *facilityToStr(int facility);
 
 /* ---- registry ---- */

@@ -17,6 +17,7 @@
 static const char *const TOOL_BUNDLE = "kylogcfg";
 static const char *const LIBRARY_BUNDLE = "brellog";
 static const char *const ERRORS = "errorcodes";
+static const char *const ADVICE = "statusadvice";
 
 int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, const char *kinds, ...) {
     if (gArgData.quiet) return code;
@@ -38,10 +39,10 @@ int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *ta
 /* Whether the open catalogue's root of bundleName has the message; asked with no place for a
  * text, so only the mapped root is looked at and no translation is read. The call takes
  * the (here empty) arguments as a va_list. */
-static int RootHasMessage(const char *bundleName, const char *tableName, ...) {
+static int RootHasMessage(const char *bundleName, const char *tableName, int code, ...) {
     va_list none;
-    va_start(none, tableName);
-    int status = brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, 0, NO_ARGS, NULL, none);
+    va_start(none, code);
+    int status = brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, (int64_t)code, NO_ARGS, NULL, none);
     va_end(none);
     return status;
 }
@@ -51,7 +52,7 @@ int LoadResourceBundle(const char *programPath) {
     int status = brelLogResOpenULResourceBundle(NULL, programPath, &hresource.bundle);
     /* The library opens with its own catalogue alone; without the tool's none of its
      * messages could be told, so that counts as no catalogue at all. */
-    if (status == 0 && RootHasMessage(TOOL_BUNDLE, "usage") != 0) {
+    if (status == 0 && RootHasMessage(TOOL_BUNDLE, "usage", 0) != 0) {
         brelLogResCloseResourceBundle(hresource.bundle);
         hresource.bundle = NULL;
         status = BRELLOG_NO_CATALOGUE;
@@ -158,7 +159,22 @@ UChar *LineFaultText(int fault, const char *key) {
     return text;
 }
 
-int PrintLibraryStatus(UFILE *stream, int status) { return PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS); }
+UChar *DocumentFaultText(int fault, const char *detail) {
+    UChar *detailText = WholeMessageText(detail != NULL ? detail : "");
+    if (detailText == NULL) return NULL;
+    UChar *text = AsArgument(FormatText(TOOL_BUNDLE, fault, "documentfaults", TEXT_ARG, detailText));
+    free(detailText);
+    return text;
+}
+
+/* The library's own text of the status, then what the tool's user can do about it where the
+ * tool's catalogue says it (the library speaks to every program, not of this tool's options). */
+int PrintLibraryStatus(UFILE *stream, int status) {
+    PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS);
+    if (!gArgData.quiet && RootHasMessage(TOOL_BUNDLE, ADVICE, status) == 0)
+        PrintMessage(stream, TOOL_BUNDLE, status, ADVICE, NO_ARGS);
+    return status;
+}
 
 int PrintToolCode(UFILE *stream, int code) { return PrintMessage(stream, TOOL_BUNDLE, code, ERRORS, NO_ARGS); }
 
@@ -218,5 +234,6 @@ int FinishOutput(int status) {
     NoteOutputFailure(stderr);
     hresource.out = hresource.err = NULL;
     int errFailed = CloseStream(stderr);
-    return (outFailed != 0 || errFailed != 0) && status == 0 ? KYLOG_ERR_OUTPUT_FAILED : status;
+    bool succeeded = status == 0 || status == KYLOG_STATUS_CHANGED;
+    return (outFailed != 0 || errFailed != 0) && succeeded ? KYLOG_ERR_OUTPUT_FAILED : status;
 }

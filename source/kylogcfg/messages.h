@@ -27,6 +27,26 @@
 #define MESSAGE_NOTHING_WOULD_CHANGE 16
 #define MESSAGE_FILE_SOUND 17  /* --check --config of a file without problems */
 #define MESSAGE_MORE_PROBLEMS 18 /* --check: the problems of a file that the text leaves out */
+/* --apply, from 40 on: a fault of the document at a place, the refusal, and the change report. */
+#define MESSAGE_DOCUMENT_PROBLEM 40
+#define MESSAGE_DOCUMENT_REFUSED 41
+#define MESSAGE_REGISTERED 42
+#define MESSAGE_REGISTERED_AGAIN 43
+#define MESSAGE_UNREGISTERED 44
+#define MESSAGE_ORIGINATOR_ADDED 45 /* 45 to 48 for an originator, 49 to 52 the same for a log set */
+#define MESSAGE_ORIGINATOR_SET 46
+#define MESSAGE_ORIGINATOR_UNSET 47
+#define MESSAGE_ORIGINATOR_REMOVED 48
+#define MESSAGE_LOG_SET_ADDED 49
+#define MESSAGE_HOST_WIDE_SET 53
+#define MESSAGE_HOST_WIDE_UNSET 54
+#define MESSAGE_APPLIED 55
+#define MESSAGE_ALREADY_HELD 56
+#define MESSAGE_WOULD_APPLY 57
+#define MESSAGE_WOULD_CHANGE_NOTHING 58
+/* --export: the store changed at every attempt, or a product could not be read. */
+#define MESSAGE_EXPORT_UNSTEADY 59
+#define MESSAGE_EXPORT_STOPPED 60
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly
@@ -38,6 +58,10 @@
 #define TEXT_AND_ID "tn"
 #define TWO_TEXTS "tt"
 #define TEXT_ID_TEXT "tnt"
+#define THREE_TEXTS "ttt"
+#define ID_AND_TEXT "nt"
+#define TWO_IDS_TEXT "nnt"
+#define ID_TWO_TEXTS "ntt"
 
 /* Returns code in every case. */
 int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, const char *kinds, ...);
@@ -58,7 +82,11 @@ UChar *LibraryStatusText(int status);
 /* Why a line of a store file is bad (a BRELLOG_FAULT_*), naming its key where it has
  * one, from the "kylogcfg" "linefaults" table, as a message argument; release it with free. */
 UChar *LineFaultText(int fault, const char *key);
-/* A library status, from the "brellog" "errorcodes" table; returns the status. */
+/* Why a place of a state document is refused (a FAULT_* of state_document.h), with its
+ * detail, from the "kylogcfg" "documentfaults" table, as a message argument; release it with free. */
+UChar *DocumentFaultText(int fault, const char *detail);
+/* A library status, from the "brellog" "errorcodes" table, and after it the tool's advice on it
+ * from the "kylogcfg" "statusadvice" table when that has the status; returns the status. */
 int PrintLibraryStatus(UFILE *stream, int status);
 /* A tool error without arguments; returns its number. */
 int PrintToolCode(UFILE *stream, int code);
@@ -71,7 +99,8 @@ void PrintHeading(int number);
 void NoteOutputFailure(FILE *stream);
 /* The end of the run's output, as GNU tools' close_stdout does it: both streams flushed
  * and closed, and a failed write or close of either made the run's failure. The status
- * stays as it is when it already is one, else becomes KYLOG_ERR_OUTPUT_FAILED. */
+ * stays as it is when it already is one, else (0, or an apply's KYLOG_STATUS_CHANGED)
+ * becomes KYLOG_ERR_OUTPUT_FAILED. */
 int FinishOutput(int status);
 /* 0x80010 with the whole originator name that followed --orgid (oName). */
 void PrintUnknownOriginator(void);

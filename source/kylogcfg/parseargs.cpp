@@ -80,7 +80,10 @@ static int ParseProduct(char ***cursor) {
     const char *value = **cursor;
     ReplaceLibraryCopy(&pName, value);
     if (LookUp(value, BRELLOG_KIND_PRODUCT, &gArgData.productId) != 0) return PARSE_STOP;
-    if (gArgData.productId != BRELLOG_ID_NOT_FOUND) return PARSE_GO_ON;
+    if (gArgData.productId != BRELLOG_ID_NOT_FOUND) {
+        gArgData.productIds[gArgData.productIdCount++] = gArgData.productId;
+        return PARSE_GO_ON;
+    }
     PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_UNKNOWN_NAME, "errorcodes", NO_ARGS);
     return PARSE_STOP;
 }
@@ -147,6 +150,13 @@ static int ParseStore(char ***cursor) {
     return PARSE_STOP;
 }
 
+static int ParseApply(char ***cursor) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    gArgData.operation = OP_APPLY;
+    gArgData.documentPath = **cursor;
+    return PARSE_GO_ON;
+}
+
 /* The shell's completion asks for the words it offers (not shown in the help). */
 static int ParseComplete(char ***cursor) {
     if (!IsNextArgValid(cursor)) return PARSE_STOP;
@@ -180,7 +190,8 @@ static int ParseFlag(unsigned char *flag) {
  * those of the parse included, goes to standard error instead. */
 static void KeepOutputForJson(char **argv) {
     for (char **word = argv + 1; *word != NULL; ++word) {
-        if (strcmp(*word, "--json") != 0 || hresource.out == hresource.err) continue;
+        bool json = strcmp(*word, "--json") == 0 || strcmp(*word, "--export") == 0;
+        if (!json || hresource.out == hresource.err) continue;
         u_fclose(hresource.out); /* the stream only; standard output stays open */
         hresource.out = hresource.err;
     }
@@ -191,7 +202,7 @@ static void KeepOutputForJson(char **argv) {
 static bool TakesValue(const char *word) {
     static const char *const options[] = {"--config", "-c", "--names",   "-n", "--prodid", "-p",    "--orgid",
                                           "-o",       "--logset", "-g", "--setting", "-s", "--get", "--store",
-                                          "--complete"};
+                                          "--complete", "--apply"};
     for (const char *option : options) {
         if (strcmp(word, option) == 0) return true;
     }
@@ -214,9 +225,9 @@ static void ChooseStore(char **argv) {
 }
 
 /* What the library does with the files that the run changes. A completion changes none
- * and must not wait for the lock while the user waits for it. */
+ * and must not wait for the lock while the user waits for it; an export reads without it. */
 static void ChooseChangeMode(void) {
-    if (gArgData.operation == OP_COMPLETE) {
+    if (gArgData.operation == OP_COMPLETE || gArgData.operation == OP_EXPORT) {
         brelLogSetChangeMode(BRELLOG_CHANGES_REFUSED);
     } else if (gArgData.dryRun) {
         brelLogSetChangeMode(BRELLOG_CHANGES_DRY_RUN);
@@ -237,6 +248,8 @@ static int ParseOption(char ***cursor) {
     if (IsWord(word, "--remove", "-r")) return ParseRequest(OP_REMOVE);
     if (IsWord(word, "--list", "-l")) return ParseRequest(OP_LIST);
     if (strcmp(word, "--check") == 0) return ParseRequest(OP_CHECK);
+    if (strcmp(word, "--export") == 0) return ParseRequest(OP_EXPORT);
+    if (strcmp(word, "--apply") == 0) return ParseApply(cursor);
     if (IsWord(word, "--config", "-c")) return ParseCopiedValue(cursor, &gArgData.configPath);
     if (IsWord(word, "--names", "-n")) return ParseCopiedValue(cursor, &gArgData.names);
     if (IsWord(word, "--prodid", "-p")) return ParseProduct(cursor);
@@ -266,10 +279,11 @@ int ParseArgs(int argc, char **argv) {
         DisplayArgs(1, 1);
         return KYLOG_STATUS_FAILED;
     }
-    /* Every setting and every --get takes two words, so one entry per word is always room enough. */
+    /* Every setting, --get and --prodid takes two words, so one entry per word is always room enough. */
     gArgData.settings = (SettingData *)calloc((size_t)argc, sizeof(SettingData));
     gArgData.getKeys = (char **)calloc((size_t)argc, sizeof(char *));
-    if (gArgData.settings == NULL || gArgData.getKeys == NULL) {
+    gArgData.productIds = (uint64_t *)calloc((size_t)argc, sizeof(uint64_t));
+    if (gArgData.settings == NULL || gArgData.getKeys == NULL || gArgData.productIds == NULL) {
         PrintLibraryStatus(hresource.err, BRELLOG_NO_MEMORY);
         return KYLOG_STATUS_FAILED;
     }

@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 # Crash-consistency test of kylogcfg: tool runs killed at random instants must leave every
-# store file whole, lose no acknowledged edit, hold no lock and leave no stale temporary file.
+# store file whole, lose no acknowledged edit, hold no lock and leave no stale temporary file;
+# applies of state documents over several products killed at random instants must leave no
+# torn file and no inconsistent store.
 # SPDX-License-Identifier: MIT
-"""Usage: crash_consistency.py <path to kylogcfg> [--kills N] [--writers W] [--seed S]"""
+"""Usage: crash_consistency.py <path to kylogcfg> [--kills N] [--writers W] [--seed S] [--apply-kills N]"""
+import json
 
 import argparse
 import os
@@ -369,6 +372,121 @@ def print_summary(report, seconds, seed):
           f"wall time: {seconds:.1f} s, seed: {seed}")
 
 
+# ---- applies of whole state documents, killed ----
+
+APPLY_PRODUCTS = (10, 11, 12, 13)
+APPLY_SWAPPED = (20, 21)
+APPLY_TIME_LIMIT = 40.0
+
+
+def apply_document(files, turn):
+    """The turn's document: every product's originators and log set at values of the turn, and
+    one of two swapped products, the other unregistered by the exclusive document."""
+    def product(number):
+        originators = [{"id": o, "settings": {"DebugLevel": str(turn % 7), "MaxLogFileSizeKB": str(1000 + turn)}}
+                       for o in (7, 8, 112)]
+        return {"id": number, "names": [f"a{number}"], "path": f"{files}/a{number}.cfg", "originators": originators,
+                "logSets": [{"name": "main", "settings": {"FileName": f"/logs/{turn}.log"}}]}
+    numbers = list(APPLY_PRODUCTS) + [APPLY_SWAPPED[turn % 2]]
+    return {"format": "kylogcfg-state", "version": 1, "exclusive": True,
+            "hostWide": {"JVMPath": f"/x/{turn}"}, "products": [product(n) for n in numbers]}
+
+
+def apply_torn_files(tool, folders):
+    """The files of the store and every product file that do not parse as their kind."""
+    torn = []
+    for folder in folders:
+        for name in sorted(os.listdir(folder)):
+            path = os.path.join(folder, name)
+            if not name.endswith(".cfg") or name.startswith("."):
+                continue
+            if folder == folders[0] and name in ("products.cfg", "host.cfg"):
+                continue  # the store's own files: --check reads them
+            status, output = tool.run(["--check", "--config", path])
+            if status != 0:
+                torn.append(f"{path}: {message_of(output)}")
+    return torn
+
+
+def apply_check_store(tool, report, store, files, counts):
+    """After a kill: no file torn, and the store consistent (every registered product has a
+    readable file, the registry and the host-wide file parse): --check finds nothing."""
+    torn = apply_torn_files(tool, [store, files])
+    counts["torn"] += len(torn)
+    for text in torn:
+        report.fail(f"apply: torn file {text}")
+    status, output = tool.run(["--check"])
+    if status != 0:
+        counts["inconsistent"] += 1
+        report.fail(f"apply: the store is inconsistent after a killed apply: {message_of(output)}")
+
+
+def apply_run(tool, report, files, turn, delay=None):
+    path = os.path.join(files, "..", f"turn{turn}.json")
+    with open(path, "w") as document:
+        json.dump(apply_document(files, turn), document)
+    args = ["--apply", path]
+    return tool.run_killed(args, delay) if delay is not None else tool.run(args)
+
+
+def apply_crash_run(binary, report, kills, seed):
+    """Applies documents by turns, half of them killed at a random instant of a typical apply;
+    after each kill the store is checked, and an apply that is not killed must then succeed
+    and leave the store exporting that document's state."""
+    root = tempfile.mkdtemp(prefix="kylogcfg-crash-apply-")
+    store, files = os.path.join(root, "store"), os.path.join(root, "files")
+    os.mkdir(files, 0o755)
+    tool = Tool(binary, store)
+    rng = random.Random(f"{seed}/apply")
+    counts = dict(kills=0, torn=0, inconsistent=0, applied=0)
+    durations = []
+    deadline = time.monotonic() + APPLY_TIME_LIMIT
+    turn = 0
+    while counts["kills"] < kills and time.monotonic() < deadline and not report.violations:
+        turn += 1
+        if rng.random() < KILL_SHARE and durations:
+            delay = rng.uniform(0, statistics.median(durations[-20:]))
+            status, output = apply_run(tool, report, files, turn, delay)
+            if status == -signal.SIGKILL:
+                counts["kills"] += 1
+                apply_check_store(tool, report, store, files, counts)
+            elif status not in (0, 2):
+                report.fail(f"apply: turn {turn} exited {status}: {message_of(output)}")
+            continue
+        start = time.monotonic()
+        status, output = apply_run(tool, report, files, turn)
+        durations.append(time.monotonic() - start)
+        if status not in (0, 2):
+            report.fail(f"apply: turn {turn} exited {status}: {message_of(output)}")
+            continue
+        counts["applied"] += 1
+        apply_check_exported(tool, report, files, turn)
+    print(f"applies: kills: {counts['kills']}, applies completed: {counts['applied']}, "
+          f"torn files: {counts['torn']}, inconsistent stores: {counts['inconsistent']}")
+    if report.violations:
+        print(f"the apply store is kept in {root}")
+    else:
+        shutil.rmtree(root)
+
+
+def apply_check_exported(tool, report, files, turn):
+    """A completed apply leaves exactly its document's products and values."""
+    status, output = tool.run(["--export"])
+    if status != 0:
+        report.fail(f"apply: the export after turn {turn} exited {status}: {message_of(output)}")
+        return
+    wanted = apply_document(files, turn)
+    held = json.loads(output)
+    got = {p["id"]: p for p in held["products"]}
+    if sorted(got) != sorted(p["id"] for p in wanted["products"]) or held["hostWide"].get("JVMPath") != f"/x/{turn}":
+        report.fail(f"apply: after turn {turn} the store holds products {sorted(got)} and {held['hostWide']}")
+        return
+    for product in wanted["products"]:
+        for want, have in zip(product["originators"], got[product["id"]]["originators"]):
+            if want != have:
+                report.fail(f"apply: after turn {turn} product {product['id']} holds {have}, not {want}")
+
+
 def parse_args():
     parser = argparse.ArgumentParser(description="Kills kylogcfg runs at random instants and checks the store.")
     parser.add_argument("kylogcfg", help="the kylogcfg binary to test")
@@ -376,9 +494,11 @@ def parse_args():
     parser.add_argument("--writers", type=int, default=6, metavar="W", help="concurrent writers (default 6)")
     parser.add_argument("--seed", type=int, default=random.randrange(1 << 31), metavar="S",
                         help="seed of the random choices (default: a random one, printed)")
+    parser.add_argument("--apply-kills", type=int, default=100, metavar="N",
+                        help="SIGKILLs to send to applies of state documents (default 100)")
     args = parser.parse_args()
-    if args.kills < 0 or args.writers < 1:
-        parser.error("--kills must be 0 or more and --writers 1 or more")
+    if args.kills < 0 or args.writers < 1 or args.apply_kills < 0:
+        parser.error("--kills and --apply-kills must be 0 or more and --writers 1 or more")
     if not os.access(args.kylogcfg, os.X_OK) or os.path.isdir(args.kylogcfg):
         parser.error(f"{args.kylogcfg} is no program that can be run")
     return args
@@ -400,6 +520,8 @@ def main():
         check_nothing_lost(tool, report, writers)
         check_lock_free(tool, report)
         check_temps_removed(tool, report, writers, store, files)
+    if not report.violations:
+        apply_crash_run(os.path.abspath(args.kylogcfg), report, args.apply_kills, args.seed)
     for violation in report.violations:
         print(f"VIOLATION: {violation}")
     print(f"{len(report.violations)} violations")

@@ -184,7 +184,8 @@ TEST_F(Catalogues, AHostileCatalogueIsAnsweredWithTheShippedTexts) {
     EXPECT_EQ(version.out, "kylogcfg version 3.4.0.9\nkylogcfg, the administration tool of the brellog logging framework\n"
                            "crafted/copyright\n");
     e2e::Result listing = store.run({"-l", "-p", "7"});
-    EXPECT_EQ(listing.err, "The product is not registered. Check the product name or id with --list.\n");
+    // The library's shipped text; the crafted tool catalogue has no advice to add to it.
+    EXPECT_EQ(listing.err, "The product is not registered. Register it first, or check its id.\n");
 }
 
 struct Damage {

@@ -296,6 +296,20 @@ TEST_F(AllOriginatorsTest, WithALogSetNameEachRecordIsWrittenAsALogSet)
 
 /* ---- removing ---- */
 
+// The library's text of a status comes first; the tool's advice on it follows where its
+// catalogue has some.
+TEST_F(EditingTest, ALibraryStatusIsFollowedByTheToolsAdviceWhereItHasSome)
+{
+    select(OP_REMOVE_SETTINGS);
+    gArgData.originatorId = 7;
+    fake::status["brelLogRemoveCfg"] = BRELLOG_READ_ONLY;
+    fake::advised = {BRELLOG_READ_ONLY};
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_READ_ONLY) + "kylogcfg/statusadvice/32\n");
+    EXPECT_EQ(fake::callsStartingWith("message"),
+              (Calls{"message brellog/errorcodes/32", "message kylogcfg/statusadvice/32"}));
+}
+
 TEST_F(EditingTest, ARefusedWholeRemovalIsStatusOne)
 {
     select(OP_REMOVE_SETTINGS);

@@ -27,6 +27,7 @@ std::optional<std::string> productPath;
 std::vector<BrelLogFileChange> changes;
 std::vector<BrelLogProblem> problems;
 uint64_t checkedProducts = 0;
+std::set<int> advised;
 
 namespace {
 
@@ -158,6 +159,7 @@ void reset() {
     changes.clear();
     problems.clear();
     checkedProducts = 0;
+    advised.clear();
     for (char *name : productNames) free(name);
     productNames.clear();
     for (char *text : readTexts) free(text);
@@ -206,6 +208,8 @@ int brelLogResFormatMessage3(BrelLogResHandle, const char *bundleName, const cha
                              const char *, char **text, va_list) {
     std::string coordinates = std::string(bundleName) + "/" + tableName + "/" + std::to_string(code);
     // Asked with no place for a text: only whether the catalogue has the message.
+    if (text == nullptr && std::strcmp(tableName, "statusadvice") == 0)
+        return fake::advised.count(static_cast<int>(code)) ? BRELLOG_OK : BRELLOG_NO_CATALOGUE;
     if (text == nullptr) return logged("brelLogResFormatMessage3", coordinates, "(no text)");
     fake::calls.push_back("message " + coordinates);
     *text = strdup(coordinates.c_str());

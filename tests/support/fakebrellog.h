@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,11 @@ extern std::optional<std::string> productPath;
 extern std::vector<BrelLogFileChange> changes;
 extern std::vector<BrelLogProblem> problems;
 extern uint64_t checkedProducts;
+
+// The library statuses on which the fake catalogue's "kylogcfg" bundle has advice for the
+// tool's user ("statusadvice"); none unless a test adds them. Whether it has is asked after
+// every library status the tool prints and changes nothing, so the question is not logged.
+extern std::set<int> advised;
 
 // Forgets every call, status, record and setting.
 void reset();

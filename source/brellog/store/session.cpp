@@ -315,7 +315,7 @@ void usePlace(Entry &entry) {
     Entry *oldest = held.back();
     held.pop_back();
     oldest->held = false;
-    oldest->place.folder = resolve::Folder();
+    oldest->place.folder.fd.reset();  // what it was stays known, so that a walk again can be held to it
 }
 
 void holdPlace(Entry &entry) {
@@ -552,10 +552,27 @@ bool changesNothing(const Entry &entry) {
     return !entry.removing && entry.stamp && !entry.rewritten && (!entry.overlay || entry.overlay->same());
 }
 
+// A unit may change more product files than the table holds folders for: the folder of a
+// changed entry that was let go is walked again before the commit uses it. The walk must
+// reach the same place (the same folder and name); one that leads elsewhere now is a file
+// changed since it was read, and nothing is written.
+int placeAgain(Entry &entry) {
+    if (entry.held || entry.walked != BRELLOG_OK) return BRELLOG_OK;
+    resolve::Place place;
+    int walked = files::placeOf(entry.path, entry.owner, place);
+    if (walked != BRELLOG_OK) return walked == BRELLOG_FILE_MISSING ? BRELLOG_FILE_CHANGED : walked;
+    if (keyOf(place) != keyOf(entry.place)) return BRELLOG_FILE_CHANGED;
+    entry.place = place;
+    holdPlace(entry);
+    return BRELLOG_OK;
+}
+
 // Refuses the commit before anything is written when a changed file is no longer the version
 // read: an editor that knows nothing of the lock may have changed it.
 int checkVersions(const std::vector<Entry *> &changed) {
     for (Entry *entry : changed) {
+        int status = placeAgain(*entry);
+        if (status != BRELLOG_OK) return status;
         files::Stamp now;
         bool there = entry->walked == BRELLOG_OK && files::stampAt(entry->place, now);
         bool same = entry->stamp ? there && now == *entry->stamp : !there;
@@ -565,6 +582,8 @@ int checkVersions(const std::vector<Entry *> &changed) {
 }
 
 int writeEntry(Entry &entry) {
+    int placed = placeAgain(entry);
+    if (placed != BRELLOG_OK) return placed;
     const files::Stamp *read = entry.stamp ? &*entry.stamp : nullptr;
     if (entry.removing) {
         int status = files::removeAt(entry.place, entry.walked, entry.owner, read);

@@ -290,7 +290,18 @@ bool readTexts(ThreadRun &run) {
         if (!run.need(!text.empty(), "no text of " + std::to_string(code))) return false;
         run.seen.push_back("text " + std::to_string(code) + " " + text);
     }
-    return run.need(brelLogResCloseResourceBundle(catalogue) == BRELLOG_OK, "catalogue closed");
+    if (!run.need(brelLogResCloseResourceBundle(catalogue) == BRELLOG_OK, "catalogue closed")) return false;
+    // The texts and the version that the library holds for the whole process, made at the
+    // first thread's first asking.
+    for (int code : {BRELLOG_STORE_LOCKED, 999}) {
+        const char *text = brelLogStatusText(code);
+        if (!run.need(text && *text, "no status text of " + std::to_string(code))) return false;
+        run.seen.push_back("status text " + std::to_string(code) + " " + text);
+    }
+    return run.need(std::string(brelLogVersion()) == std::to_string(BRELLOG_VERSION_MAJOR) + "." +
+                                                         std::to_string(BRELLOG_VERSION_MINOR) + "." +
+                                                         std::to_string(BRELLOG_VERSION_PATCH),
+                    "version");
 }
 
 void work(ThreadRun &run) {
@@ -300,7 +311,7 @@ void work(ThreadRun &run) {
         if (!readShared(run) || !enumerateShared(run) || !enumerateOwn(run) || !lookUp(run) || !change(run, round) ||
             !readBack(run, round))
             return;
-        // A text the library keeps for the thread until its cleanup.
+        // A text the library keeps for the whole process, asked by every thread.
         const char *facility = facilityToStr(900 + round);
         if (!run.need(facility && std::string(facility) == "unknown (" + std::to_string(900 + round) + ")",
                       "facility text"))
