@@ -2,7 +2,8 @@
  * make together (the library runs calls one at a time, so more threads buy no more reads),
  * and what a reader costs the tool's edits: the tool's wall time for one edit alone, beside
  * its time while another process holds what it read without cleanup, and while another
- * process reads in a loop; runs paired and alternated, medians reported.
+ * process reads in a loop; runs alternated, medians reported. The tool runs with a lock
+ * timeout of 0, so that a reader that held it back would make its edit fail.
  * Usage: threads_bench [seconds per thread count (default 2)] [pairs (default 41)]
  * Run by hand, never by ctest.
  * SPDX-License-Identifier: MIT */
@@ -173,8 +174,11 @@ int main(int argc, char **argv) {
     }
 
     std::string tool = KYLOGCFG_BINARY;
-    printf("\nthe tool's edit (%s --add -p 10 -o 5 -s DebugLevel=N), %d runs of each, alternated\n", tool.c_str(),
-           pairs);
+    // The tool may not wait for the lock at all: an edit that a reader held back fails.
+    setenv("BRELLOG_LOCK_TIMEOUT", "0", 1);
+    printf("\nthe tool's edit (BRELLOG_LOCK_TIMEOUT=0 %s --add -p 10 -o 5 -s DebugLevel=N), %d runs of each, "
+           "alternated\n",
+           tool.c_str(), pairs);
     std::vector<double> alone, idle, busy;
     int failures = 0;
     for (int i = 0; i < pairs; ++i) {
