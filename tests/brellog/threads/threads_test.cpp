@@ -1,12 +1,15 @@
 /* Many threads of one process on one store at once: each reads the shared product's
  * records, enumerates (originators, log sets whole and in pieces, products, all records),
- * writes its own product's records inside units and call by call, removes some again,
- * reads in snapshots and lets go with brelLog_cleanup now and then. What every thread saw
- * and the store's files at the end must be those of the same work done one thread after
- * another; built with ThreadSanitizer (KYLOG_TSAN), the run must draw no report either.
+ * looks up names and paths, checks the store, formats status texts, writes its own
+ * product's records inside units and call by call, removes some again, reads in snapshots
+ * and lets go with brelLog_cleanup now and then. What every thread saw and the store's
+ * files at the end must be those of the same work done one thread after another; built
+ * with ThreadSanitizer (KYLOG_TSAN), the run must draw no report either. And what belongs
+ * to a thread: a unit that ends with its thread, a snapshot that another thread's commit
+ * ends, and the lock-out of a thread whose unit could not begin.
  * SPDX-License-Identifier: MIT */
-#include <ftw.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
