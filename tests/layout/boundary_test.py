@@ -17,7 +17,7 @@ API = ROOT / "source" / "brellog" / "api"
 # no typedef and no comment.
 DECLARATION = re.compile(r"^[A-Za-z_][\w \*]*?\b(\w+)\s*\(", re.M)
 FORM = re.compile(r'^BRELLOG_EXPORT_AS\((\w+), "(\w+)(@@?)[\w.]+"\);', re.M)
-GUARD = re.compile(r"^\s*(return\s+)?((brellog::)?boundary::)?guarded(Value|Void|Delivery)?\b")
+GUARD = re.compile(r"^\s*(return\s+)?((brellog::)?boundary::)?guarded(Value|Void|Delivery|Keeping)?\b")
 
 
 def declared_calls():

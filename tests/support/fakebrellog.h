@@ -78,6 +78,16 @@ extern uint64_t checkedProducts;
 // tool's user ("statusadvice"); none unless a test adds them. Whether it has is asked after
 // every library status the tool prints and changes nothing, so the question is not logged.
 extern std::set<int> advised;
+// What brelLogLastFailure tells (a path of std::nullopt: nothing to say), and what
+// brelLogProblemFailure tells of each problem, by its index. Neither call is logged: they
+// only ask after the call before them.
+struct Failure {
+    std::optional<std::string> path;
+    int reason = BRELLOG_REASON_NONE;
+    uint64_t detail = 0;
+};
+extern Failure lastFailure;
+extern std::map<uint64_t, Failure> problemFailures;
 
 // Forgets every call, status, record and setting.
 void reset();

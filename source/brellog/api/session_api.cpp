@@ -132,6 +132,18 @@ int checkProductFile(const char *path, const BrelLogProblem **problems, uint64_t
     return BRELLOG_OK;
 }
 
+// Why the file of a problem handed out could not be read.
+int problemFailure(uint64_t index, const char **path, int *reason, uint64_t *detail) {
+    const std::vector<check::Problem> &problems = handed().problems;
+    if (!path || !reason || !detail || index >= problems.size()) return BRELLOG_INVALID_ARGUMENT;
+    const failure::Failure &why = problems[index].why;
+    bool said = !why.path.empty();
+    *path = said ? why.path.c_str() : nullptr;
+    *reason = said ? why.reason : BRELLOG_REASON_NONE;
+    *detail = said ? why.detail : 0;
+    return BRELLOG_OK;
+}
+
 }  // namespace
 
 extern "C" int brelLogSetStoreFolder(const char *folder) {
@@ -183,6 +195,10 @@ BRELLOG_EXPORT_AS(brellog_checkStore_3, "brelLogCheckStore@BRELLOG_3");
 
 extern "C" int brelLogCheckProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count) {
     return boundary::guarded([&] { return checkProductFile(path, problems, count); });
+}
+
+extern "C" int brelLogProblemFailure(uint64_t index, const char **path, int *reason, uint64_t *detail) {
+    return boundary::guarded([&] { return problemFailure(index, path, reason, detail); });
 }
 
 extern "C" char *GetBrelLogCfgLoc(void) {

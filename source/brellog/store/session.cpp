@@ -28,6 +28,7 @@
 #include <tuple>
 
 #include "brellog.h"
+#include "failure.h"
 #include "numbers.h"
 #include "overlay.h"
 #include "serial.h"
@@ -94,11 +95,13 @@ struct State {
     bool located = false;
     std::optional<std::string> chosen;  // the store's folder that the caller named
     std::optional<int> folderStatus;    // the trust rule's verdict on the store's folder
+    failure::Failure folderWhy;         // and why, when it refused it
     bool folderMissing = false;
     // The table: entries by place, and the place each path's walk reached (or its failure).
     std::map<PlaceKey, std::unique_ptr<Entry>> entries;
     std::map<std::pair<std::string, files::Owner>, Entry *> byPath;
-    std::map<std::pair<std::string, files::Owner>, int> refused;
+    // Walks that were refused, with the status and why, told again at each later use.
+    std::map<std::pair<std::string, files::Owner>, std::pair<int, failure::Failure>> refused;
     std::list<Entry *> heldPlaces;  // products' entries holding their folder, the last used first
     // The calls, units and snapshots: which one a check of a file belongs to.
     unsigned long long epochs = 0;
@@ -205,11 +208,26 @@ bool deniedByPermissions(int error) { return error == EACCES || error == EPERM |
 int checkFolder(const std::string &dir, bool &missing) {
     int status = files::storeFolder(dir, false);
     missing = status == BRELLOG_FILE_MISSING;
-    if (missing) return BRELLOG_OK;
+    if (missing) {
+        failure::clear();  // made later, or read as an empty store
+        return BRELLOG_OK;
+    }
     return status == BRELLOG_NOT_REGULAR_FILE ? BRELLOG_CORRUPT_FILE : status;
 }
 
 bool dryRun() { return state().mode == ChangeMode::DryRun; }
+
+// The trust rule's verdict on the store's folder, walked once a run; a refusal, and why, is
+// told to every call it fails, not only to the first that met it.
+int folderVerdict() {
+    State &s = state();
+    if (!s.folderStatus) {
+        s.folderStatus = checkFolder(location(), s.folderMissing);
+        s.folderWhy = failure::last();
+    }
+    if (*s.folderStatus != BRELLOG_OK) failure::note(s.folderWhy);
+    return *s.folderStatus;
+}
 
 /* ---- the generation on the lock file ---- */
 
@@ -264,7 +282,12 @@ int takeLock() {
         return deniedByPermissions(errno) ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !trust::ownedSafely(info)) {
+    uint64_t detail = 0;
+    int reason = fstat(fd, &info) != 0 ? BRELLOG_REASON_SYSTEM
+                 : !S_ISREG(info.st_mode) ? BRELLOG_REASON_NOT_REGULAR
+                                          : trust::ownReason(info, detail);
+    if (reason != BRELLOG_REASON_NONE) {
+        failure::note(storeFile(kLockFile), reason, reason == BRELLOG_REASON_SYSTEM ? static_cast<uint64_t>(errno) : detail);
         close(fd);
         return BRELLOG_UNSAFE_PATH;
     }
@@ -344,7 +367,10 @@ void forgetContent(Entry &entry) {
 int entryOf(const std::string &path, files::Owner owner, Entry *&entry, resolve::OpenedFile *file = nullptr) {
     State &s = state();
     auto name = std::make_pair(path, owner);
-    if (auto refused = s.refused.find(name); refused != s.refused.end()) return refused->second;
+    if (auto refused = s.refused.find(name); refused != s.refused.end()) {
+        failure::note(refused->second.second);
+        return refused->second.first;
+    }
     auto found = s.byPath.find(name);
     // A store file whose folder was missing is walked again: a change may have made it.
     bool again = found != s.byPath.end() && owner == files::Owner::Store && found->second->walked == BRELLOG_FILE_MISSING;
@@ -356,7 +382,7 @@ int entryOf(const std::string &path, files::Owner owner, Entry *&entry, resolve:
     resolve::Place place;
     int walked = files::placeOf(path, owner, place, file);
     if (walked != BRELLOG_OK && walked != BRELLOG_FILE_MISSING) {
-        s.refused[name] = walked;
+        s.refused[name] = {walked, failure::last()};
         return walked;
     }
     if (walked == BRELLOG_FILE_MISSING) {
@@ -439,7 +465,10 @@ void noteRead(Entry &entry, bool exists, const files::Stamp &stamp) {
 int parseInto(Entry &entry, std::string content) {
     auto doc = std::make_shared<text::Document>();
     std::shared_ptr<text::Checker> checker = entry.make ? entry.make() : nullptr;
-    if (text::parse(std::move(content), *entry.rules, checker.get(), *doc) != 0) return BRELLOG_CORRUPT_FILE;
+    if (size_t bad = text::parse(std::move(content), *entry.rules, checker.get(), *doc); bad != 0) {
+        failure::note(entry.path, BRELLOG_REASON_DAMAGED, bad);  // its first bad line
+        return BRELLOG_CORRUPT_FILE;
+    }
     entry.doc = doc;
     entry.checker = checker;
     entry.overlay.reset();
@@ -490,8 +519,7 @@ int openUnit(bool explicitly) {
     forgetInheritedLock();
     if (s.unitOpen) return BRELLOG_INVALID_ARGUMENT;
     if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
-    if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
-    if (*s.folderStatus != BRELLOG_OK) return *s.folderStatus;
+    if (folderVerdict() != BRELLOG_OK) return *s.folderStatus;
     if (threadUse.lockedOut) return BRELLOG_STORE_LOCKED;
     int status = s.folderMissing ? BRELLOG_OK : takeLock();
     if (status == BRELLOG_STORE_LOCKED && explicitly) threadUse.lockedOut = true;
@@ -582,6 +610,10 @@ int checkVersions(const std::vector<Entry *> &changed) {
 }
 
 int writeEntry(Entry &entry) {
+    if (entry.walked == BRELLOG_FILE_MISSING && !entry.removing) {
+        failure::note(entry.path, BRELLOG_REASON_MISSING);  // its folder does not exist
+        return BRELLOG_WRITE_FAILED;
+    }
     int placed = placeAgain(entry);
     if (placed != BRELLOG_OK) return placed;
     const files::Stamp *read = entry.stamp ? &*entry.stamp : nullptr;
@@ -667,8 +699,8 @@ std::string storeFile(const char *name) { return location() + "/" + name; }
 int enter(Access access) {
     State &s = state();
     forgetInheritedLock();
-    if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
-    if (access == Access::Read) return *s.folderStatus;
+    int verdict = folderVerdict();
+    if (access == Access::Read) return verdict;
     if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
     if (!ownsUnit()) return BRELLOG_INTERNAL_ERROR;
     if (*s.folderStatus != BRELLOG_OK) return *s.folderStatus;
