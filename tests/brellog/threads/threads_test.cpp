@@ -449,6 +449,48 @@ TEST_F(ThreadsTest, AThreadThatEndsInItsUnitLeavesNothingWrittenAndHoldsNoOne) {
     EXPECT_EQ(childs.cfg.debugLevel, 5);
 }
 
+// Why a call failed is its thread's: another thread's calls, failed or not, neither clear
+// nor replace it.
+TEST_F(ThreadsTest, AThreadsLastFailureIsItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(makeStore("failures"));
+    std::string mine = folder_ + "/" + ownName(0) + ".cfg", others = folder_ + "/" + ownName(1) + ".cfg";
+    std::ofstream(mine) << "[originator 9]\nnot a key line\n";
+    std::ofstream(others) << "[originator 9]\nDebugLevel = 1\nnot a key line\n";
+    Record record;
+    ASSERT_EQ(brelLogReadCfg(ownProduct(0), 9, &record.cfg), BRELLOG_CORRUPT_FILE);
+    int read = -1, said = -1, failed = -1;
+    int reason = -1, failedReason = -1;
+    std::string path = "unset", failedPath = "unset";
+    std::thread([&] {
+        Record shared, damaged;
+        read = brelLogReadCfg(kShared, 1, &shared.cfg);
+        const char *about = nullptr;
+        uint64_t detail = 0;
+        said = brelLogLastFailure(&about, &reason, &detail);
+        path = about ? about : "(none)";
+        failed = brelLogReadCfg(ownProduct(1), 9, &damaged.cfg);
+        brelLogLastFailure(&about, &failedReason, &detail);
+        failedPath = about ? about : "(none)";
+        brelLog_cleanup(0);
+    }).join();
+    EXPECT_EQ(read, BRELLOG_OK);
+    EXPECT_EQ(said, BRELLOG_OK);
+    EXPECT_EQ(reason, BRELLOG_REASON_NONE) << "another thread's failure is not this one's";
+    EXPECT_EQ(path, "(none)");
+    EXPECT_EQ(failed, BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(failedReason, BRELLOG_REASON_DAMAGED);
+    EXPECT_EQ(failedPath, others);
+
+    const char *about = nullptr;
+    int own = -1;
+    uint64_t line = 0;
+    ASSERT_EQ(brelLogLastFailure(&about, &own, &line), BRELLOG_OK);
+    ASSERT_NE(about, nullptr) << "cleared by another thread's calls";
+    EXPECT_EQ(std::string(about), mine);
+    EXPECT_EQ(own, BRELLOG_REASON_DAMAGED);
+    EXPECT_EQ(line, 2u) << "replaced by another thread's failure";
+}
+
 // A snapshot is its thread's: another thread's commit in the same process ends it as one
 // of another process does, and the thread's next snapshot reads the new state.
 TEST_F(ThreadsTest, AnotherThreadsCommitEndsASnapshot) {
