@@ -110,7 +110,6 @@ struct State {
     int lockFd = -1;
     bool lockInherited = false;  // set in a child made by fork: lockFd is its parent's lock
     bool lockCopied = false;     // set in the parent by a fork while locked: a child holds a copy
-    bool lockedOut = false;
     bool unitOpen = false;
     bool unitExplicit = false;
     bool unitReadOnly = false;
@@ -127,10 +126,12 @@ State &state() {
     return instance;
 }
 
-// This thread's use of the library: whether it counts among the threads using it, its
+// This thread's use of the library: whether it counts among the threads using it, whether
+// its unit could not get the lock (its changes then fail at once until its release), its
 // snapshot, and (at its exit) the release of what it left.
 struct ThreadUse {
     bool active = false;
+    bool lockedOut = false;
     bool inSnapshot = false;
     Generation seen;
     unsigned long long snapshotEpoch = 0;
@@ -519,9 +520,9 @@ int openUnit(bool explicitly) {
     if (s.unitOpen) return BRELLOG_INVALID_ARGUMENT;
     if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
     if (folderVerdict() != BRELLOG_OK) return *s.folderStatus;
-    if (s.lockedOut) return BRELLOG_STORE_LOCKED;
+    if (threadUse.lockedOut) return BRELLOG_STORE_LOCKED;
     int status = s.folderMissing ? BRELLOG_OK : takeLock();
-    if (status == BRELLOG_STORE_LOCKED && explicitly) s.lockedOut = true;
+    if (status == BRELLOG_STORE_LOCKED && explicitly) threadUse.lockedOut = true;
     if (status != BRELLOG_OK) return status;
     s.unitOpen = true;
     s.unitExplicit = explicitly;
@@ -954,6 +955,7 @@ bool release() {
         --s.threads;
     }
     threadUse.inSnapshot = false;
+    threadUse.lockedOut = false;
     if (s.threads > 0) return false;
     releaseAll();
     return true;
