@@ -7,8 +7,9 @@
 #include "operations.h"
 
 /* Whether a unit of changes is open: the operation's changes are kept by the library until
- * CommitChanges writes them. */
+ * CommitChanges writes them; and why the unit begun before the parse could not begin. */
 static bool unitOpen = false;
+static int earlyRefusal = 0;
 
 static bool ChangesTheStore(int operation) {
     switch (operation) {
@@ -23,9 +24,17 @@ static bool ChangesTheStore(int operation) {
     }
 }
 
-/* Takes the store for the operation: what it reads, decides and changes is one unit. */
-static int BeginChanges(void) {
+void BeginChangesEarly(void) {
     int status = brelLogBeginChanges();
+    unitOpen = status == 0;
+    earlyRefusal = status;
+}
+
+/* Takes the store for the operation: what it reads, decides and changes is one unit. One
+ * begun before the parse stands; one refused then is not asked again (it would wait again). */
+static int BeginChanges(void) {
+    if (unitOpen) return 0;
+    int status = earlyRefusal != 0 ? earlyRefusal : brelLogBeginChanges();
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     unitOpen = true;
     return 0;
