@@ -244,18 +244,25 @@ Generation readGeneration() {
     return generationOf(info);
 }
 
-// Sets the generation to the next value of the parity asked for (odd: a commit is in
-// progress), later than the one before and than now.
-void markGeneration(bool odd) {
-    int fd = state().lockFd;
+// The generation on the held lock file now; nullopt when it cannot be told.
+std::optional<long long> heldGeneration() {
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) return;
+    if (state().lockFd < 0 || fstat(state().lockFd, &info) != 0) return std::nullopt;
+    return nanosecondsOf(info.st_mtim);
+}
+
+// Sets the generation to the next value of the parity asked for (odd: a commit is in
+// progress), later than last (the value before) and than now; the value set. No one else
+// sets it while this process holds the lock, so the even mark that ends a commit follows
+// from the odd one without looking again.
+long long markGeneration(long long last, bool odd) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    long long next = std::max(nanosecondsOf(info.st_mtim) + 1, nanosecondsOf(now));
+    long long next = std::max(last + 1, nanosecondsOf(now));
     if (((next & 1) != 0) != odd) ++next;
     struct timespec times[2] = {{0, UTIME_OMIT}, {next / 1000000000LL, next % 1000000000LL}};
-    futimens(fd, times);
+    futimens(state().lockFd, times);
+    return next;
 }
 
 // True when an odd mark was left by a writer that is gone: no one holds the lock. Only a
@@ -310,7 +317,7 @@ int takeLock() {
     s.lockInherited = false;
     s.lockCopied = false;
     if (generationOf(info).inProgress() && fstat(fd, &info) == 0 && generationOf(info).inProgress())
-        markGeneration(false);  // a commit's mark that its killed writer left
+        markGeneration(nanosecondsOf(info.st_mtim), false);  // a commit's mark that its killed writer left
     return BRELLOG_OK;
 }
 
@@ -653,12 +660,15 @@ int commitOpenUnit() {
     if (dryRun()) return BRELLOG_OK;  // planned: later reads see them, nothing is written
     std::stable_sort(changed.begin(), changed.end(),
                      [](const Entry *a, const Entry *b) { return commitRank(*a) < commitRank(*b); });
-    int status = checkVersions(changed);
+    // One file alone is checked at its rename, as each is: the same check, and nothing else
+    // would have been written before it.
+    int status = changed.size() > 1 ? checkVersions(changed) : BRELLOG_OK;
     if (status != BRELLOG_OK || changed.empty()) {
         discard(changed);
         return status;
     }
-    markGeneration(true);
+    std::optional<long long> generation = heldGeneration();
+    if (generation) generation = markGeneration(*generation, true);
     int first = BRELLOG_OK;
     size_t done = 0;
     for (; done < changed.size(); ++done) {
@@ -667,7 +677,7 @@ int commitOpenUnit() {
         // A file replaced whose folder could not be synced has been replaced all the same.
         if (status != BRELLOG_OK && status != BRELLOG_NOT_DURABLE) break;
     }
-    markGeneration(false);
+    if (generation) markGeneration(*generation, false);
     discard(changed);  // what was not written
     return first;
 }
