@@ -7,8 +7,11 @@
 # Usage: scripts/install-deps.sh [--ci]
 # SPDX-License-Identifier: MIT
 set -euo pipefail
+# Besides the build's own: what the tests call (strace, jq for the README's examples, patch,
+# man with groff for the manual pages, setpriv from util-linux for the unprivileged side,
+# localedef from locales for the languages, python3 for the scripted tests).
 packages=(cmake make g++ pkg-config libicu-dev icu-devtools nlohmann-json3-dev libdtl-dev scdoc strace
-  libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 util-linux)
+  libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 util-linux jq)
 if [ "${1:-}" = --ci ]; then
   packages+=(clang libclang-rt-dev ansible-core dpkg-dev file lintian devscripts)
   # The Ansible collection's maintainers' checks: ansible-test sanity takes its tools

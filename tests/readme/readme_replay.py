@@ -4,7 +4,8 @@ section by section, each section in one bash session of its own on a fresh scrat
 (in place of the README's /tmp/kylog-* folders, and a scratch store until the section
 names its own), from the project's root with the program under test first on PATH and
 the English catalogue. What each command prints (standard
-output and standard error together) must be what the README shows after it.
+output and standard error together) must be what the README shows after it, and the
+examples leave nothing behind in the project's root (a reader's clone stays clean).
 
 Usage: readme_replay.py <project root> <folder of the kylogcfg binary> [--show]
 --show prints what each command printed instead of comparing.
@@ -119,8 +120,12 @@ def main():
         found = sections(readme.read())
     if not found:
         sys.exit("FAIL: the README shows no command")
+    before = set(os.listdir(root))
     failures = sum(replay(root, bindir, heading, steps, show) for heading, steps in found)
     total = sum(len(steps) for _, steps in found)
+    left = sorted(set(os.listdir(root)) - before)
+    if left:
+        sys.exit(f"FAIL: the README's examples left {', '.join(left)} in the project's root")
     if failures:
         sys.exit(f"{failures} of {total} README commands printed something else")
     print(f"all {total} README commands printed what the README shows")
