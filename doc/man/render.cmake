@@ -5,7 +5,8 @@
 #
 # Variables: SCDOC (the program), INPUT (the .scd source), OUTPUT (the page), and the
 # values put in for @KYLOG_VERSION@, @KYLOG_CONFIG_DIR@, @KYLOG_RESOURCE_DIR@,
-# @KYLOG_RESOURCE_SUBDIR@, @KYLOG_INCLUDE_DIR@, @KYLOG_LIB_DIR@ and @KYLOG_SOVERSION@.
+# @KYLOG_RESOURCE_SUBDIR@, @KYLOG_INCLUDE_DIR@ and @KYLOG_SOVERSION@. Nothing that differs
+# between architectures is put in: the pages are the same for all of them (Multi-Arch).
 foreach(required SCDOC INPUT OUTPUT)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "render.cmake: ${required} is not set")
@@ -20,7 +21,7 @@ string(SUBSTRING "${text}" ${comment_length} -1 text)
 string(REGEX MATCHALL "\n" comment_lines "${comment}")
 list(LENGTH comment_lines comment_lines)
 foreach(name KYLOG_VERSION KYLOG_CONFIG_DIR KYLOG_RESOURCE_DIR KYLOG_RESOURCE_SUBDIR KYLOG_INCLUDE_DIR
-    KYLOG_LIB_DIR KYLOG_SOVERSION)
+    KYLOG_SOVERSION)
   string(REPLACE "@${name}@" "${${name}}" text "${text}")
 endforeach()
 if(text MATCHES "@KYLOG_[A-Z_]+@")

@@ -35,8 +35,7 @@ const char kLibraryFromTestCatalogue[] = "brellog/copyright/0";
 const char kLibraryShippedEnglish[] = "Copyright (c) 2026";
 
 // A bundle that ICU's own reader crashed on (a key read from outside the bundle).
-const fs::path kCrashingBundle = fs::path(__FILE__).parent_path().parent_path() / "brellog" / "catalogue" /
-                                 "crafted" / "R1.res";
+const fs::path kCrashingBundle = CRASHING_BUNDLE;
 
 
 // The calls on files of a run of the tool, as strace saw them; env holds NAME=VALUE words.

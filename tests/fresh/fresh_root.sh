@@ -56,6 +56,7 @@ fresh_ensure_tarball() {
     fi
     # What debootstrap downloaded is no part of a new machine.
     rm -f "$made"/var/cache/apt/archives/*.deb
+    chmod 0755 "$made"
     tar -C "$made" --numeric-owner -cf "$fresh_tarball.new" .
     mv "$fresh_tarball.new" "$fresh_tarball"
     rm -rf "$made" "$made.log"
@@ -69,6 +70,8 @@ fresh_new_root() {
   chmod 0755 "$fresh_root"
   fresh_roots+=("$fresh_root")
   tar -C "$fresh_root" --numeric-owner -xf "$fresh_tarball"
+  # The tarball's own top entry decides the mode of /, which every user must enter.
+  chmod 0755 "$fresh_root"
   cp /etc/resolv.conf "$fresh_root/etc/resolv.conf"
 }
 
@@ -81,13 +84,22 @@ fresh_mount() {
   mount --bind "$fresh_archives" "$root/var/cache/apt/archives"
 }
 
-# Takes every mount below root away, deepest first.
+# The mount points at or below root, deepest first (one line each; a mount that propagation
+# doubled is listed twice).
+fresh_mounts_below() {
+  awk -v root="$1" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
+}
+
+# Takes every mount below root away, deepest first, until none is left.
 fresh_unmount() {
-  local root=$1 target
-  findmnt -R -n -o TARGET --list "$root" >/dev/null 2>&1 || return 0
-  findmnt -R -n -o TARGET --list "$root" | sort -r | while read -r target; do
-    umount "$target" 2>/dev/null || umount -l "$target" 2>/dev/null || true
+  local root=$1 target round
+  for round in 1 2 3 4 5; do
+    [ -n "$(fresh_mounts_below "$root")" ] || return 0
+    fresh_mounts_below "$root" | while read -r target; do
+      umount "$target" 2>/dev/null || umount -l "$target" 2>/dev/null || true
+    done
   done
+  [ -z "$(fresh_mounts_below "$root")" ]
 }
 
 # Runs a command in the root as root, with a new machine's environment and LANG=lang.
@@ -101,10 +113,17 @@ fresh_run() {
 fresh_cleanup() {
   local root
   for root in "${fresh_roots[@]}"; do
-    fresh_unmount "$root"
-    # Only a root with nothing mounted any more is removed: rm must never reach into /dev.
-    if ! findmnt -R -n "$root" >/dev/null 2>&1; then rm -rf --one-file-system "$root"; fi
+    # Only a root with nothing mounted any more is removed: rm must never reach into the
+    # host's /dev or the kept downloads.
+    if fresh_unmount "$root"; then
+      rm -rf --one-file-system "$root"
+    else
+      echo "fresh_root: $root keeps mounts, left in place:" >&2
+      fresh_mounts_below "$root" >&2
+    fi
   done
   fresh_roots=()
 }
 trap fresh_cleanup EXIT
+# A signal ends the run through exit, so that the clean-up above runs for it too.
+trap "exit 130" INT TERM HUP
