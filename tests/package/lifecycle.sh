@@ -48,7 +48,8 @@ done
 grep -q 'DebugLevel = 3' /srv/billing/logging.cfg || fail "a plain remove changed the product's file"
 
 step "purge"
-apt purge $packages
+# What a remove took whole is no longer known to apt; dpkg purges what is left of each.
+dpkg --purge $packages >/tmp/dpkg.log 2>&1 || { cat /tmp/dpkg.log >&2; fail "dpkg --purge"; }
 apt autoremove --purge
 [ ! -e /etc/brellog/store.lock ] || fail "the purge left the lock file"
 [ -f /etc/brellog/products.cfg ] || fail "the purge took the registry"
