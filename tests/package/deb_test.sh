@@ -83,6 +83,13 @@ echo "the packaged tool: $size bytes"
 [ "$size" -lt $((2 * 1024 * 1024)) ] || fail "the packaged tool has $size bytes"
 grep -q 'NEEDED.*\[libbrellog\.so\.3\]' <<<"$(readelf -d "$tool")" || fail "the tool does not load libbrellog.so.3"
 bash "$source/tests/package/symbols_test.sh" "$library" "$source/debian/libbrellog3.symbols" >/dev/null
+# A product that uses a call gets a dependency on libbrellog3 of at least that call's version:
+# no version in the symbols file may be newer than the package that ships it.
+version=$(field libbrellog3 Version)
+for needed in $(sed -n 's/^ [^ ]* \([^ ]*\).*/\1/p' "$source/debian/libbrellog3.symbols" | sort -u); do
+  dpkg --compare-versions "$needed" le "$version" ||
+    fail "the symbols file asks for libbrellog3 $needed, newer than the package's $version (a new debian/changelog entry is due)"
+done
 
 # brellog(3) is shipped by a Multi-Arch: same package, so it must be the same for every
 # architecture: no library folder of this one, and the date of the changelog's entry.

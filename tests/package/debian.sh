@@ -11,7 +11,8 @@
 #  5. lifecycle.sh on another root: install the previous build, upgrade, remove, purge;
 #  6. the autopkgtest of debian/tests, run by autopkgtest's chroot runner on that root.
 # The previous build is the one that the last passing run on this machine kept under the
-# cache; a machine without one upgrades from this build relabelled as an older version.
+# cache, or this build on a machine without one; a previous build of this same version is
+# relabelled as an older version, so that the upgrade is one.
 # Prints each step's time. Needs root, debootstrap, lintian, devscripts, autopkgtest and
 # diffoscope (scripts/install-deps.sh --ci).
 # Usage: tests/package/debian.sh [work dir]
@@ -99,12 +100,18 @@ relabel() {
 
 # Install, upgrade, remove and purge, then the autopkgtest, on one fresh root.
 on_a_host() {
-  local root
+  local root kept=$work/built
   if ls "$previous_cache"/*.deb >/dev/null 2>&1; then
-    cp -r "$previous_cache" "$work/previous"
+    kept=$previous_cache
   else
-    echo "debian.sh: no previous build kept in $previous_cache; upgrading from this one relabelled"
-    relabel "$work/built" "$work/previous"
+    echo "debian.sh: no previous build kept in $previous_cache; upgrading from this one"
+  fi
+  # An install of the version that is installed would change nothing: a previous build of
+  # this very version is relabelled as an older one.
+  if [ "$(dpkg-deb -f "$kept"/kylogcfg_*.deb Version)" = "$(dpkg-deb -f "$work"/built/kylogcfg_*.deb Version)" ]; then
+    relabel "$kept" "$work/previous"
+  else
+    cp -r "$kept" "$work/previous"
   fi
   fresh_new_root
   root=$fresh_root
