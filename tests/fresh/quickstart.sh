@@ -4,7 +4,9 @@
 # 0700 as Debian makes it, the Quick start's commands run there as root, in the order the
 # README gives them, under each language given (C.UTF-8 and de_DE.UTF-8 unless named). Each
 # language gets a root of its own, unpacked anew from the cached tarball, so that both start
-# from nothing installed; only the downloaded packages are kept between them. Fails when a
+# from nothing installed; only the downloaded packages are kept between them. LANG is set
+# as given and no locale is generated for it: a minbase root has none but C.UTF-8, and
+# nothing may depend on the language of the one who runs the commands. Fails when a
 # command fails; the roots' mounts and the roots themselves go however it ends.
 # Usage: tests/fresh/quickstart.sh [LANG...]   (as root; time it under taskset for fewer cores)
 # SPDX-License-Identifier: MIT
