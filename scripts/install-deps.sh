@@ -3,8 +3,8 @@
 # lacks; installs nothing when everything is there already. With --ci, also what .ci/run
 # needs beyond the tests: clang with libFuzzer, Ansible with its linters, the packaging
 # tools with lintian and hardening-check (devscripts), and what the fresh Debian roots
-# need: debootstrap to make one, autopkgtest to test the packages in one, diffoscope to
-# show how two builds differ.
+# need: debootstrap to make one, piuparts and autopkgtest to test the packages in one,
+# diffoscope to show how two builds differ.
 # Without root and without sudo it says what to install instead of trying.
 # Usage: scripts/install-deps.sh [--ci]
 # SPDX-License-Identifier: MIT
@@ -16,7 +16,7 @@ packages=(cmake make g++ pkg-config libicu-dev icu-devtools nlohmann-json3-dev l
   libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 util-linux jq)
 if [ "${1:-}" = --ci ]; then
   packages+=(clang libclang-rt-dev ansible-core dpkg-dev file lintian devscripts)
-  packages+=(debootstrap git autopkgtest diffoscope-minimal)
+  packages+=(debootstrap git piuparts autopkgtest diffoscope-minimal)
   # The Ansible collection's maintainers' checks: ansible-test sanity takes its tools
   # from these instead of the Python package index, and ansible-lint.
   packages+=(ansible-lint yamllint pylint pycodestyle python3-voluptuous python3-yaml python3-venv)

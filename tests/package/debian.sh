@@ -8,13 +8,15 @@
 #  4. the same commit built again on another root, in another folder, later, with another
 #     umask, time zone and language and without the tests: every .deb must be the same, bit
 #     for bit (diffoscope shows what differs);
-#  5. lifecycle.sh on another root: install the previous build, upgrade, remove, purge;
-#  6. the autopkgtest of debian/tests, run by autopkgtest's chroot runner on that root.
+#  5. piuparts on a copy of a fresh root: install and purge, nothing left behind;
+#  6. lifecycle.sh on another root: install the previous build (which piuparts cannot take
+#     from outside an archive), upgrade, remove, purge, the store's data kept;
+#  7. the autopkgtest of debian/tests, run by autopkgtest's chroot runner on that root.
 # The previous build is the one that the last passing run on this machine kept under the
 # cache, or this build on a machine without one; a previous build of this same version is
 # relabelled as an older version, so that the upgrade is one.
-# Prints each step's time. Needs root, debootstrap, lintian, devscripts, autopkgtest and
-# diffoscope (scripts/install-deps.sh --ci).
+# Prints each step's time. Needs root, debootstrap, lintian, devscripts, piuparts,
+# autopkgtest and diffoscope (scripts/install-deps.sh --ci).
 # Usage: tests/package/debian.sh [work dir]
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -98,6 +100,15 @@ relabel() {
   done
 }
 
+# piuparts' install and purge test, on its own copy of a fresh root.
+piuparts_test() {
+  fresh_new_root
+  piuparts -e "$fresh_root" -d bookworm -m "$(fresh_mirror)" "$work"/built/*.deb >"$work/piuparts.log" 2>&1 ||
+    { tail -n 60 "$work/piuparts.log" >&2; fail "piuparts (the whole log: $work/piuparts.log)"; }
+  grep -E 'INFO: PASS' "$work/piuparts.log"
+  fresh_cleanup
+}
+
 # Install, upgrade, remove and purge, then the autopkgtest, on one fresh root.
 on_a_host() {
   local root kept=$work/built
@@ -140,6 +151,7 @@ timed "the packages' checks" bash "$source/tests/package/deb_test.sh" "$source" 
 timed "the second build" build_on_fresh_root again /srv/elsewhere/a/longer/folder/kylogcfg-copy 0002 \
   Pacific/Kiritimati de_DE.UTF-8 nocheck
 timed "the reproducibility comparison" compare
+timed "piuparts" piuparts_test
 timed "install, upgrade, remove, purge and autopkgtest" on_a_host
 # This build is the next run's previous one.
 rm -rf "$previous_cache.new" && mkdir -p "$previous_cache.new" && cp "$work"/built/*.deb "$previous_cache.new/"
