@@ -8,7 +8,9 @@
 fresh_cache=${KYLOG_FRESH_CACHE:-/var/cache/kylogcfg-fresh}
 fresh_tarball=$fresh_cache/bookworm-minbase.tar
 # The packages that the roots download, kept between runs so that each fresh root installs
-# everything from nothing without fetching it again.
+# everything from nothing without fetching it again. Each root gets links to them and gives
+# back what it fetched when it goes; a shared folder would be locked by one root's apt
+# while another's needs it.
 fresh_archives=$fresh_cache/archives
 fresh_roots=()
 
@@ -73,15 +75,25 @@ fresh_new_root() {
   # The tarball's own top entry decides the mode of /, which every user must enter.
   chmod 0755 "$fresh_root"
   cp /etc/resolv.conf "$fresh_root/etc/resolv.conf"
+  fresh_share_downloads "$fresh_archives" "$fresh_root/var/cache/apt/archives"
 }
 
-# Mounts what a running system has: proc, sys and dev, and the kept package downloads.
+# Links (or copies, across file systems) each package of from that to lacks into to,
+# each appearing whole under its name.
+fresh_share_downloads() {
+  local from=$1 to=$2 deb
+  for deb in "$from"/*.deb; do
+    [ -f "$deb" ] && [ ! -e "$to/${deb##*/}" ] || continue
+    ln "$deb" "$to/" 2>/dev/null || { cp "$deb" "$to/.${deb##*/}.$$" && mv "$to/.${deb##*/}.$$" "$to/${deb##*/}"; } || true
+  done
+}
+
+# Mounts what a running system has: proc, sys and dev.
 fresh_mount() {
   local root=$1
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
   mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
-  mount --bind "$fresh_archives" "$root/var/cache/apt/archives"
 }
 
 # The mount points at or below root, deepest first (one line each; a mount that propagation
@@ -116,6 +128,7 @@ fresh_cleanup() {
     # Only a root with nothing mounted any more is removed: rm must never reach into the
     # host's /dev or the kept downloads.
     if fresh_unmount "$root"; then
+      fresh_share_downloads "$root/var/cache/apt/archives" "$fresh_archives"
       rm -rf --one-file-system "$root"
     else
       echo "fresh_root: $root keeps mounts, left in place:" >&2
