@@ -27,7 +27,7 @@ protected:
             GTEST_SKIP() << "the installed catalogue " INSTALLED_CATALOGUE_DIR " would give the missing one";
         fs::create_directories(tree_ + "/bin");
         fs::copy_file(EXAMPLE_PRODUCT, product_);
-        fs::copy_file(e2e::binary, tool_);
+        ASSERT_EQ(e2e::copyProgram(tree_ + "/bin"), tool_);
     }
 
     // The catalogue folder beside the programs, holding the bundles named of a catalogue.

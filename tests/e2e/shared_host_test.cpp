@@ -100,7 +100,7 @@ TEST_F(SharedHost, AStoreFolderAnotherUserMadeFirstIsRefused) {
 TEST_F(SharedHost, APlantedHostFileCannotChooseTheCataloguesOfRoot) {
     std::string shared = openFolder("sticky", true);
     ASSERT_EQ(e2e::asNobody("mkdir -m 0755 " + shared + "/store && mkdir " + shared + "/cat && cp -r " +
-                            std::string(e2e::testCatalogue) + "/. " + shared + "/cat/ && printf '[host]\\n"
+                            store.readable(e2e::testCatalogue) + "/. " + shared + "/cat/ && printf '[host]\\n"
                             "LoggingTools.L10nResourceDir = \"" + shared + "/cat\"\\n' > " + shared + "/store/host.cfg"),
               0);
     e2e::Result result = runOn(shared + "/store", {"-l"});
@@ -257,10 +257,14 @@ TEST_F(Lookups, NamesAreResolvedAndHelpIsShownWhileAnotherProcessHoldsTheStore) 
 TEST_F(Lookups, AUserWhoMayOnlyReadResolvesNamesWithTheHostWideCatalogue) {
     if (!e2e::runningAsRoot()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(chmod(store.root().c_str(), 0755), 0);
+    // The host-wide catalogue is a copy that the reader may reach, as the installed one is.
+    ASSERT_EQ(store.run({"-a", "-s", "LoggingTools.L10nResourceDir=" + store.readable(e2e::testCatalogue)}).status, 0);
     e2e::Result listing = store.runAsNobody({"-l", "-p", "billing", "-o", "7"});
-    EXPECT_EQ(listing.status, 0) << listing.err;
-    EXPECT_EQ(e2e::lines(listing.out).at(0), "kylogcfg/messages/4(7,5)");
-    EXPECT_EQ(e2e::lines(listing.out).at(2), "DebugLevel = 2");
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    std::vector<std::string> shown = e2e::lines(listing.out);
+    ASSERT_GE(shown.size(), 3u) << listing.out;
+    EXPECT_EQ(shown[0], "kylogcfg/messages/4(7,5)");
+    EXPECT_EQ(shown[2], "DebugLevel = 2");
 }
 
 // A lookup reads the product it finds whole: damage there is met.

@@ -4,9 +4,10 @@ section by section, each section in one bash session of its own on a fresh scrat
 (in place of the README's /tmp/kylog-* folders, and a scratch store until the section
 names its own), from the project's root with the program under test first on PATH and
 the English catalogue. What each command prints (standard
-output and standard error together) must be what the README shows after it. A section
-whose first console block opens with the line "# as root" is replayed only by root, and
-said to be left out otherwise.
+output and standard error together) must be what the README shows after it, and the
+examples leave nothing behind in the project's root (a reader's clone stays clean). A
+section whose first console block opens with the line "# as root" is replayed only by
+root, and said to be left out otherwise.
 
 Usage: readme_replay.py <project root> <folder of the kylogcfg binary> [--show]
 --show prints what each command printed instead of comparing.
@@ -127,6 +128,7 @@ def main():
         found = sections(readme.read())
     if not found:
         sys.exit("FAIL: the README shows no command")
+    before = set(os.listdir(root))
     failures = total = 0
     for heading, steps, rootOnly in found:
         if rootOnly and os.geteuid() != 0:
@@ -134,6 +136,9 @@ def main():
             continue
         failures += replay(root, bindir, heading, steps, show)
         total += len(steps)
+    left = sorted(set(os.listdir(root)) - before)
+    if left:
+        sys.exit(f"FAIL: the README's examples left {', '.join(left)} in the project's root")
     if failures:
         sys.exit(f"{failures} of {total} README commands printed something else")
     print(f"all {total} README commands printed what the README shows")
