@@ -7,6 +7,7 @@
 
 #include "frontend.h"
 #include "messages.h"
+#include "operations.h"
 
 /* The log set name that the keywords of --logset stand for. */
 static char defaultLogSet[] = "Default";
@@ -225,15 +226,19 @@ static void ChooseStore(char **argv) {
 }
 
 /* What the library does with the files that the run changes. A completion changes none
- * and must not wait for the lock while the user waits for it; an export reads without it. */
+ * and must not wait for the lock while the user waits for it; an export reads without it.
+ * A diff and a JSON change report (and an apply's report that lists its backups) need the
+ * texts before and after; --backup has each file copied before it is replaced or removed. */
 static void ChooseChangeMode(void) {
+    bool report = gArgData.json && (ChangesTheStore(gArgData.operation) || (gArgData.operation == OP_APPLY && gArgData.backup));
     if (gArgData.operation == OP_COMPLETE || gArgData.operation == OP_EXPORT) {
         brelLogSetChangeMode(BRELLOG_CHANGES_REFUSED);
     } else if (gArgData.dryRun) {
         brelLogSetChangeMode(BRELLOG_CHANGES_DRY_RUN);
-    } else if (gArgData.showDiff) {
+    } else if (gArgData.showDiff || report) {
         brelLogSetChangeMode(BRELLOG_CHANGES_RECORD);
     }
+    if (gArgData.backup) brelLogSetBackups(1);
 }
 
 /* Carries out the option under the cursor; the words are tested in a fixed order. */
@@ -260,6 +265,7 @@ static int ParseOption(char ***cursor) {
     if (IsWord(word, "--dry-run", "-N")) return ParseFlag(&gArgData.dryRun);
     if (strcmp(word, "--diff") == 0) return ParseFlag(&gArgData.showDiff);
     if (strcmp(word, "--json") == 0) return ParseFlag(&gArgData.json);
+    if (strcmp(word, "--backup") == 0) return ParseFlag(&gArgData.backup);
     if (strcmp(word, "--get") == 0) return ParseGet(cursor);
     if (strcmp(word, "--store") == 0) return ParseStore(cursor);
     if (strcmp(word, "--complete") == 0) return ParseComplete(cursor);
