@@ -120,6 +120,53 @@ TEST_P(ParseArgsRecord, RecordsTheCommandLineFromLeftToRight) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, ParseArgsRecord, testing::ValuesIn(recordCases));
 
+// What the library is told to do with the files a run changes: keep their texts where a
+// diff or a JSON report needs them, write nothing in a dry run, copy each first for --backup.
+TEST_F(ParseArgsTest, AsksTheLibraryForWhatTheOutputsNeed) {
+    const std::vector<std::string> edit = {"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=1"};
+    auto plus = [](std::vector<std::string> words, const std::vector<std::string> &more) {
+        words.insert(words.end(), more.begin(), more.end());
+        return words;
+    };
+    struct Case {
+        std::vector<std::string> words;
+        int result;
+        std::vector<std::string> asked;  // the calls that set the change mode and the backups, in order
+    };
+    const Case cases[] = {
+        {edit, 0, {}},
+        {plus(edit, {"--diff"}), 0, {"brelLogSetChangeMode 1"}},
+        {plus(edit, {"--json"}), 0, {"brelLogSetChangeMode 1"}},
+        {plus(edit, {"--backup"}), 0, {"brelLogSetBackups 1"}},
+        {plus(edit, {"--backup", "--json", "--diff"}), 0, {"brelLogSetChangeMode 1", "brelLogSetBackups 1"}},
+        {plus(edit, {"--dry-run", "--backup", "--json"}), 0, {"brelLogSetChangeMode 2", "brelLogSetBackups 1"}},
+        {{"-r", "-s", "JVMPath", "--json"}, 0, {"brelLogSetChangeMode 1"}},
+        {{"--delete", "-p", "5", "--backup"}, 0, {"brelLogSetBackups 1"}},
+        // An apply's report lists the files only for --diff or --backup.
+        {{"--apply", "state.json", "--json"}, 0, {}},
+        {{"--apply", "state.json", "--json", "--backup"}, 0, {"brelLogSetChangeMode 1", "brelLogSetBackups 1"}},
+        {{"-l", "--json"}, 0, {}},
+        {{"--export"}, 0, {"brelLogSetChangeMode 3"}},
+        {{"-l", "--backup"}, 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        fake::reset();
+        fake::status["brelLogGetAllOriginators"] = 1;
+        FILE *out = u_fgetfile(hresource.out);
+        EXPECT_EQ(parse(c.words) != 0, c.result != 0);
+        if (hresource.out == hresource.err) {  // --json closed standard output's stream
+            fclose(out);
+            hresource.out = openCapture();
+        }
+        std::vector<std::string> asked = fake::callsStartingWith("brelLogSetChangeMode ");
+        for (const std::string &call : fake::callsStartingWith("brelLogSetBackups ")) asked.push_back(call);
+        EXPECT_EQ(asked, c.asked);
+        FreeArgumentList();
+        gArgData = ArgData{};
+    }
+}
+
 TEST_F(ParseArgsTest, KeepsOneSettingRecordPerSettingOptionInOrder) {
     ASSERT_EQ(parse({"-a", "-p", "5", "-g", "x", "-s", "DebugLevel=2", "--setting", "Mine=3", "-s", "JVMPath",
                      "-s", "DebugLevel=4"}),
