@@ -216,9 +216,11 @@ int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count);
  * the file's name, then the time of the copy in UTC to the second and its microseconds,
  * counted on while a name is taken, so that no copy is made over another and the copies of
  * one file sort by time; the library never removes one. A file that did not exist gets no
- * copy, and a dry run (BRELLOG_CHANGES_DRY_RUN) makes none. When a copy cannot be made,
- * the commit stops there with its status (BRELLOG_WRITE_FAILED, BRELLOG_READ_ONLY) and that
- * file is not touched, as with any failed write. Holds until brelLog_cleanup;
+ * copy, nor does a file that the commit does not write, and a dry run
+ * (BRELLOG_CHANGES_DRY_RUN) makes none. When a copy cannot be made, the commit stops there
+ * with its status (BRELLOG_WRITE_FAILED, BRELLOG_READ_ONLY, or BRELLOG_FILE_CHANGED for a
+ * file that is no longer the version read) and that file is not touched, as with any
+ * failed write. Holds until brelLog_cleanup;
  * BRELLOG_INVALID_ARGUMENT for another value of on, and while this thread has a unit open. */
 int brelLogSetBackups(int on);
 /* One copy made: the file's path as brelLogGetChanges names it, and the copy's path (the
