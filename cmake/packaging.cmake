@@ -9,7 +9,11 @@
 set(KYLOG_PACKAGE_MAINTAINER "kylogcfg developers <kylogcfg-devel@lists.kylogcfg.org>"
   CACHE STRING "The Maintainer of the Debian packages: a name and a mail address")
 
-set(kylog_packages tool kylogcfg lib "libbrellog${PROJECT_VERSION_MAJOR}" common brellog-common dev libbrellog-dev)
+set(kylog_packages tool kylogcfg lib "libbrellog${BRELLOG_VERSION_MAJOR}" common brellog-common dev libbrellog-dev)
+# The packages' version is the library's: the versions that its shlibs and symbols files
+# give products to depend on are versions of the libbrellog package, and CPack gives every
+# package of one build the same version. The tool's own version text stays the project's.
+set(KYLOG_PACKAGE_VERSION "${BRELLOG_VERSION}")
 
 # The copyright and changelog that Debian asks of every package, in /usr/share/doc/<package>.
 set(kylog_package_doc "${CMAKE_BINARY_DIR}/packaging")
@@ -33,7 +37,7 @@ endwhile()
 set(CPACK_PACKAGE_NAME kylogcfg)
 set(CPACK_PACKAGE_VENDOR "the kylogcfg developers")
 set(CPACK_PACKAGE_CONTACT "${KYLOG_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VERSION "${KYLOG_PACKAGE_VERSION}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -50,7 +54,7 @@ set(CPACK_DEBIAN_LIB_DEBUGINFO_PACKAGE ON)
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/debian/post-build.cmake")
 # Multi-Arch, which post-build.cmake writes: the library and its development files install
 # beside those of other architectures; the tool and the catalogue serve any of them.
-set(CPACK_KYLOG_MULTIARCH "kylogcfg=foreign;libbrellog${PROJECT_VERSION_MAJOR}=same;brellog-common=foreign;libbrellog-dev=same")
+set(CPACK_KYLOG_MULTIARCH "kylogcfg=foreign;libbrellog${BRELLOG_VERSION_MAJOR}=same;brellog-common=foreign;libbrellog-dev=same")
 
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "administration tool of the brellog logging framework

@@ -8,7 +8,7 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 packages=(cmake make g++ pkg-config libicu-dev icu-devtools nlohmann-json3-dev libdtl-dev scdoc strace
-  libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 python3-jsonschema util-linux)
+  libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 python3-jsonschema util-linux abigail-tools)
 if [ "${1:-}" = --ci ]; then
   packages+=(clang libclang-rt-dev ansible-core dpkg-dev file lintian devscripts)
   # The Ansible collection's maintainers' checks: ansible-test sanity takes its tools

@@ -5,6 +5,8 @@
 #ifndef KYLOGCFG_MESSAGES_H
 #define KYLOGCFG_MESSAGES_H
 
+#include <string>
+
 #include "argdata.h"
 
 /* Numbers of the "kylogcfg" "messages" table. */
@@ -64,6 +66,7 @@
 #define ID_AND_TEXT "nt"
 #define TWO_IDS_TEXT "nnt"
 #define ID_TWO_TEXTS "ntt"
+#define TWO_TEXTS_AND_ID "ttn"
 
 /* Returns code in every case. */
 int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, const char *kinds, ...);
@@ -87,7 +90,24 @@ UChar *LineFaultText(int fault, const char *key);
 /* Why a place of a state document is refused (a FAULT_* of state_document.h), with its
  * detail, from the "kylogcfg" "documentfaults" table, as a message argument; release it with free. */
 UChar *DocumentFaultText(int fault, const char *detail);
-/* A library status, from the "brellog" "errorcodes" table; returns the status. */
+/* Why a call of the library failed, as brelLogLastFailure told it right after the call:
+ * the file or folder (path empty when it said nothing), a BRELLOG_REASON_* and its detail. */
+typedef struct LibraryFailure {
+    std::string path;
+    int reason;
+    uint64_t detail;
+} LibraryFailure;
+/* What the library says of the failure of its last call; ask before any other call, since
+ * each call (a message printed through the catalogue too) clears it. */
+LibraryFailure LastLibraryFailure(void);
+/* The line that says which file or folder a failure was about and why, from the "kylogcfg"
+ * "failures" table, as ssh's StrictModes says it ("bad ownership or modes for /home/svc/conf:
+ * writable by group staff"); nothing when the failure names no path. Its path, and the
+ * user and group names, are shown escaped. */
+void PrintFailure(UFILE *stream, const LibraryFailure &failure);
+/* A library status, from the "brellog" "errorcodes" table; after it the line that names the
+ * file or folder the library's last call failed on, where it names one, and the tool's advice
+ * on it from the "kylogcfg" "statusadvice" table when that has the status; returns the status. */
 int PrintLibraryStatus(UFILE *stream, int status);
 /* A tool error without arguments; returns its number. */
 int PrintToolCode(UFILE *stream, int code);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -127,8 +128,9 @@ Result Store::run(const std::vector<std::string> &args, const std::vector<std::s
     return runWith({}, binary, args, env);
 }
 
-Result Store::runProgram(const std::string &program, const std::vector<std::string> &args) const {
-    return runWith({}, program, args, {});
+Result Store::runProgram(const std::string &program, const std::vector<std::string> &args,
+                         const std::vector<std::string> &env) const {
+    return runWith({}, program, args, env);
 }
 
 Result Store::runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env) const {
@@ -142,7 +144,10 @@ Result Store::runUnder(const std::vector<std::string> &prefix, const std::vector
 
 Result Store::runWith(const std::vector<std::string> &prefix, const std::string &program,
                       const std::vector<std::string> &args, const std::vector<std::string> &env) const {
-    std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
+    // Files of this run's own, so that runs from several threads at once keep theirs apart.
+    static std::atomic<unsigned> runs{0};
+    std::string run = std::to_string(runs++);
+    std::string outPath = root_ + "/stdout." + run, errPath = root_ + "/stderr." + run;
     int outFd = openScratch(outPath), errFd = openScratch(errPath);
     pid_t pid = spawn(dir_, prefix, program, args, env, outFd, errFd);
     close(outFd);
@@ -151,6 +156,8 @@ Result Store::runWith(const std::vector<std::string> &prefix, const std::string 
     result.status = waitFor(pid);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
     return result;
 }
 

@@ -33,12 +33,14 @@ public:
     std::string path(const std::string &name) const;
 
     // Runs kylogcfg with these words after the program path; standard input is /dev/null,
-    // standard output and standard error go to files. env adds or replaces NAME=VALUE
+    // standard output and standard error go to files of the run's own (so that threads may
+    // run at once). env adds or replaces NAME=VALUE
     // entries of the environment (LANG is C.UTF-8 and LC_ALL is unset unless given).
     Result run(const std::vector<std::string> &args,
                const std::vector<std::string> &env = {}) const;
     // The same for another copy of the program, at that path (which it is called by).
-    Result runProgram(const std::string &program, const std::vector<std::string> &args) const;
+    Result runProgram(const std::string &program, const std::vector<std::string> &args,
+                      const std::vector<std::string> &env = {}) const;
     // The same, with standard output a pipe that the harness reads while the tool runs.
     Result runPiped(const std::vector<std::string> &args) const;
     // The same, with standard output opened on the file outPath (such as /dev/full); out

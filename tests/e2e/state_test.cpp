@@ -497,6 +497,34 @@ TEST_F(State, AnApplyWritesEachChangedFileOnce) {
     EXPECT_EQ(renames, (std::map<std::string, int>{{"billing.cfg", 1}, {"new.cfg", 1}, {"products.cfg", 1}, {"host.cfg", 1}}));
 }
 
+// A run holds the folders of only so many product files (64 at most); a unit that changes
+// more than that walks each let-go folder again at its commit, and must still reach the place
+// it read. Here 150 products are registered in one apply, then every one of their files is
+// changed in another: each file is written, and the store checks sound.
+TEST_F(State, AnApplyOfMoreFilesThanTheRunHoldsFoldersForWritesEveryOne) {
+    auto many = [this](const char *level) {
+        Json products = Json::array();
+        for (int id = 1; id <= 150; ++id) {
+            products.push_back({{"id", 5000 + id},
+                                {"names", {"p" + std::to_string(id)}},
+                                {"path", store.path("many/p" + std::to_string(id) + ".cfg")},
+                                {"originators", {{{"id", 7}, {"settings", {{"DebugLevel", level}}}}}}});
+        }
+        return Json({{"format", "kylogcfg-state"}, {"version", 1}, {"products", products}}).dump();
+    };
+    fs::create_directories(store.path("many"));
+    for (const char *level : {"1", "2"}) {
+        e2e::Result applied = apply(store, doc(std::string("many-") + level + ".json", many(level)));
+        ASSERT_EQ(applied.status, 2) << level << "\n" << applied.out << applied.err;
+        for (int id : {1, 64, 65, 150}) {
+            std::string file = e2e::readFile(store.path("many/p" + std::to_string(id) + ".cfg"));
+            EXPECT_NE(file.find(std::string("DebugLevel = ") + level), std::string::npos) << id << ": " << file;
+        }
+    }
+    e2e::Result checked = store.run({"--check"});
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+}
+
 // A reader exports while a writer applies, by turns, two documents that set every record of
 // three products to one level; each export holds one document's state, never a mix.
 TEST_F(State, AReaderDuringAppliesNeverSeesAMix) {

@@ -50,7 +50,7 @@ grep -q "brellog-common (= " <<<"$(field libbrellog3 Depends)" || fail "libbrell
 grep -q libicu <<<"$(field libbrellog3 Depends)" || fail "the library's ICU dependency was not computed"
 synopses=$(for package in "${packages[@]}"; do field "$package" Description | head -n 1; done | sort -u | wc -l)
 [ "$synopses" -eq ${#packages[@]} ] || fail "two packages share a synopsis"
-[ "$(dpkg-deb -I "$build"/libbrellog3_*.deb shlibs | grep -v '^#')" = "libbrellog 3 libbrellog3 (>= 3.4)" ] ||
+[ "$(dpkg-deb -I "$build"/libbrellog3_*.deb shlibs | grep -v '^#')" = "libbrellog 3 libbrellog3 (>= 3.5)" ] ||
   fail "libbrellog3's shlibs"
 
 # The binaries as shipped: hardened, stripped (their symbols in the -dbgsym packages), small.
@@ -115,7 +115,8 @@ cc -Wall -Werror -o "$shlibdeps/debian/product/usr/bin/product" "$source/example
 depends=$(cd "$shlibdeps" && dpkg-shlibdeps -S"$root" -l"$root/$libdir" -O debian/product/usr/bin/product)
 rm -r "$root/DEBIAN"
 echo "product: $depends"
-grep -qF "libbrellog3 (>= 3.4)" <<<"$depends" || fail "dpkg-shlibdeps gave the product: $depends"
+# The example calls brelLogStatusText, which came with 3.5.
+grep -qF "libbrellog3 (>= 3.5)" <<<"$depends" || fail "dpkg-shlibdeps gave the product: $depends"
 
 # That product on a scratch root with the library and its catalogue alone, no kylogcfg:
 # its registration in a folder that does not exist fails, told in the library's words.

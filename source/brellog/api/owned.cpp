@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "record_section.h"
@@ -15,7 +14,6 @@ namespace {
 struct Kept {
     std::vector<LogCfg *> records;
     std::vector<char *> texts;
-    std::deque<std::string> constTexts;
     std::string location;
     ~Kept() { release(); }
     void release() {
@@ -26,7 +24,6 @@ struct Kept {
         for (char *text : texts) free(text);
         records.clear();
         texts.clear();
-        constTexts.clear();
         location.clear();
     }
 };
@@ -56,11 +53,6 @@ char *keepBlock(size_t size) {
     return block;
 }
 
-const char *keepConstText(const std::string &text) {
-    kept().constTexts.push_back(text);
-    return kept().constTexts.back().c_str();
-}
-
 const char *keepLocation(const std::string &location) {
     Kept &k = kept();
     if (k.location != location) k.location = location;
@@ -70,7 +62,6 @@ const char *keepLocation(const std::string &location) {
 void releaseAll() {
     Kept &k = kept();
     k.release();
-    k.constTexts.shrink_to_fit();
     k.records.shrink_to_fit();
     k.texts.shrink_to_fit();
 }

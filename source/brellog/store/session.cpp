@@ -28,6 +28,7 @@
 #include <tuple>
 
 #include "brellog.h"
+#include "failure.h"
 #include "numbers.h"
 #include "overlay.h"
 #include "serial.h"
@@ -98,11 +99,13 @@ struct State {
     bool located = false;
     std::optional<std::string> chosen;  // the store's folder that the caller named
     std::optional<int> folderStatus;    // the trust rule's verdict on the store's folder
+    failure::Failure folderWhy;         // and why, when it refused it
     bool folderMissing = false;
     // The table: entries by place, and the place each path's walk reached (or its failure).
     std::map<PlaceKey, std::unique_ptr<Entry>> entries;
     std::map<std::pair<std::string, files::Owner>, Entry *> byPath;
-    std::map<std::pair<std::string, files::Owner>, int> refused;
+    // Walks that were refused, with the status and why, told again at each later use.
+    std::map<std::pair<std::string, files::Owner>, std::pair<int, failure::Failure>> refused;
     std::list<Entry *> heldPlaces;  // products' entries holding their folder, the last used first
     // The calls, units and snapshots: which one a check of a file belongs to.
     unsigned long long epochs = 0;
@@ -210,11 +213,26 @@ bool deniedByPermissions(int error) { return error == EACCES || error == EPERM |
 int checkFolder(const std::string &dir, bool &missing) {
     int status = files::storeFolder(dir, false);
     missing = status == BRELLOG_FILE_MISSING;
-    if (missing) return BRELLOG_OK;
+    if (missing) {
+        failure::clear();  // made later, or read as an empty store
+        return BRELLOG_OK;
+    }
     return status == BRELLOG_NOT_REGULAR_FILE ? BRELLOG_CORRUPT_FILE : status;
 }
 
 bool dryRun() { return state().mode == ChangeMode::DryRun; }
+
+// The trust rule's verdict on the store's folder, walked once a run; a refusal, and why, is
+// told to every call it fails, not only to the first that met it.
+int folderVerdict() {
+    State &s = state();
+    if (!s.folderStatus) {
+        s.folderStatus = checkFolder(location(), s.folderMissing);
+        s.folderWhy = failure::last();
+    }
+    if (*s.folderStatus != BRELLOG_OK) failure::note(s.folderWhy);
+    return *s.folderStatus;
+}
 
 /* ---- the generation on the lock file ---- */
 
@@ -269,7 +287,12 @@ int takeLock() {
         return deniedByPermissions(errno) ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !trust::ownedSafely(info)) {
+    uint64_t detail = 0;
+    int reason = fstat(fd, &info) != 0 ? BRELLOG_REASON_SYSTEM
+                 : !S_ISREG(info.st_mode) ? BRELLOG_REASON_NOT_REGULAR
+                                          : trust::ownReason(info, detail);
+    if (reason != BRELLOG_REASON_NONE) {
+        failure::note(storeFile(kLockFile), reason, reason == BRELLOG_REASON_SYSTEM ? static_cast<uint64_t>(errno) : detail);
         close(fd);
         return BRELLOG_UNSAFE_PATH;
     }
@@ -320,7 +343,7 @@ void usePlace(Entry &entry) {
     Entry *oldest = held.back();
     held.pop_back();
     oldest->held = false;
-    oldest->place.folder = resolve::Folder();
+    oldest->place.folder.fd.reset();  // what it was stays known, so that a walk again can be held to it
 }
 
 void holdPlace(Entry &entry) {
@@ -351,7 +374,10 @@ void forgetContent(Entry &entry) {
 int entryOf(const std::string &path, files::Owner owner, Entry *&entry, resolve::OpenedFile *file = nullptr) {
     State &s = state();
     auto name = std::make_pair(path, owner);
-    if (auto refused = s.refused.find(name); refused != s.refused.end()) return refused->second;
+    if (auto refused = s.refused.find(name); refused != s.refused.end()) {
+        failure::note(refused->second.second);
+        return refused->second.first;
+    }
     auto found = s.byPath.find(name);
     // A store file whose folder was missing is walked again: a change may have made it.
     bool again = found != s.byPath.end() && owner == files::Owner::Store && found->second->walked == BRELLOG_FILE_MISSING;
@@ -363,7 +389,7 @@ int entryOf(const std::string &path, files::Owner owner, Entry *&entry, resolve:
     resolve::Place place;
     int walked = files::placeOf(path, owner, place, file);
     if (walked != BRELLOG_OK && walked != BRELLOG_FILE_MISSING) {
-        s.refused[name] = walked;
+        s.refused[name] = {walked, failure::last()};
         return walked;
     }
     if (walked == BRELLOG_FILE_MISSING) {
@@ -446,7 +472,10 @@ void noteRead(Entry &entry, bool exists, const files::Stamp &stamp) {
 int parseInto(Entry &entry, std::string content) {
     auto doc = std::make_shared<text::Document>();
     std::shared_ptr<text::Checker> checker = entry.make ? entry.make() : nullptr;
-    if (text::parse(std::move(content), *entry.rules, checker.get(), *doc) != 0) return BRELLOG_CORRUPT_FILE;
+    if (size_t bad = text::parse(std::move(content), *entry.rules, checker.get(), *doc); bad != 0) {
+        failure::note(entry.path, BRELLOG_REASON_DAMAGED, bad);  // its first bad line
+        return BRELLOG_CORRUPT_FILE;
+    }
     entry.doc = doc;
     entry.checker = checker;
     entry.overlay.reset();
@@ -497,8 +526,7 @@ int openUnit(bool explicitly) {
     forgetInheritedLock();
     if (s.unitOpen) return BRELLOG_INVALID_ARGUMENT;
     if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
-    if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
-    if (*s.folderStatus != BRELLOG_OK) return *s.folderStatus;
+    if (folderVerdict() != BRELLOG_OK) return *s.folderStatus;
     if (s.lockedOut) return BRELLOG_STORE_LOCKED;
     int status = s.folderMissing ? BRELLOG_OK : takeLock();
     if (status == BRELLOG_STORE_LOCKED && explicitly) s.lockedOut = true;
@@ -579,10 +607,27 @@ bool changesNothing(const Entry &entry) {
     return !entry.removing && entry.stamp && !entry.rewritten && (!entry.overlay || entry.overlay->same());
 }
 
+// A unit may change more product files than the table holds folders for: the folder of a
+// changed entry that was let go is walked again before the commit uses it. The walk must
+// reach the same place (the same folder and name); one that leads elsewhere now is a file
+// changed since it was read, and nothing is written.
+int placeAgain(Entry &entry) {
+    if (entry.held || entry.walked != BRELLOG_OK) return BRELLOG_OK;
+    resolve::Place place;
+    int walked = files::placeOf(entry.path, entry.owner, place);
+    if (walked != BRELLOG_OK) return walked == BRELLOG_FILE_MISSING ? BRELLOG_FILE_CHANGED : walked;
+    if (keyOf(place) != keyOf(entry.place)) return BRELLOG_FILE_CHANGED;
+    entry.place = place;
+    holdPlace(entry);
+    return BRELLOG_OK;
+}
+
 // Refuses the commit before anything is written when a changed file is no longer the version
 // read: an editor that knows nothing of the lock may have changed it.
 int checkVersions(const std::vector<Entry *> &changed) {
     for (Entry *entry : changed) {
+        int status = placeAgain(*entry);
+        if (status != BRELLOG_OK) return status;
         files::Stamp now;
         bool there = entry->walked == BRELLOG_OK && files::stampAt(entry->place, now);
         bool same = entry->stamp ? there && now == *entry->stamp : !there;
@@ -597,6 +642,12 @@ void noteCopy(const Entry &entry, const files::Backup &copy) {
 }
 
 int writeEntry(Entry &entry) {
+    if (entry.walked == BRELLOG_FILE_MISSING && !entry.removing) {
+        failure::note(entry.path, BRELLOG_REASON_MISSING);  // its folder does not exist
+        return BRELLOG_WRITE_FAILED;
+    }
+    int placed = placeAgain(entry);
+    if (placed != BRELLOG_OK) return placed;
     const files::Stamp *read = entry.stamp ? &*entry.stamp : nullptr;
     files::Backup copy;
     files::Backup *backup = nullptr;
@@ -694,8 +745,8 @@ std::string storeFile(const char *name) { return location() + "/" + name; }
 int enter(Access access) {
     State &s = state();
     forgetInheritedLock();
-    if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
-    if (access == Access::Read) return *s.folderStatus;
+    int verdict = folderVerdict();
+    if (access == Access::Read) return verdict;
     if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
     if (!ownsUnit()) return BRELLOG_INTERNAL_ERROR;
     if (*s.folderStatus != BRELLOG_OK) return *s.folderStatus;
