@@ -17,6 +17,10 @@ int ConfigureSettings(void);
 /* True for the operations that the dispatcher runs in a unit of changes: the additions,
  * removals, deletion and host-wide changes (--apply runs its own). */
 bool ChangesTheStore(int operation);
+/* Begins the unit of changes of a command that will change the store, before the parse
+ * reads anything of it (the change mode set first); a failure is printed when the
+ * operation runs. */
+void BeginChangesEarly(void);
 /* The exit status that a run's status becomes. */
 int ExitStatusOf(int status);
 /* Commits the operation's changes, then prints the success message on status 0; returns the

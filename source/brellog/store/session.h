@@ -47,9 +47,9 @@ int enter(Access access);
 // file is checked against the disk at its first use, its changes are kept in memory and
 // every later read sees them; the commit checks that each changed file is still the version
 // read, then writes each once: changed product files, the registry, the host-wide file, and
-// last the removals. A process whose explicit unit could not get the lock is locked out of
-// changes until release. A unit belongs to the thread that began it: other threads' calls
-// wait until it ends.
+// last the removals. A thread whose explicit unit could not get the lock is locked out of
+// changes until its release; other threads are not. A unit belongs to the thread that
+// began it: other threads' calls wait until it ends.
 int beginUnit();
 int commitUnit();
 // Runs body as a unit of its own when none is open (its changes committed whatever body
@@ -145,8 +145,8 @@ std::vector<Change> changes();
 
 // Whether each commit of this run first copies the version read of every file it replaces
 // or removes into a new file beside it (files::Backup): not in a dry run, not for a file
-// that did not exist. Holds until release; BRELLOG_INVALID_ARGUMENT while this thread has
-// a unit open, whose files changed so far would go without their copy.
+// that did not exist. Holds until release; BRELLOG_INVALID_ARGUMENT for a change of it while
+// this thread has a unit open, whose files changed so far would go without their copy.
 int setBackups(bool on);
 
 // One copy made: the file's path, as the file's entry knows it (the path of changes()), and

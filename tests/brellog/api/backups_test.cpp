@@ -24,12 +24,19 @@ std::vector<Copy> copiesMade() {
     return copies;
 }
 
-TEST_F(BackupsTest, AreAskedForOutsideAUnitWithOnOneOrZero) {
+// Within a unit the setting may only be asked for as it is: files changed so far would go
+// without a copy, or with one the caller no longer wants.
+TEST_F(BackupsTest, AreChangedOutsideAUnitWithOnOneOrZero) {
     for (int bad : {2, -1}) EXPECT_EQ(brelLogSetBackups(bad), BRELLOG_INVALID_ARGUMENT) << bad;
     ASSERT_EQ(brelLogBeginChanges(), BRELLOG_OK);
-    EXPECT_EQ(brelLogSetBackups(1), BRELLOG_INVALID_ARGUMENT) << "files changed so far would go without a copy";
+    EXPECT_EQ(brelLogSetBackups(1), BRELLOG_INVALID_ARGUMENT);
+    EXPECT_EQ(brelLogSetBackups(0), BRELLOG_OK);
     ASSERT_EQ(brelLogCommitChanges(), BRELLOG_OK);
     EXPECT_EQ(brelLogSetBackups(1), BRELLOG_OK);
+    ASSERT_EQ(brelLogBeginChanges(), BRELLOG_OK);
+    EXPECT_EQ(brelLogSetBackups(1), BRELLOG_OK);
+    EXPECT_EQ(brelLogSetBackups(0), BRELLOG_INVALID_ARGUMENT);
+    ASSERT_EQ(brelLogCommitChanges(), BRELLOG_OK);
     EXPECT_EQ(brelLogSetBackups(0), BRELLOG_OK);
     const BrelLogBackup *list = nullptr;
     uint64_t count = 0;
