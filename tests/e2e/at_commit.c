@@ -2,8 +2,9 @@
  * test preloads (LD_PRELOAD) into root's run of the tool. The first futimens of the
  * process, which the store's library makes when a commit begins to write (it marks the
  * store's generation on the lock file), runs the shell command in KYLOG_AT_COMMIT once and
- * waits for it, then goes on. By then the run has walked and read every file it changes
- * and checked that each is still the version read; no file has been written or copied.
+ * waits for it, then goes on. By then the run has walked and read every file it changes;
+ * no file has been copied or written, and each is still checked against the version read
+ * before its copy and its rename.
  * The command runs without the preload, so that it is the attacker's alone.
  * SPDX-License-Identifier: MIT */
 #define _GNU_SOURCE

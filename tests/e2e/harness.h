@@ -67,8 +67,8 @@ int asNobody(const std::string &command);
 // True when the tests run as root, which the attacks and unprivileged runs need.
 bool runningAsRoot();
 // The environment entries (for Store::run's env) that make a run stop once, when its commit
-// begins to write (after its walks, reads and checks of each file's version), and run the
-// shell command there as nobody, waiting for it. A tool linked statically takes no preload:
+// begins to write (after its walks and reads, before any copy or write), and run the shell
+// command there as nobody, waiting for it. A tool linked statically takes no preload:
 // canActAtCommit() says whether it can be done.
 std::vector<std::string> atCommitAsNobody(const std::string &command);
 bool canActAtCommit();
