@@ -284,6 +284,36 @@ typedef struct BrelLogFileChange {
  * the library's until the next brelLogGetChanges or brelLog_cleanup. */
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count);
 
+/* ---- backups: a copy of each file before a commit replaces or removes it ---- */
+/* With on 1, every commit of this run first copies the version read of each file that it
+ * replaces or removes (product files, the registry and the host-wide file) into a new file
+ * beside it, and only then replaces or removes the file; on 0 stops it. The copy is made in
+ * the folder that the library's walk of the file's path reached and holds, never by a path:
+ * a folder swapped for a link after the walk gets no copy and no write. It is created with
+ * O_CREAT|O_EXCL|O_NOFOLLOW, written from the text the library read (the file is not read
+ * again), given the file's owner, group and mode, and synced; the folder's sync after the
+ * rename makes both lasting. Its name is ".NAME.YYYYMMDDTHHMMSS.NNNNNN.brellog-backup": NAME
+ * the file's name, then the time of the copy in UTC to the second and its microseconds,
+ * counted on while a name is taken, so that no copy is made over another and the copies of
+ * one file sort by time; the library never removes one. A file that did not exist gets no
+ * copy, nor does a file that the commit does not write, and a dry run
+ * (BRELLOG_CHANGES_DRY_RUN) makes none. When a copy cannot be made, the commit stops there
+ * with its status (BRELLOG_WRITE_FAILED, BRELLOG_READ_ONLY, or BRELLOG_FILE_CHANGED for a
+ * file that is no longer the version read) and that file is not touched, as with any
+ * failed write. Holds until brelLog_cleanup; BRELLOG_INVALID_ARGUMENT for another value of
+ * on, and for a change of the setting while this thread has a unit open (asking for what
+ * is set already is no change). */
+int brelLogSetBackups(int on);
+/* One copy made: the file's path as brelLogGetChanges names it, and the copy's path (the
+ * file's folder as the walk named it, and the copy's name there). */
+typedef struct BrelLogBackup {
+    const char *path;
+    const char *backup;
+} BrelLogBackup;
+/* The copies that this run's commits made, in the order made. The list and its texts are
+ * the library's until the next brelLogGetBackups or brelLog_cleanup. */
+int brelLogGetBackups(const BrelLogBackup **backups, uint64_t *count);
+
 /* ---- the whole store's check ---- */
 /* Why a line of a file is bad (BrelLogProblem.fault); 0 for a problem of no one line. */
 #define BRELLOG_FAULT_OUTSIDE_SECTION 1 /* a key line before any section's header */

@@ -51,9 +51,10 @@
 #define KYLOG_ERR_SOME_SETTINGS 0x8000f
 #define KYLOG_ERR_UNKNOWN_ORIGINATOR 0x80010
 #define KYLOG_ERR_PREVIEW_NEEDS_CHANGE 0x80011 /* --dry-run or --diff without a change */
-#define KYLOG_ERR_JSON_NEEDS_LIST 0x80012      /* --json without --list */
+#define KYLOG_ERR_JSON_NEEDS_LIST 0x80012      /* --json without a listing, a check, an export or a change */
 #define KYLOG_ERR_GET_NEEDS_RECORD 0x80013     /* --get without a listing of one record or the host */
 #define KYLOG_ERR_OUTPUT_FAILED 0x80014        /* standard output or standard error could not be written */
+#define KYLOG_ERR_BACKUP_NEEDS_CHANGE 0x80015  /* --backup without a change */
 
 /* Most UTF-16 code units of a user's text that a message shows. */
 #define MESSAGE_TEXT_UNITS 100
@@ -79,7 +80,8 @@ typedef struct ArgData {
     unsigned char allLogSets;
     unsigned char dryRun;   /* --dry-run: decide and report, change nothing */
     unsigned char showDiff; /* --diff: the unified diff of the files changed */
-    unsigned char json;     /* --json: the listing as one JSON document */
+    unsigned char json;     /* --json: the listing, check, export or change report as one JSON document */
+    unsigned char backup;   /* --backup: each file a change replaces or removes is copied beside it first */
     char **getKeys;         /* --get: the keys whose values alone are listed, in order */
     int getCount;
     const char *completing; /* --complete: "products", "originators" or "logsets" */

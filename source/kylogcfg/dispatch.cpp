@@ -1,7 +1,8 @@
 /* The dispatcher: runs the one operation that the validation selected (one that changes the
- * store within a unit of changes, written at its end, each file once), prints the closing
- * success message of additions and removals (in a dry run, what would happen) and the diff
- * of what changed, and turns a run's status into the exit status.
+ * store within a unit of changes, written at its end, each file once), prints the copies
+ * that --backup made and the closing success message of additions and removals (in a dry
+ * run, what would happen), then the diff or the JSON report of what changed, and turns a
+ * run's status into the exit status.
  * SPDX-License-Identifier: MIT */
 #include "messages.h"
 #include "operations.h"
@@ -12,7 +13,7 @@ static bool unitOpen = false;
 static int earlyRefusal = 0;
 static LibraryFailure earlyFailure;
 
-static bool ChangesTheStore(int operation) {
+bool ChangesTheStore(int operation) {
     switch (operation) {
     case OP_ADD_PRODUCT:
     case OP_ADD_SETTINGS:
@@ -51,6 +52,7 @@ static int CommitChanges(int status) {
     unitOpen = false;
     int committed = brelLogCommitChanges();
     if (committed != 0) PrintLibraryStatus(hresource.err, committed);
+    if (gArgData.backup) PrintBackups(); /* also those made before a failed write */
     return status != 0 ? status : committed;
 }
 
@@ -82,10 +84,15 @@ static int RunOperation(void) {
     return CommitChanges(RunChosen());
 }
 
-/* The diff follows the messages, also after a failure: what was changed before it is shown.
- * An apply's JSON report holds its diff itself, and a refused apply changed nothing. */
+/* The diff, or with --json the change report, follows the messages, also after a failure:
+ * what was changed before it is shown. An apply's JSON report holds its diff itself, and a
+ * refused apply changed nothing. */
 int ConfigureSettings(void) {
     int status = RunOperation();
+    if (gArgData.json && ChangesTheStore(gArgData.operation)) {
+        PrintChangeReport();
+        return status;
+    }
     bool applyWithoutDiff = gArgData.operation == OP_APPLY && (gArgData.json || status == KYLOG_STATUS_FAILED);
     if (gArgData.showDiff && !applyWithoutDiff) PrintChanges();
     return status;

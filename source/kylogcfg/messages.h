@@ -49,6 +49,8 @@
 /* --export: the store changed at every attempt, or a product could not be read. */
 #define MESSAGE_EXPORT_UNSTEADY 59
 #define MESSAGE_EXPORT_STOPPED 60
+/* --backup: the copy of a file's version before the change. */
+#define MESSAGE_BACKUP_KEPT 61
 
 /* What follows kinds in a call of PrintMessage: one letter for each argument, in order,
  * 't' a UTF-16 text (const UChar *) and 'n' an id (uint64_t). The library reads exactly

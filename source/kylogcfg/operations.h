@@ -14,6 +14,9 @@
 
 /* dispatch.cpp: runs the operation that the validation selected; returns its status. */
 int ConfigureSettings(void);
+/* True for the operations that the dispatcher runs in a unit of changes: the additions,
+ * removals, deletion and host-wide changes (--apply runs its own). */
+bool ChangesTheStore(int operation);
 /* Begins the unit of changes of a command that will change the store, before the parse
  * reads anything of it (the change mode set first); a failure is printed when the
  * operation runs. */
@@ -90,6 +93,11 @@ int ApplyState(void);
 
 /* check.cpp: OP_CHECK, every problem of the store reported; 1 when there is one. */
 int CheckStore(void);
+
+/* change_report.cpp: each copy that the run's commits made (--backup), one message each; and
+ * the JSON change report of a change (--json) on standard output. */
+void PrintBackups(void);
+void PrintChangeReport(void);
 
 /* diff.cpp: the unified diff of every file the run changed (or would change), on stdout. */
 void PrintChanges(void);

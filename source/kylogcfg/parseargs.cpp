@@ -227,11 +227,13 @@ static void ChooseStore(char **argv) {
 
 /* What the words ask for, read ahead of the parse as it will take them: whether the last
  * request changes the store (--add, --remove, --delete; --help and --version answer instead),
- * and the previews asked. */
+ * and the previews, report and backups asked. */
 struct Foreseen {
     bool changes = false;
     bool dryRun = false;
     bool diff = false;
+    bool json = false;
+    bool backup = false;
 };
 
 static Foreseen ForeseeRequest(char **argv) {
@@ -245,6 +247,8 @@ static Foreseen ForeseeRequest(char **argv) {
         }
         seen.dryRun = seen.dryRun || IsWord(*word, "--dry-run", "-N");
         seen.diff = seen.diff || strcmp(*word, "--diff") == 0;
+        seen.json = seen.json || strcmp(*word, "--json") == 0;
+        seen.backup = seen.backup || strcmp(*word, "--backup") == 0;
         if (TakesValue(*word) && word[1] != NULL) ++word;
     }
     return seen;
@@ -260,22 +264,27 @@ static void BeginForeseenChanges(char **argv) {
     if (!seen.changes) return;
     if (seen.dryRun) {
         brelLogSetChangeMode(BRELLOG_CHANGES_DRY_RUN);
-    } else if (seen.diff) {
+    } else if (seen.diff || seen.json) {
         brelLogSetChangeMode(BRELLOG_CHANGES_RECORD);
     }
+    if (seen.backup) brelLogSetBackups(1);
     BeginChangesEarly();
 }
 
 /* What the library does with the files that the run changes. A completion changes none
- * and must not wait for the lock while the user waits for it; an export reads without it. */
+ * and must not wait for the lock while the user waits for it; an export reads without it.
+ * A diff and a JSON change report (and an apply's report that lists its backups) need the
+ * texts before and after; --backup has each file copied before it is replaced or removed. */
 static void ChooseChangeMode(void) {
+    bool report = gArgData.json && (ChangesTheStore(gArgData.operation) || (gArgData.operation == OP_APPLY && gArgData.backup));
     if (gArgData.operation == OP_COMPLETE || gArgData.operation == OP_EXPORT) {
         brelLogSetChangeMode(BRELLOG_CHANGES_REFUSED);
     } else if (gArgData.dryRun) {
         brelLogSetChangeMode(BRELLOG_CHANGES_DRY_RUN);
-    } else if (gArgData.showDiff) {
+    } else if (gArgData.showDiff || report) {
         brelLogSetChangeMode(BRELLOG_CHANGES_RECORD);
     }
+    if (gArgData.backup) brelLogSetBackups(1);
 }
 
 /* Carries out the option under the cursor; the words are tested in a fixed order. */
@@ -302,6 +311,7 @@ static int ParseOption(char ***cursor) {
     if (IsWord(word, "--dry-run", "-N")) return ParseFlag(&gArgData.dryRun);
     if (strcmp(word, "--diff") == 0) return ParseFlag(&gArgData.showDiff);
     if (strcmp(word, "--json") == 0) return ParseFlag(&gArgData.json);
+    if (strcmp(word, "--backup") == 0) return ParseFlag(&gArgData.backup);
     if (strcmp(word, "--get") == 0) return ParseGet(cursor);
     if (strcmp(word, "--store") == 0) return ParseStore(cursor);
     if (strcmp(word, "--complete") == 0) return ParseComplete(cursor);

@@ -431,20 +431,6 @@ Json problemAsJson(const DocumentProblem &problem) {
                 {"status", problem.fault == FAULT_REFUSED ? Json(problem.status) : Json(nullptr)}};
 }
 
-/* The diff of every file the run changed or would change, one entry a file. */
-Json filesAsJson(void) {
-    Json files = Json::array();
-    const BrelLogFileChange *changes = nullptr;
-    uint64_t count = 0;
-    if (brelLogGetChanges(&changes, &count) != 0) return files;
-    for (uint64_t i = 0; i < count; i++) {
-        const BrelLogFileChange &change = changes[i];
-        files.push_back({{"path", change.path},
-                         {"diff", UnifiedDiff(change.path, change.before, change.beforeLength, change.after, change.afterLength)}});
-    }
-    return files;
-}
-
 /* The report for scripts: applied is false when the document or a change was refused. */
 void printJsonReport(const Outcome &outcome, bool applied) {
     Json report = JsonDocumentStart();
@@ -464,7 +450,8 @@ void printJsonReport(const Outcome &outcome, bool applied) {
     Json problems = Json::array();
     for (const DocumentProblem &problem : outcome.problems) problems.push_back(problemAsJson(problem));
     report["problems"] = std::move(problems);
-    if (gArgData.showDiff) report["files"] = applied ? filesAsJson() : Json::array();
+    /* Each file written (or that would be) with its copy and its diff, when either was asked. */
+    if (gArgData.showDiff || gArgData.backup) report["files"] = applied ? ChangedFilesJson(false) : Json::array();
     PrintJsonDocument(report);
 }
 
@@ -490,6 +477,7 @@ int ApplyState(void) {
     /* A refused change ends the run without a commit, which writes nothing of the unit. */
     if (!outcome.problems.empty()) return refuse(outcome);
     status = brelLogCommitChanges();
+    if (gArgData.backup) PrintBackups(); /* also those made before a failed write */
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     if (gArgData.json) {
         printJsonReport(outcome, true);

@@ -71,13 +71,15 @@ static int ValidateListing(bool hasTarget) {
     return 0;
 }
 
-/* A preview goes with a change, and a JSON document with a listing or a check. */
+/* A preview or a backup goes with a change, and a JSON document with a listing, a check, an
+ * export or a change (its report). */
 static int ValidateOutputOptions(int request) {
     bool changes = request == OP_ADD || request == OP_REMOVE || request == OP_DELETE || request == OP_APPLY;
     if ((gArgData.dryRun || gArgData.showDiff) && !changes) {
         return PrintToolCode(hresource.err, KYLOG_ERR_PREVIEW_NEEDS_CHANGE);
     }
-    bool json = request == OP_LIST || request == OP_CHECK || request == OP_APPLY || request == OP_EXPORT;
+    if (gArgData.backup && !changes) return PrintToolCode(hresource.err, KYLOG_ERR_BACKUP_NEEDS_CHANGE);
+    bool json = changes || request == OP_LIST || request == OP_CHECK || request == OP_EXPORT;
     if (gArgData.json && !json) return PrintToolCode(hresource.err, KYLOG_ERR_JSON_NEEDS_LIST);
     if (gArgData.getCount > 0 && request != OP_LIST) return PrintToolCode(hresource.err, KYLOG_ERR_GET_NEEDS_RECORD);
     return 0;

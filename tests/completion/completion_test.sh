@@ -226,8 +226,9 @@ done <<'TABLE'
 -|kylogcfg --j|--json
 -|kylogcfg -N|-N
 -|kylogcfg -p billing -s DebugLevel=3 --q|--quiet
--|kylogcfg -|--add|-a|--remove|-r|--delete|-d|--list|-l|--prodid|-p|--orgid|-o|--logset|-g|--setting|-s|--config|-c|--names|-n|--quiet|-q|--version|-v|--help|-h|--dry-run|-N|--diff|--json|--check|--get|--store|--export|--apply
+-|kylogcfg -|--add|-a|--remove|-r|--delete|-d|--list|-l|--prodid|-p|--orgid|-o|--logset|-g|--setting|-s|--config|-c|--names|-n|--quiet|-q|--version|-v|--help|-h|--dry-run|-N|--diff|--json|--backup|--check|--get|--store|--export|--apply
 -|kylogcfg --ex|--export
+-|kylogcfg --b|--backup
 -|kylogcfg --st|--store
 -|kylogcfg --x|
 # setting keys after --setting: those of the record on the line

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "brellog.h"
 #include "harness.h"
@@ -624,6 +625,99 @@ TEST_F(FolderSwapRace, ADeletionWhileItSwapsItsFolderWithALinkLeavesTheOtherProd
     close(realConf);
     write(registry, registered);
     EXPECT_TRUE(otherStillRegistered());
+}
+
+/* ---- a backup ---- */
+
+// The copies that a run's JSON change report names, by the file they copy.
+std::map<std::string, std::string> backupsIn(const std::string &report) {
+    std::map<std::string, std::string> named;
+    nlohmann::json document = nlohmann::json::parse(report, nullptr, false);
+    if (!document.is_object() || !document.contains("files")) return named;
+    for (const nlohmann::json &file : document.at("files")) {
+        if (file.at("backup").is_string()) named[file.at("path").get<std::string>()] = file.at("backup").get<std::string>();
+    }
+    return named;
+}
+
+std::string baseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+
+const std::vector<std::string> kBackedUpEdit = {"--backup", "--json", "-a", "-p", "malprod", "-o", "7", "-s", "DebugLevel=3"};
+
+// Root edits the product's file with a backup. Between root's walk and its write, the user
+// puts its folder aside and a link to root's own folder in its place, where a file of the
+// same name holds root's secret. Root must neither copy that file nor make anything in its
+// folder: the copy belongs in the folder that the walk holds, of the file root read.
+TEST_F(ProductUser, ABackupWhileItSwapsItsFolderForALinkToARootFolderIsMadeInTheFolderRootWalked) {
+    if (!e2e::canActAtCommit()) GTEST_SKIP() << "a statically linked tool takes no preload to act at its commit";
+    victim("p.cfg", "# root's notes\n# " + kSecret + "\n");
+    std::vector<std::string> rootsOwn = entries(secret);
+    std::string before = e2e::readFile(productFile);
+    struct stat was;
+    ASSERT_EQ(lstat(productFile.c_str(), &was), 0);
+    std::string aside = conf + ".real";
+    e2e::Result run = store.run(kBackedUpEdit, e2e::atCommitAsNobody("mv " + conf + " " + aside + " && ln -s " + secret + " " + conf));
+    struct stat swapped;
+    ASSERT_EQ(lstat(conf.c_str(), &swapped), 0);
+    ASSERT_TRUE(S_ISLNK(swapped.st_mode)) << "the user's swap did not happen at the commit";
+
+    EXPECT_EQ(entries(secret), rootsOwn) << "root made a file in its own folder for the user";
+    expectVictimsIntact();
+    expectNoCopy();
+    EXPECT_EQ((run.out + run.err).find(kSecret), std::string::npos) << "the run printed root's secret";
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> named = backupsIn(run.out);
+    ASSERT_EQ(named.size(), 1u) << run.out;
+    ASSERT_EQ(named.count(productFile), 1u) << run.out;
+    const std::string &copy = named[productFile];
+    EXPECT_EQ(copy.rfind(conf + "/.p.cfg.", 0), 0u) << copy << ": not named beside the file root walked to";
+    std::string made = aside + "/" + baseName(copy);
+    EXPECT_EQ(readAllAt(made), before) << "the copy is not the file root read";
+    struct stat info;
+    ASSERT_EQ(lstat(made.c_str(), &info), 0) << made;
+    EXPECT_EQ(info.st_uid, was.st_uid);
+    EXPECT_EQ(info.st_gid, was.st_gid);
+    EXPECT_EQ(info.st_mode, was.st_mode);
+    EXPECT_NE(e2e::readFile(aside + "/p.cfg").find("DebugLevel = 3"), std::string::npos) << "the edit went elsewhere";
+}
+
+// The same as a race: the user swaps its folder with a link to root's folder as fast as it
+// can while root edits with a backup. Each run either meets the link and is refused, or
+// writes and copies in the user's own folder; every copy there is of the user's own file.
+TEST_F(ProductUserRace, ABackupWhileItSwapsItsFolderWithALinkToARootFolderNeverCopiesOrMakesAnythingThere) {
+    victim("p.cfg", "# root's notes\n# " + kSecret + "\n");
+    std::vector<std::string> rootsOwn = entries(secret);
+    std::string original = e2e::readFile(productFile);
+    ASSERT_EQ(asNobody("ln -s " + secret + " " + home + "/bait"), 0);
+    int realConf = open(conf.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(realConf, 0);
+    Attacker attacker({"exchange", home, "conf", "bait"});
+    // Before each run, the file is given back its text, so that every run changes it.
+    auto again = [&] {
+        int fd = openat(realConf, "p.cfg", O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, original.data(), original.size()), static_cast<ssize_t>(original.size()));
+        close(fd);
+        EXPECT_EQ(entries(secret), rootsOwn) << "root made a file in its own folder for the user";
+    };
+    race(attacker, kBackedUpEdit, {35, 41}, again);
+    EXPECT_EQ(entries(secret), rootsOwn) << "root made a file in its own folder for the user";
+    int listing = openat(realConf, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *folder = listing >= 0 ? fdopendir(listing) : nullptr;
+    ASSERT_NE(folder, nullptr);
+    int copies = 0;
+    while (dirent *entry = readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name.find(".brellog-backup") == std::string::npos) continue;
+        ++copies;
+        int fd = openat(dirfd(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << name;
+        EXPECT_EQ(readAll(fd), original) << name << " is not a copy of the user's file";
+        close(fd);
+    }
+    closedir(folder);
+    close(realConf);
+    EXPECT_GT(copies, 0) << "no run wrote: the race left root nothing to copy";
 }
 
 /* ---- a link into an open folder ---- */

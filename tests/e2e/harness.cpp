@@ -235,6 +235,18 @@ int asNobody(const std::string &command) {
 
 bool runningAsRoot() { return geteuid() == 0; }
 
+bool canActAtCommit() { return !TOOL_LINKED_STATICALLY; }
+
+std::vector<std::string> atCommitAsNobody(const std::string &command) {
+    std::string asNobody;
+    for (const std::string &word : kAsNobody) asNobody += word + " ";
+    // The sanitizers' runtime must come first among the libraries unless told otherwise.
+    const char *asan = getenv("ASAN_OPTIONS");
+    std::string sanitizer = std::string(asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    return {std::string("LD_PRELOAD=") + AT_COMMIT_LIBRARY, "KYLOG_AT_COMMIT=" + asNobody + "sh -c '" + command + "'",
+            "ASAN_OPTIONS=" + sanitizer};
+}
+
 std::string traced(const std::string &log, const std::string &options) {
     return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq " + options + " -o " + log;
 }

@@ -74,6 +74,12 @@ private:
 int asNobody(const std::string &command);
 // True when the tests run as root, which the attacks and unprivileged runs need.
 bool runningAsRoot();
+// The environment entries (for Store::run's env) that make a run stop once, when its commit
+// begins to write (after its walks and reads, before any copy or write), and run the shell
+// command there as nobody, waiting for it. A tool linked statically takes no preload:
+// canActAtCommit() says whether it can be done.
+std::vector<std::string> atCommitAsNobody(const std::string &command);
+bool canActAtCommit();
 // The words that run a command under "strace -f -qq OPTIONS -o LOG". The sanitizers' leak
 // checker cannot run under a tracer, so a sanitized build is traced without it.
 std::string traced(const std::string &log, const std::string &options);

@@ -89,7 +89,7 @@ TEST_F(JsonListing, FailuresLeaveStandardOutputEmpty) {
         {"--list", "--json", "-p", "5", "-o", "ALL"},
         {"--list", "--json", "--bogus"},          // the usage goes to standard error too
         {"--list", "--json", "-p"},
-        {"--add", "--json", "-s", "JVMPath=/x"},  // --json goes with --list only
+        {"--complete", "products", "--json"},   // --json goes with no completion
     };
     for (const std::vector<std::string> &words : runs) {
         e2e::Result r = store.run(words);
@@ -97,7 +97,7 @@ TEST_F(JsonListing, FailuresLeaveStandardOutputEmpty) {
         EXPECT_EQ(r.out, "") << words.back();
         EXPECT_NE(r.err, "") << words.back();
     }
-    EXPECT_EQ(store.run({"--add", "--json", "-s", "JVMPath=/x"}).err, "kylogcfg/errorcodes/524306\n");
+    EXPECT_EQ(store.run({"--complete", "products", "--json"}).err, "kylogcfg/errorcodes/524306\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
  * SPDX-License-Identifier: MIT */
 #include <stdint.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +120,72 @@ TEST_P(ParseArgsRecord, RecordsTheCommandLineFromLeftToRight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, ParseArgsRecord, testing::ValuesIn(recordCases));
+
+// What the library is told to do with the files a run changes: keep their texts where a
+// diff or a JSON report needs them, write nothing in a dry run, copy each first for
+// --backup. A change's unit begins before the parse, so for a change each is asked before
+// that; the validated request asks them again, which the library takes as no change.
+TEST_F(ParseArgsTest, AsksTheLibraryForWhatTheOutputsNeedBeforeTheUnitBegins) {
+    const std::vector<std::string> edit = {"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=1"};
+    auto plus = [](std::vector<std::string> words, const std::vector<std::string> &more) {
+        words.insert(words.end(), more.begin(), more.end());
+        return words;
+    };
+    struct Case {
+        std::vector<std::string> words;
+        int result;
+        std::vector<std::string> asked;  // the calls that set the change mode and the backups
+        bool early;                      // a unit begun before the parse
+    };
+    const Case cases[] = {
+        {edit, 0, {}, true},
+        {plus(edit, {"--diff"}), 0, {"brelLogSetChangeMode 1"}, true},
+        {plus(edit, {"--json"}), 0, {"brelLogSetChangeMode 1"}, true},
+        {plus(edit, {"--backup"}), 0, {"brelLogSetBackups 1"}, true},
+        {plus(edit, {"--backup", "--json", "--diff"}), 0, {"brelLogSetChangeMode 1", "brelLogSetBackups 1"}, true},
+        {plus(edit, {"--dry-run", "--backup", "--json"}), 0, {"brelLogSetChangeMode 2", "brelLogSetBackups 1"}, true},
+        {{"-r", "-s", "JVMPath", "--json"}, 0, {"brelLogSetChangeMode 1"}, true},
+        {{"--delete", "-p", "5", "--backup"}, 0, {"brelLogSetBackups 1"}, true},
+        // An apply begins its own unit; its report lists the files only for --diff or --backup.
+        {{"--apply", "state.json", "--json"}, 0, {}, false},
+        {{"--apply", "state.json", "--json", "--backup"}, 0, {"brelLogSetChangeMode 1", "brelLogSetBackups 1"}, false},
+        {{"-l", "--json"}, 0, {}, false},
+        {{"--export"}, 0, {"brelLogSetChangeMode 3"}, false},
+        {{"-l", "--backup"}, 1, {}, false},
+    };
+    auto isAsked = [](const std::string &call) {
+        return call.rfind("brelLogSetChangeMode ", 0) == 0 || call.rfind("brelLogSetBackups ", 0) == 0;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.words));
+        fake::reset();
+        fake::status["brelLogGetAllOriginators"] = 1;
+        FILE *out = u_fgetfile(hresource.out);
+        EXPECT_EQ(parse(c.words) != 0, c.result != 0);
+        if (hresource.out == hresource.err) {  // --json closed standard output's stream
+            fclose(out);
+            hresource.out = openCapture();
+        }
+        size_t begun = fake::calls.size();
+        for (const auto &[name, at] : fake::units) {
+            if (name == "brelLogBeginChanges") begun = std::min(begun, at);
+        }
+        EXPECT_EQ(!fake::units.empty(), c.early);
+        std::vector<std::string> before, all;
+        for (size_t i = 0; i < fake::calls.size(); ++i) {
+            const std::string &call = fake::calls[i];
+            if (!isAsked(call)) continue;
+            if (i < begun) before.push_back(call);
+            if (std::find(all.begin(), all.end(), call) == all.end()) all.push_back(call);
+        }
+        EXPECT_EQ(all, c.asked);
+        if (c.early) {
+            EXPECT_EQ(before, c.asked) << "asked after the unit began";
+        }
+        FreeArgumentList();
+        gArgData = ArgData{};
+    }
+}
 
 TEST_F(ParseArgsTest, KeepsOneSettingRecordPerSettingOptionInOrder) {
     ASSERT_EQ(parse({"-a", "-p", "5", "-g", "x", "-s", "DebugLevel=2", "--setting", "Mine=3", "-s", "JVMPath",

@@ -25,6 +25,7 @@ std::optional<std::string> jvmPath;
 std::optional<std::string> toolsResDir;
 std::optional<std::string> productPath;
 std::vector<BrelLogFileChange> changes;
+std::vector<BrelLogBackup> backups;
 std::vector<BrelLogProblem> problems;
 uint64_t checkedProducts = 0;
 std::set<int> advised;
@@ -159,6 +160,7 @@ void reset() {
     toolsResDir.reset();
     productPath.reset();
     changes.clear();
+    backups.clear();
     problems.clear();
     checkedProducts = 0;
     advised.clear();
@@ -408,6 +410,12 @@ int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
     *changes = fake::changes.data();
     *count = fake::changes.size();
     return logged("brelLogGetChanges");
+}
+int brelLogSetBackups(int on) { return logged("brelLogSetBackups", on); }
+int brelLogGetBackups(const BrelLogBackup **backups, uint64_t *count) {
+    *backups = fake::backups.data();
+    *count = fake::backups.size();
+    return logged("brelLogGetBackups");
 }
 int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
     *problems = fake::problems.data();

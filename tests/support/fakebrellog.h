@@ -71,6 +71,8 @@ extern std::optional<std::string> productPath;
 
 // What brelLogGetChanges and brelLogCheckStore deliver (texts are the test's own).
 extern std::vector<BrelLogFileChange> changes;
+// What brelLogGetBackups delivers (texts are the test's own).
+extern std::vector<BrelLogBackup> backups;
 extern std::vector<BrelLogProblem> problems;
 extern uint64_t checkedProducts;
 

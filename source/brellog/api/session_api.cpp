@@ -1,8 +1,9 @@
 /* The C calls that belong to the run as a whole: the end of a run, which lets go of
  * everything the library handed out to the calling thread (and, when no other thread uses
  * the library, of all it holds), the units of changes and the snapshots, what the run's
- * changes do with the files and the list of them, the whole store's check, the store's
- * location (and the choice of it), and the memory calls.
+ * changes do with the files and the list of them, the backups of the files and the list of
+ * them, the whole store's check, the store's location (and the choice of it), and the
+ * memory calls.
  * SPDX-License-Identifier: MIT */
 #include <cstddef>
 #include <cstdlib>
@@ -34,11 +35,13 @@ struct ProblemOf34 {
 static_assert(sizeof(ProblemOf34) == 24 && offsetof(ProblemOf34, path) == 8 && offsetof(ProblemOf34, line) == 16,
               "the layout of BrelLogProblem in 3.4");
 
-// The lists that brelLogGetChanges and brelLogCheckStore handed out last to this thread,
-// with the values their entries point into; both go at its brelLog_cleanup.
+// The lists that brelLogGetChanges, brelLogGetBackups and brelLogCheckStore handed out last
+// to this thread, with the values their entries point into; all go at its brelLog_cleanup.
 struct Handed {
     std::vector<session::Change> changes;
     std::vector<BrelLogFileChange> changeList;
+    std::vector<session::Copy> copies;
+    std::vector<BrelLogBackup> copyList;
     std::vector<check::Problem> problems;
     std::vector<BrelLogProblem> problemList;
     std::vector<ProblemOf34> problemListOf34;
@@ -87,6 +90,17 @@ int getChanges(const BrelLogFileChange **changes, uint64_t *count) {
     }
     *changes = now.changeList.data();
     *count = now.changeList.size();
+    return BRELLOG_OK;
+}
+
+int getBackups(const BrelLogBackup **backups, uint64_t *count) {
+    if (!backups || !count) return BRELLOG_INVALID_ARGUMENT;
+    Handed &now = handed();
+    now.copies = session::backups();
+    now.copyList.clear();
+    for (const session::Copy &copy : now.copies) now.copyList.push_back({copy.path.c_str(), copy.backup.c_str()});
+    *backups = now.copyList.data();
+    *count = now.copyList.size();
     return BRELLOG_OK;
 }
 
@@ -163,6 +177,17 @@ extern "C" int brelLogSetChangeMode(int mode) {
 
 extern "C" int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count) {
     return boundary::guarded([&] { return getChanges(changes, count); });
+}
+
+extern "C" int brelLogSetBackups(int on) {
+    return boundary::guarded([on] {
+        if (on != 0 && on != 1) return BRELLOG_INVALID_ARGUMENT;
+        return session::setBackups(on == 1);
+    });
+}
+
+extern "C" int brelLogGetBackups(const BrelLogBackup **backups, uint64_t *count) {
+    return boundary::guarded([&] { return getBackups(backups, count); });
 }
 
 extern "C" int brelLogBeginChanges(void) {

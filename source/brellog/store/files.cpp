@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -332,15 +333,23 @@ int mapAt(const Place &place, int walked, Owner owner, Opened &opened, std::shar
 namespace {
 
 // The temporary files of a write are named ".NAME.brellog-XXXXXX", a pattern no other
-// program shares, so that the ones a killed writer left behind can be known for ours.
+// program shares, so that the ones a killed writer left behind can be known for ours. The
+// copies that a backup keeps end in ".brellog-backup", which has the same shape: no
+// temporary file is given that ending, and none that has it counts as one.
 constexpr char kTempMark[] = ".brellog-";
 constexpr std::string_view::size_type kTempRandom = 6;
+constexpr char kBackupEnd[] = ".brellog-backup";
 constexpr time_t kStaleSeconds = 60;
+
+bool isBackupName(std::string_view name) {
+    std::string_view end = kBackupEnd;
+    return name.size() >= end.size() && name.substr(name.size() - end.size()) == end;
+}
 
 bool isOurTemp(std::string_view name) {
     size_t mark = name.rfind(kTempMark);
     return name.size() > 1 && name[0] == '.' && mark != std::string_view::npos && mark > 1 &&
-           name.size() == mark + strlen(kTempMark) + kTempRandom;
+           name.size() == mark + strlen(kTempMark) + kTempRandom && !isBackupName(name);
 }
 
 // Removes the temporary files that a killed writer left in the folder: ours by name, owned
@@ -362,6 +371,11 @@ void removeStaleTemps(const Folder &folder, int listing) {
     }
 }
 
+// How a failure to create a file in a folder reads.
+int createStatus(int error) {
+    return error == EACCES || error == EPERM || error == EROFS ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
+}
+
 // Makes a new temporary file for name in the folder, that no one else can have made or
 // linked: its name and open descriptor.
 int makeTemp(const Folder &folder, const std::string &name, std::string &temp, Fd &fd) {
@@ -371,10 +385,10 @@ int makeTemp(const Folder &folder, const std::string &name, std::string &temp, F
         if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return BRELLOG_WRITE_FAILED;
         temp = "." + name + kTempMark;
         for (unsigned char byte : random) temp += kLetters[byte % (sizeof kLetters - 1)];
+        if (isBackupName(temp)) continue;
         fd = Fd(openat(folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd) return BRELLOG_OK;
-        if (errno != EEXIST) return errno == EACCES || errno == EPERM || errno == EROFS ? BRELLOG_READ_ONLY
-                                                                                         : BRELLOG_WRITE_FAILED;
+        if (errno != EEXIST) return createStatus(errno);
     }
     return BRELLOG_WRITE_FAILED;
 }
@@ -418,9 +432,69 @@ int writeStatus(int walked) {
     return walked == BRELLOG_FILE_MISSING || walked == BRELLOG_NOT_REGULAR_FILE ? BRELLOG_WRITE_FAILED : walked;
 }
 
+// ".NAME.YYYYMMDDTHHMMSS.NNNNNN.brellog-backup" for the time and count (see files.h).
+std::string backupName(const std::string &name, const struct tm &utc, long count) {
+    char second[32];
+    char micro[32];
+    strftime(second, sizeof second, "%Y%m%dT%H%M%S", &utc);
+    snprintf(micro, sizeof micro, "%06ld", count % 1000000);
+    return "." + name + "." + second + "." + micro + kBackupEnd;
+}
+
+// Makes the new file of the copy in the folder, under a name that nothing holds yet.
+int makeBackupFile(const Place &place, std::string &name, Fd &fd) {
+    struct timespec now;
+    struct tm utc;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || !gmtime_r(&now.tv_sec, &utc)) return BRELLOG_WRITE_FAILED;
+    long count = now.tv_nsec / 1000;
+    for (int attempt = 0; attempt < 100; ++attempt, ++count) {
+        name = backupName(place.name, utc, count);
+        fd = Fd(openat(place.folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd) return BRELLOG_OK;
+        if (errno != EEXIST) return createStatus(errno);
+    }
+    return BRELLOG_WRITE_FAILED;
+}
+
+// Makes the copy of the version read beside the file (see files.h): written whole, given
+// the owner and then the mode of that version, and synced. Nothing stays of a copy that
+// failed.
+int makeBackup(const Place &place, const Stamp &read, Backup &backup) {
+    std::string name;
+    Fd fd;
+    int status = makeBackupFile(place, name, fd);
+    if (status != BRELLOG_OK) return status;
+    GatheredWriter writer(fd.get());
+    writer.add(backup.text);
+    bool made = writer.finish() && fchown(fd.get(), read.owner, read.group) == 0 &&
+                fchmod(fd.get(), read.mode & 07777) == 0 && fsync(fd.get()) == 0 && close(fd.release()) == 0;
+    if (!made) {
+        unlinkat(place.folder.get(), name.c_str(), 0);
+        return BRELLOG_WRITE_FAILED;
+    }
+    backup.made = (place.folder.path == "/" ? "" : place.folder.path) + "/" + name;
+    return BRELLOG_OK;
+}
+
+// Takes away a copy made for a change that then did not happen.
+void dropBackup(const Place &place, Backup *backup) {
+    if (!backup || backup->made.empty()) return;
+    unlinkat(place.folder.get(), baseName(backup->made).c_str(), 0);
+    backup->made.clear();
+}
+
+// The copy, when one is asked for and there is a version to copy; a file that the name no
+// longer holds is not copied, and nothing is changed (BRELLOG_FILE_CHANGED).
+int backUpFirst(const Place &place, const Stamp *read, Backup *backup) {
+    if (!backup || !read) return BRELLOG_OK;
+    if (!stillTheOneRead(place, read)) return BRELLOG_FILE_CHANGED;
+    return makeBackup(place, *read, *backup);
+}
+
 }  // namespace
 
-int replaceAt(const Place &place, int walked, Owner, const Pieces &pieces, const Stamp *read, Stamp *written) {
+int replaceAt(const Place &place, int walked, Owner, const Pieces &pieces, const Stamp *read, Stamp *written,
+              Backup *backup) {
     // The walk named the component that failed; a missing folder is named by the session.
     int status = writeStatus(walked);
     std::string path = resolve::pathIn(place.folder, place.name);
@@ -434,14 +508,21 @@ int replaceAt(const Place &place, int walked, Owner, const Pieces &pieces, const
     Fd listing(resolve::openForListing(place.folder));
     if (!listing) return failed(BRELLOG_WRITE_FAILED);
     removeStaleTemps(place.folder, listing.get());
+    status = backUpFirst(place, read, backup);
+    if (status != BRELLOG_OK) return status == BRELLOG_FILE_CHANGED ? status : failed(status);
     std::string temp;
     Fd fd;
     status = makeTemp(place.folder, place.name, temp, fd);
-    if (status != BRELLOG_OK) return failed(status);
+    if (status != BRELLOG_OK) {
+        failed(status);
+        dropBackup(place, backup);
+        return status;
+    }
     status = fillTemp(fd.get(), pieces, read, place.folder) ? putInPlace(place, temp, read) : BRELLOG_WRITE_FAILED;
     if (status == BRELLOG_WRITE_FAILED) failed(status);  // the fill or the rename
     if (status != BRELLOG_OK) {
         unlinkat(place.folder.get(), temp.c_str(), 0);
+        dropBackup(place, backup);
         return status;
     }
     // The version now in place, as a later read would stamp it (a rename changes its times).
@@ -451,7 +532,7 @@ int replaceAt(const Place &place, int walked, Owner, const Pieces &pieces, const
     return fsync(listing.get()) == 0 ? BRELLOG_OK : failed(BRELLOG_NOT_DURABLE);
 }
 
-int removeAt(const Place &place, int walked, Owner owner, const Stamp *read) {
+int removeAt(const Place &place, int walked, Owner owner, const Stamp *read, Backup *backup) {
     if (walked == BRELLOG_FILE_MISSING) return BRELLOG_OK;
     if (walked != BRELLOG_OK) return walked;
     struct stat now;
@@ -461,7 +542,18 @@ int removeAt(const Place &place, int walked, Owner owner, const Stamp *read) {
         return read ? BRELLOG_FILE_CHANGED : BRELLOG_UNSAFE_PATH;
     Fd listing(resolve::openForListing(place.folder));
     if (!listing) return BRELLOG_WRITE_FAILED;
-    if (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) return errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+    int status = backUpFirst(place, read, backup);
+    if (status != BRELLOG_OK) {
+        if (status == BRELLOG_FILE_CHANGED) return status;
+        return refuse(resolve::pathIn(place.folder, place.name), BRELLOG_REASON_SYSTEM, static_cast<uint64_t>(errno),
+                      status);
+    }
+    if (unlinkat(place.folder.get(), place.name.c_str(), 0) != 0) {
+        // Gone meanwhile: nothing was removed, so there is nothing the copy stands for.
+        status = errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+        dropBackup(place, backup);
+        return status;
+    }
     return fsync(listing.get()) == 0 ? BRELLOG_OK : BRELLOG_NOT_DURABLE;
 }
 

@@ -120,21 +120,43 @@ int mapAt(const resolve::Place &place, int walked, Owner owner, resolve::OpenedF
 // A file's text as pieces, one after the other: calls its argument with each.
 using Pieces = std::function<void(const std::function<void(std::string_view)> &)>;
 
+// A copy of the version read, asked of a replacement or a removal: the text that version
+// held (as this process read it; the file is not read again), and, once made, the copy's
+// path (its folder's path as the walk named it, and its name there).
+//
+// The copy is a new file in the held folder beside the file, named
+// ".NAME.YYYYMMDDTHHMMSS.NNNNNN.brellog-backup": the time of the copy in UTC, to the second,
+// and its microseconds, counted on by one for each name that some other file holds already,
+// so that every copy gets a name of its own and the copies of one file sort by their time.
+// No temporary file of a write is ever named so, and the removal of stale temporary files
+// passes over these names. The copy is made with O_CREAT|O_EXCL|O_NOFOLLOW (nothing that
+// stands at the name is opened or followed), written whole, given the owner, group and
+// mode of the version read, and synced before the file is touched; the folder's sync after
+// the rename or removal makes both lasting.
+struct Backup {
+    std::string_view text;
+    std::string made;
+};
+
 // Replaces the file at place (or creates it, mode 0644) with the pieces of text: a temporary
 // file made beside it, written with as few gathered writes as the kernel takes, given the
 // owner and mode of the version read (a new file in another user's folder is given to that
 // user and the folder's group), synced, and renamed over it; then the folder is synced.
 // read is the version that the new text was made from (none: there was no file): when the
 // file is another one by then, nothing is written and the status is BRELLOG_FILE_CHANGED.
-// written, when given, receives the stamp of the file put in place. BRELLOG_NOT_DURABLE
-// when the file was replaced but the folder could not be synced. A failure names the file
-// (failure.h).
+// written, when given, receives the stamp of the file put in place. With backup (and a
+// version read), the copy of that version is made first; when it cannot be, nothing is
+// replaced and the status is the copy's (BRELLOG_WRITE_FAILED, BRELLOG_READ_ONLY,
+// BRELLOG_FILE_CHANGED), and a replacement that fails after it takes the copy away again.
+// BRELLOG_NOT_DURABLE when the file was replaced but the folder could not be synced. A
+// failure names the file (failure.h).
 int replaceAt(const resolve::Place &place, int walked, Owner owner, const Pieces &pieces, const Stamp *read,
-              Stamp *written);
+              Stamp *written, Backup *backup = nullptr);
 
 // Deletes the file at place, when it is still the version read (or, with none, any file the
-// rule allows), and syncs its folder; a file that is not there is no failure.
-int removeAt(const resolve::Place &place, int walked, Owner owner, const Stamp *read);
+// rule allows), and syncs its folder; a file that is not there is no failure. With backup
+// (and a version read), the copy is made first, as replaceAt makes it.
+int removeAt(const resolve::Place &place, int walked, Owner owner, const Stamp *read, Backup *backup = nullptr);
 
 // True when the file at place is still the version that stamp names and holds exactly the
 // text of the pieces: its bytes are read and compared a chunk at a time, nothing is parsed.

@@ -72,6 +72,10 @@ struct Entry {
     bool recorded = false;
     bool shown = false;
     std::optional<std::string> before;
+    // With backups: the text of the version read, kept at the unit's first change of the file
+    // for the copy that its commit makes, and what holds that text.
+    std::optional<std::string_view> readText;
+    std::shared_ptr<const void> readHolder;
 };
 
 namespace {
@@ -118,6 +122,8 @@ struct State {
     std::vector<Entry *> unitChanges;  // in the order first changed
     ChangeMode mode = ChangeMode::Write;
     size_t changeOrder = 0;
+    bool backups = false;
+    std::vector<Copy> copies;  // the backups made, in order
     size_t threads = 0;  // threads that use the library and have not let it go
 };
 
@@ -367,6 +373,8 @@ void forgetContent(Entry &entry) {
     entry.rewritten = false;
     entry.pending = false;
     entry.removing = false;
+    entry.readText.reset();
+    entry.readHolder.reset();
 }
 
 // The entry of the file that path names: the place its walk reached (walked once, and again
@@ -559,6 +567,23 @@ void discard(const std::vector<Entry *> &entries) {
     }
 }
 
+// Keeps the text of the version on disk, which the entry holds before the unit's first
+// change, for the backup: the parse or mapping that holds it is shared, and only a text
+// that exists as changes over an earlier version (those a commit wrote) is copied.
+void keepReadVersion(Entry &entry) {
+    if (entry.overlay && entry.overlay->changed()) {
+        auto copy = std::make_shared<const std::string>(textOf(entry));
+        entry.readText = *copy;
+        entry.readHolder = std::move(copy);
+    } else if (entry.doc) {
+        entry.readText = entry.doc->content();
+        entry.readHolder = entry.doc;
+    } else if (entry.text) {
+        entry.readText = entry.text->view();
+        entry.readHolder = entry.text;
+    }
+}
+
 // The entry is changed in the open unit.
 void noteChange(Entry &entry) {
     State &s = state();
@@ -567,7 +592,10 @@ void noteChange(Entry &entry) {
         entry.order = s.changeOrder++;
         if (exists(entry)) entry.before = textOf(entry);
     }
-    if (!entry.pending) s.unitChanges.push_back(&entry);
+    if (!entry.pending) {
+        s.unitChanges.push_back(&entry);
+        if (s.backups && !dryRun() && entry.stamp && !entry.removing) keepReadVersion(entry);
+    }
     entry.pending = true;
 }
 
@@ -616,6 +644,11 @@ int checkVersions(const std::vector<Entry *> &changed) {
     return BRELLOG_OK;
 }
 
+// Notes the copy that a write of the entry made, if any.
+void noteCopy(const Entry &entry, const files::Backup &copy) {
+    if (!copy.made.empty()) state().copies.push_back({entry.path, copy.made});
+}
+
 int writeEntry(Entry &entry) {
     if (entry.walked == BRELLOG_FILE_MISSING && !entry.removing) {
         failure::note(entry.path, BRELLOG_REASON_MISSING);  // its folder does not exist
@@ -624,8 +657,15 @@ int writeEntry(Entry &entry) {
     int placed = placeAgain(entry);
     if (placed != BRELLOG_OK) return placed;
     const files::Stamp *read = entry.stamp ? &*entry.stamp : nullptr;
+    files::Backup copy;
+    files::Backup *backup = nullptr;
+    if (entry.readText && read) {
+        copy.text = *entry.readText;
+        backup = &copy;
+    }
     if (entry.removing) {
-        int status = files::removeAt(entry.place, entry.walked, entry.owner, read);
+        int status = files::removeAt(entry.place, entry.walked, entry.owner, read, backup);
+        noteCopy(entry, copy);
         if (status == BRELLOG_OK || status == BRELLOG_NOT_DURABLE) {
             forgetContent(entry);
             entry.known = true;
@@ -634,7 +674,10 @@ int writeEntry(Entry &entry) {
         return status;
     }
     files::Stamp written;
-    int status = files::replaceAt(entry.place, entry.walked, entry.owner, piecesOf(entry), read, &written);
+    int status = files::replaceAt(entry.place, entry.walked, entry.owner, piecesOf(entry), read, &written, backup);
+    noteCopy(entry, copy);
+    entry.readText.reset();
+    entry.readHolder.reset();
     if (status == BRELLOG_OK || status == BRELLOG_NOT_DURABLE) {
         // What was written is what the entry holds: kept with the stamp of the file put in place.
         entry.stamp = written;
@@ -655,9 +698,12 @@ int commitOpenUnit() {
             continue;
         }
         changed.push_back(entry);
-        entry->shown = true;
     }
-    if (dryRun()) return BRELLOG_OK;  // planned: later reads see them, nothing is written
+    if (dryRun()) {
+        // Planned: later reads see them, nothing is written, and previews show them all.
+        for (Entry *entry : changed) entry->shown = true;
+        return BRELLOG_OK;
+    }
     std::stable_sort(changed.begin(), changed.end(),
                      [](const Entry *a, const Entry *b) { return commitRank(*a) < commitRank(*b); });
     // One file alone is checked at its rename, as each is: the same check, and nothing else
@@ -676,6 +722,7 @@ int commitOpenUnit() {
         if (first == BRELLOG_OK) first = status;
         // A file replaced whose folder could not be synced has been replaced all the same.
         if (status != BRELLOG_OK && status != BRELLOG_NOT_DURABLE) break;
+        changed[done]->shown = true;  // previews show what was written, not what was refused
     }
     if (generation) markGeneration(*generation, false);
     discard(changed);  // what was not written
@@ -921,6 +968,14 @@ int removeFile(File &file) {
 }
 
 void setChangeMode(ChangeMode mode) { state().mode = mode; }
+
+int setBackups(bool on) {
+    if (ownsUnit() && on != state().backups) return BRELLOG_INVALID_ARGUMENT;
+    state().backups = on;
+    return BRELLOG_OK;
+}
+
+std::vector<Copy> backups() { return state().copies; }
 
 std::vector<Change> changes() {
     std::vector<const Entry *> shown;

@@ -1,8 +1,9 @@
 /* What one process holds of the store: the store's location; one entry for each file it
  * uses (where the walk found it, the version read, its bytes and its parse, and the changes
  * of this run over them), reached by the place of the file; the units of changes, which
- * hold the store's exclusive lock and write each changed file once at their commit; and
- * the snapshots, which read one committed state of the store without any lock.
+ * hold the store's exclusive lock and write each changed file once at their commit (with
+ * backups, after a copy of the version read); and the snapshots, which read one committed
+ * state of the store without any lock.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_STORE_SESSION_H
 #define BRELLOG_STORE_SESSION_H
@@ -141,6 +142,21 @@ struct Change {
 // The files that Record wrote or DryRun would write, in the order first changed; a file
 // changed back to what it was is not among them.
 std::vector<Change> changes();
+
+// Whether each commit of this run first copies the version read of every file it replaces
+// or removes into a new file beside it (files::Backup): not in a dry run, not for a file
+// that did not exist. Holds until release; BRELLOG_INVALID_ARGUMENT for a change of it while
+// this thread has a unit open, whose files changed so far would go without their copy.
+int setBackups(bool on);
+
+// One copy made: the file's path, as the file's entry knows it (the path of changes()), and
+// the copy's.
+struct Copy {
+    std::string path;
+    std::string backup;
+};
+// The copies that the commits of this run made, in the order made.
+std::vector<Copy> backups();
 
 // Called by each thread that ends its use of the library (brelLog_cleanup, or its exit).
 // Ends a unit that the thread left open without writing it; when no other thread is using
