@@ -27,8 +27,9 @@ TARGET_RULES = dict(
     required_by=dict(originator='product', logset='product'),
 )
 
-# The version of the JSON listing these modules read.
+# The version of the JSON listing these modules read, and of the tool's reports.
 LISTING_VERSION = 1
+REPORT_VERSION = 1
 
 # A log set without a record still lists its defaults, and says so with this status.
 LIST_STATUS_NO_RECORD = 6
@@ -46,10 +47,11 @@ class Tool(object):
         if module.params['lock_timeout'] is not None:
             self.environ['BRELLOG_LOCK_TIMEOUT'] = str(module.params['lock_timeout'])
 
-    def run(self, args):
+    def run(self, args, data=None):
+        """Runs the tool with the arguments, and the data on its standard input."""
         cmd = [self.binary] + self.store + args
         # Values are passed as given: '~' or '$X' in a path is the administrator's text.
-        rc, out, err = self.module.run_command(cmd, environ_update=self.environ,
+        rc, out, err = self.module.run_command(cmd, environ_update=self.environ, data=data,
                                                expand_user_and_vars=False)
         return cmd, rc, out, err
 
@@ -80,6 +82,24 @@ class Tool(object):
             cmd, out, err = refusal
             self.fail(cmd, rc, out, err)
         return document
+
+
+def machine_report(stdout, report_format):
+    """The tool's JSON report of that format on its standard output, or None when it
+    printed none (it prints none when it failed before it could say what it did)."""
+    try:
+        report = json.loads(stdout)
+    except ValueError:
+        return None
+    if not isinstance(report, dict) or report.get('format') != report_format \
+            or report.get('version') != REPORT_VERSION:
+        return None
+    return report
+
+
+def report_diff(report):
+    """The diff texts of every file of a report, in its order."""
+    return ''.join(entry.get('diff') or '' for entry in report.get('files') or [])
 
 
 def split_diff(stdout):
