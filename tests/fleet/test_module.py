@@ -248,6 +248,10 @@ OWN_REFUSALS = [
     ('backup of the host', dict(settings={'JVMPath': '/opt/java'}, backup=True), 'backup does not apply'),
     ('backup of a registration', dict(product='5', state='absent', backup=True), 'delete_file'),
     ('comma in a name', dict(product='6', names=['a,b'], config='/x.cfg'), 'comma'),
+    ('relative config', dict(product='6', names=['reports'], config='reports.cfg'),
+     "config must be an absolute path, not 'reports.cfg'"),
+    ('relative config going up', dict(product='6', names=['reports'], config='../etc/reports.cfg'),
+     'absolute path'),
 ]
 
 
@@ -452,6 +456,30 @@ class Exclusive(ModuleCase):
         self.assertEqual(listing['DebugLevel']['value'], '4')
         again = store.module(**target)
         self.assertEqual((again['changed'], again['removed_settings']), (False, []), again)
+
+    def test_exclusive_whose_removal_fails_still_reports_what_the_setting_wrote(self):
+        # The registry is damaged right after the first command, so the removal that
+        # exclusive needs next fails: the task fails, and the change made stays its own.
+        store = self.fresh()
+        store.tool('--add', '-p', '5', '-o', '7', '-s', 'DebugLevel=2', '-s', 'LogToStdout=true')
+        with open(store.config) as handle:
+            before = handle.read()
+        binary = store.wrapper(after='case " $* " in *" --add "*) echo "this line is no part of a store" '
+                                     '>> %s;; esac' % os.path.join(store.store, 'products.cfg'))
+        result = store.module(binary=binary, product='5', originator='7', settings={'DebugLevel': 4},
+                              exclusive=True)
+        with open(store.config) as handle:
+            after = handle.read()
+        self.assertEqual([command[0] for command in store.commands() if command[0] != '--list'],
+                         ['--add', '--remove'])
+        self.assertEqual((result.get('failed'), result['changed']), (True, True), result)
+        # 27: the registry cannot be parsed.
+        self.assertEqual(result['rc'], 27, result)
+        self.assertIn('in part', result['msg'])
+        self.assertEqual(result['removed_settings'], ['LogToStdout'])
+        written = changed_lines(''.join(difflib.unified_diff(before.splitlines(True), after.splitlines(True))))
+        self.assertEqual(written, ['-DebugLevel = 2', '+DebugLevel = 4'])
+        self.assertEqual(changed_lines(result['diff']['prepared']), written)
 
     def test_exclusive_removes_only_what_is_not_given(self):
         store = self.fresh()

@@ -76,6 +76,7 @@ options:
     description:
       - Absolute path of the product's configuration file. Required to register a
         product, and only for that.
+      - A relative path is refused before the tool runs.
     type: path
   originator:
     description:
@@ -693,6 +694,10 @@ def manage_registration(module, run):
         for name in names:
             if ',' in name:
                 module.fail_json(msg='product name %r holds a comma, which separates names' % name)
+        # The tool would make it absolute against the module's working folder, which is
+        # no folder the administrator chose.
+        if not os.path.isabs(params['config']):
+            module.fail_json(msg='config must be an absolute path, not %r' % params['config'])
         run.change(['--add', '--prodid', product, '--names', ','.join(names),
                     '--config', params['config']])
         return
