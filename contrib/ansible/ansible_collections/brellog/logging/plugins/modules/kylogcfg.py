@@ -60,6 +60,7 @@ options:
         I(config), I(settings), I(exclusive) and I(delete_file); I(state) must be
         C(present).
     type: dict
+    version_added: "1.1.0"
   product:
     description:
       - The product, by its id, or by one of its names except to register it.
@@ -367,7 +368,10 @@ cmd:
   elements: str
   sample: [/usr/bin/kylogcfg, --add, --prodid, "5", --orgid, "7", --setting, DebugLevel=3, --diff]
 rc:
-  description: The exit status of the command in C(cmd).
+  description:
+    - The exit status of the command in C(cmd).
+    - With I(desired_state) only on failure, since the tool's status 2 (changed) would
+      make Ansible take the task for failed; C(changed) says it.
   returned: when the tool was run to change something, and on failure
   type: int
   sample: 0
@@ -844,6 +848,8 @@ def manage_desired_state(module, tool):
     if rc == 1:
         result['problems'] = report.get('problems', [])
         module.fail_json(msg=err.strip() or 'kylogcfg refused desired_state', **result)
+    # Ansible takes a task with an rc other than 0 for failed: 2 (changed) is the report's.
+    del result['rc']
     module.exit_json(msg=state_message(module, report), **result)
 
 

@@ -32,6 +32,7 @@ options:
       - Mutually exclusive with I(originator) and I(logset).
     type: bool
     default: false
+    version_added: "1.1.0"
   product:
     description:
       - The product, by its id or by one of its names.
