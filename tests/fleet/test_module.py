@@ -21,6 +21,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 COLLECTIONS = os.path.normpath(os.path.join(HERE, '..', '..', 'contrib', 'ansible'))
 MODULES = os.path.join(COLLECTIONS, 'ansible_collections', 'brellog', 'logging', 'plugins', 'modules')
 TOOL = None
+# The user nobody, as whom the attacker's part runs.
+NOBODY = 65534
+
+
+def as_nobody(command):
+    subprocess.run(['setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY, '--clear-groups',
+                    'sh', '-c', command], check=True)
 
 
 def ansible_python():
@@ -85,15 +92,15 @@ class Store(object):
     def export(self):
         return json.loads(self.tool('--export').stdout)
 
-    def wrapper(self, after=''):
+    def wrapper(self, after='', before=''):
         """A kylogcfg of the store's own that writes each command's arguments to a log,
-        one line each, runs the real tool, then runs the shell text after (with the
-        arguments in "$@"), and exits with the tool's status."""
+        one line each, runs the shell text before, the real tool, then the shell text
+        after (both with the arguments in "$@"), and exits with the tool's status."""
         path = os.path.join(self.root, 'kylogcfg-wrapper')
         self.runs = os.path.join(self.root, 'runs.log')
         with open(path, 'w') as handle:
-            handle.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> %s\n%s "$@"\nrc=$?\n%s\nexit $rc\n'
-                         % (self.runs, TOOL, after))
+            handle.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> %s\n%s\n%s "$@"\nrc=$?\n%s\nexit $rc\n'
+                         % (self.runs, before, TOOL, after))
         os.chmod(path, 0o700)
         return path
 
@@ -306,7 +313,9 @@ class Refusals(ModuleCase):
                     self.assertTrue(result.get('failed'), result)
                     self.assertNotEqual(result['rc'], 0)
                     self.assertEqual(result['rc'], direct.returncode)
-                    for line in (direct.stdout + direct.stderr).splitlines():
+                    # With --json the tool's messages are on standard error.
+                    self.assertIn('--json', result['cmd'])
+                    for line in direct.stderr.splitlines():
                         self.assertIn(line, result['msg'])
 
     def test_own_refusals_run_nothing_and_write_nothing(self):
@@ -517,7 +526,8 @@ class Backup(ModuleCase):
         self.assertTrue(result['changed'], result)
         copy = result['backup_file']
         self.assertEqual(os.path.dirname(copy), os.path.dirname(store.config))
-        self.assertTrue(os.path.basename(copy).startswith('billing.cfg.'))
+        self.assertTrue(os.path.basename(copy).startswith('.billing.cfg.'), copy)
+        self.assertEqual(result['backup_files'], [copy])
         with open(copy, 'rb') as handle:
             self.assertEqual(handle.read(), before)
         self.assertEqual(stat.S_IMODE(os.stat(copy).st_mode), 0o640)
@@ -545,37 +555,49 @@ class Backup(ModuleCase):
                 with open(result['backup_file'], 'rb') as handle:
                     self.assertEqual(handle.read(), before)
 
-    def test_backup_copies_nothing_through_a_link(self):
+    def test_a_user_swapping_its_folder_for_a_link_to_roots_gets_nothing_read_or_made_there(self):
+        # The product's own user (nobody) owns the folder of its file. Between the
+        # module's decision and the tool's write (after a preview, or right before the
+        # change), it puts that folder aside and a link to a folder of root's in its
+        # place, where a file of the same name holds root's secret.
+        if not shutil.which('setpriv'):
+            self.skipTest('the attack needs setpriv, to act as the user nobody')
         store = self.fresh()
+        os.chmod(store.root, 0o755)
+        home = os.path.join(store.root, 'home')
+        os.mkdir(home, 0o755)
+        os.chown(home, NOBODY, NOBODY)
+        conf = os.path.join(home, 'conf')
+        as_nobody('mkdir -m 0755 %s && printf "[originator 7]\\nDebugLevel = 1\\n" > %s/app.cfg' % (conf, conf))
+        store.tool('--add', '-p', '6', '--names', 'app', '--config', os.path.join(conf, 'app.cfg'))
         secret = os.path.join(store.root, 'secret')
-        with open(secret, 'w') as handle:
-            handle.write('[originator 7]\nDebugLevel = 1\n')
-        if os.path.lexists(store.config):
-            os.unlink(store.config)
-        os.symlink(secret, store.config)
-        result = store.module(product='5', originator='7', settings={'DebugLevel': 3}, backup=True)
-        self.assertTrue(result.get('failed'), result)
-        self.assertNotIn('backup_file', result)
-        self.assertEqual(sorted(os.listdir(store.root)), ['args.json', 'billing.cfg', 'secret', 'store'])
-
-    def test_the_copy_refuses_links_and_special_files(self):
-        # The tool refuses such product files as well; the copy must not rely on it.
-        sys.path.insert(0, COLLECTIONS)
-        sys.dont_write_bytecode = True  # nothing of this run may land in the collection's tree
-        from ansible_collections.brellog.logging.plugins.modules.kylogcfg import backup_copy
-        root = tempfile.mkdtemp(prefix='kylog-backup.')
-        self.addCleanup(shutil.rmtree, root)
-        secret = os.path.join(root, 'secret')
-        with open(secret, 'w') as handle:
-            handle.write('not to be copied\n')
-        os.symlink(secret, os.path.join(root, 'link.cfg'))
-        os.mkfifo(os.path.join(root, 'fifo.cfg'))
-        for name in ('link.cfg', 'fifo.cfg'):
-            with self.subTest(name):
-                with self.assertRaises(OSError):
-                    backup_copy(os.path.join(root, name))
-        self.assertIsNone(backup_copy(os.path.join(root, 'missing.cfg')))
-        self.assertEqual(sorted(os.listdir(root)), ['fifo.cfg', 'link.cfg', 'secret'])
+        os.mkdir(secret, 0o700)
+        victim = os.path.join(secret, 'app.cfg')
+        with open(victim, 'w') as handle:
+            handle.write("# root's secret\n[originator 7]\nDebugLevel = 6\n")
+        os.chmod(victim, 0o600)
+        # A read of the secret would move its access time, set before its change time.
+        info = os.stat(victim)
+        os.utime(victim, ns=(info.st_mtime_ns - 10 ** 12, info.st_mtime_ns))
+        was = os.stat(victim)
+        swap = ('[ -L {conf} ] || setpriv --reuid={uid} --regid={uid} --clear-groups sh -c '
+                '"mv {conf} {conf}.real && ln -s {secret} {conf}"').format(conf=conf, secret=secret, uid=NOBODY)
+        binary = store.wrapper(before='case " $* " in *" --dry-run "*) ;; *" --add "*) %s;; esac' % swap,
+                               after='case " $* " in *" --dry-run "*) %s;; esac' % swap)
+        result = store.module(binary=binary, product='app', originator='7', settings={'DebugLevel': 3},
+                              backup=True)
+        self.assertTrue(os.path.islink(conf), 'the user\'s swap did not happen')
+        self.assertEqual(os.listdir(secret), ['app.cfg'], 'something was made in root\'s folder')
+        now = os.stat(victim)
+        self.assertEqual((now.st_atime_ns, now.st_mtime_ns, now.st_ino), (was.st_atime_ns, was.st_mtime_ns, was.st_ino),
+                         'root\'s secret was read or written')
+        for copy in result.get('backup_files', []) + [result.get('backup_file') or '']:
+            self.assertFalse(os.path.realpath(copy).startswith(secret + os.sep), result)
+        self.assertNotIn("root's secret", json.dumps(result))
+        # The tool met the link on its walk and refused it: nothing changed anywhere.
+        self.assertEqual((result.get('failed'), result['changed']), (True, False), result)
+        with open(os.path.join(conf + '.real', 'app.cfg')) as handle:
+            self.assertEqual(handle.read(), '[originator 7]\nDebugLevel = 1\n')
 
 
 def billing_state(store, **product):
@@ -804,6 +826,55 @@ class DesiredState(ModuleCase):
         with open(store.config) as handle:
             self.assertIn('DebugLevel = 3', handle.read())
         self.assertEqual([entry['id'] for entry in store.listing()['products']], [5])
+
+
+# Folder names that a product's user may give the folder of its file: terminal escapes,
+# a newline that forges the next lines of a diff, and a bidi override.
+ODD_FOLDERS = [
+    ('escape', 'e\x1b[2J\x1b]0;T\x07x'),
+    ('newline and a forged diff', 'n\n--- shadow\n+++ shadow\n@@ -1 +1 @@\n-x'),
+    ('bidi override', 'r\u202egfc.'),
+]
+
+
+class OddBytes(ModuleCase):
+    def test_a_path_its_user_chose_changes_nothing_of_what_the_module_reports(self):
+        if not shutil.which('setpriv'):
+            self.skipTest('the product\'s user needs setpriv, to act as the user nobody')
+        store = self.fresh()
+        os.chmod(store.root, 0o755)
+        home = os.path.join(store.root, 'home')
+        os.mkdir(home, 0o755)
+        os.chown(home, NOBODY, NOBODY)
+        for number, (title, name) in enumerate(ODD_FOLDERS, 6):
+            with self.subTest(title):
+                folder = os.path.join(home, name)
+                path = os.path.join(folder, 'app.cfg')
+                # The user makes its folder and file; the path reaches sh as an argument.
+                subprocess.run(['setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY, '--clear-groups',
+                                'sh', '-c', 'mkdir -m 0755 "$1" && printf "[originator 7]\\nDebugLevel = 1\\n" > "$2"',
+                                'sh', folder, path], check=True)
+                product = dict(product=str(number), names=['app%d' % number], config=path)
+                registered = store.module(**product)
+                self.assertEqual((registered.get('failed', False), registered['changed']), (False, True), registered)
+                self.assertEqual([entry['path'] for entry in store.listing()['products'] if entry['id'] == number],
+                                 [path])
+                target = dict(product=str(number), originator='7', settings={'DebugLevel': 3})
+                preview = store.module(check_mode=True, **target)
+                result = store.module(**target)
+                for run in (preview, result):
+                    self.assertEqual((run.get('failed', False), run['changed']), (False, True), run)
+                    diff = run['diff']['prepared']
+                    self.assertEqual(changed_lines(diff), ['-DebugLevel = 1', '+DebugLevel = 3'], diff)
+                    # One file's diff: two header lines, a hunk, and no raw control but the
+                    # line ends.
+                    self.assertEqual([line[:4] for line in diff.splitlines() if line.startswith(('--- ', '+++ '))],
+                                     ['--- ', '+++ '], diff)
+                    self.assertFalse([char for char in diff if char != '\n' and (
+                        ord(char) < 32 or 0x7f <= ord(char) < 0xa0 or char == '\u202e')], diff)
+                with open(path) as handle:
+                    self.assertIn('DebugLevel = 3', handle.read())
+                self.assertFalse(store.module(**target)['changed'])
 
 
 class Info(ModuleCase):

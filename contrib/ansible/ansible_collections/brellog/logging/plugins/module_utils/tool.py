@@ -1,6 +1,6 @@
 # The brellog.logging modules' way to the installed kylogcfg: the options they share and
 # the rules those keep, how the tool is run (no shell, English messages, the chosen
-# store), its JSON listing, and the split of its output into messages and diff.
+# store), its JSON listing, and its JSON reports of what a change did.
 # SPDX-License-Identifier: MIT
 
 from __future__ import absolute_import, division, print_function
@@ -100,15 +100,6 @@ def machine_report(stdout, report_format):
 def report_diff(report):
     """The diff texts of every file of a report, in its order."""
     return ''.join(entry.get('diff') or '' for entry in report.get('files') or [])
-
-
-def split_diff(stdout):
-    """Splits the tool's output into its messages and the diff printed after them."""
-    lines = stdout.splitlines(True)
-    for index in range(len(lines) - 1):
-        if lines[index].startswith('--- ') and lines[index + 1].startswith('+++ '):
-            return ''.join(lines[:index]), ''.join(lines[index:])
-    return stdout, ''
 
 
 def product_entry(listing, product):

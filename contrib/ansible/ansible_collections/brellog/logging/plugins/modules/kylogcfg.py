@@ -2,7 +2,8 @@
 # The brellog.logging.kylogcfg module: keeps registrations, originator and log set
 # settings and the host-wide settings of a brellog store in the declared state by
 # driving the installed kylogcfg tool; it checks the options and the types of the
-# setting values first, and touches no file of the store itself (a backup is a copy).
+# setting values first, reads what each run changed from the tool's JSON reports, and
+# opens no file or path of the store itself (the tool makes the backups too).
 # SPDX-License-Identifier: MIT
 
 from __future__ import absolute_import, division, print_function
@@ -25,9 +26,11 @@ description:
   - With I(desired_state) instead, one task states the whole desired state of one or
     more products, and of the host-wide settings, as one document; the tool applies it
     in one run (C(kylogcfg --apply)), all of it or nothing.
-  - Every change goes through the installed C(kylogcfg) tool. Its diff of the files a
-    run changes decides C(changed), so a run whose result is already stored reports no
-    change, and check mode is the tool's own dry run.
+  - Every change goes through the installed C(kylogcfg) tool, with C(--json). Its JSON
+    report of the files a run changes decides C(changed) and gives the diff, so a run
+    whose result is already stored reports no change, and check mode is the tool's own
+    dry run. No text of the tool is parsed: a path or value with odd bytes cannot make
+    a change look like none.
   - To read the store without changing it, use M(brellog.logging.kylogcfg_info).
 options:
   desired_state:
@@ -154,13 +157,17 @@ options:
     default: false
   backup:
     description:
-      - Before a change of the product's configuration file (its settings, or its
-        deletion with I(delete_file)), copy the file beside itself under a name that
-        holds the time, and return that name as C(backup_file).
+      - Have the tool copy each file that the change replaces or removes beside
+        itself first (C(kylogcfg --backup)), as C(.NAME.STAMP.brellog-backup): the
+        product's configuration file (its settings, or its deletion with
+        I(delete_file)), and with I(delete_file) the registry too, or every file a
+        I(desired_state) changes. C(backup_file) is the copy of the product's file and
+        C(backup_files) every copy, as the tool's report names them.
+      - The tool makes the copy in the folder that its walk to the file holds, with the
+        file's owner and mode, never through a path or a link; the module itself opens
+        no path.
       - Nothing is copied when the run changes nothing, in check mode, or when the file
         does not exist yet.
-      - The copy has the file's owner and mode; it is refused when the file is a link
-        or not a regular file, and never written through a link.
     type: bool
     default: false
 extends_documentation_fragment:
@@ -188,8 +195,9 @@ attributes:
   platform:
     platforms: posix
 requirements:
-  - kylogcfg with C(--dry-run), C(--diff), C(--store), C(--list --json) and, for
-    I(desired_state), C(--apply --json) on the managed host.
+  - kylogcfg with C(--dry-run), C(--diff), C(--store), C(--list --json), C(--json) with
+    C(--add), C(--remove) and C(--delete), and, for I(desired_state), C(--apply
+    --json); for I(backup), C(--backup); on the managed host.
 notes:
   - The store folder and the folders on the way to it must belong to root or to the
     user running the tool, and must not be writable by group or others; the tool
@@ -366,7 +374,7 @@ cmd:
   returned: when the tool was run to change something
   type: list
   elements: str
-  sample: [/usr/bin/kylogcfg, --add, --prodid, "5", --orgid, "7", --setting, DebugLevel=3, --diff]
+  sample: [/usr/bin/kylogcfg, --add, --prodid, "5", --orgid, "7", --setting, DebugLevel=3, --json, --diff]
 rc:
   description:
     - The exit status of the command in C(cmd).
@@ -375,16 +383,13 @@ rc:
   returned: when the tool was run to change something, and on failure
   type: int
   sample: 0
-stdout:
-  description: The messages on standard output of every command run to change something, without the diff.
+stderr:
+  description:
+    - The messages of every command run to change something; with C(--json) the tool
+      prints them on standard error and its report alone on standard output.
   returned: when the tool was run to change something, and on failure
   type: str
   sample: The configuration was added.
-stderr:
-  description: The messages on standard error of every command run to change something.
-  returned: when the tool was run to change something, and on failure
-  type: str
-  sample: ""
 removed_settings:
   description: With I(exclusive), the stored settings that were (or in check mode would be) removed because I(settings) does not name them.
   returned: when I(exclusive) is set
@@ -392,22 +397,26 @@ removed_settings:
   elements: str
   sample: [LogToStdout]
 backup_file:
-  description: The copy that I(backup) made of the product's configuration file.
-  returned: when I(backup) copied the file, also on failure
+  description: The copy that the tool made for I(backup) of the product's configuration file, as its report names it.
+  returned: when I(backup) copied the product's file, also on failure; not with I(desired_state)
   type: str
-  sample: /etc/billing/logging.cfg.2046.2026-12-25@01:45:12~
+  sample: /etc/billing/.logging.cfg.20261225T014512.123456.brellog-backup
+backup_files:
+  description: Every copy that the tool made for I(backup), as its reports name them.
+  returned: when I(backup) copied a file, also on failure
+  type: list
+  elements: str
+  sample: [/etc/billing/.logging.cfg.20261225T014512.123456.brellog-backup]
 '''
 
-import datetime
 import json
 import os
-import stat
 
 from ansible.module_utils.basic import AnsibleModule
 
 from ansible_collections.brellog.logging.plugins.module_utils.tool import (
     LIST_STATUS_NO_RECORD, TARGET_OPTIONS, TARGET_RULES, TOOL_OPTIONS, Tool, find_product,
-    machine_report, product_entry, report_diff, split_diff)
+    machine_report, product_entry, report_diff)
 from ansible_collections.brellog.logging.plugins.module_utils.state_document import state_document
 from ansible_collections.brellog.logging.plugins.module_utils.settings import (
     settings_problems, setting_text)
@@ -422,6 +431,9 @@ TOOL_ERROR_UNKNOWN = 1
 # The options of the per-setting tasks, which desired_state stands for as a whole.
 PER_SETTING_OPTIONS = ('product', 'originator', 'logset', 'names', 'config', 'settings',
                        'exclusive', 'delete_file')
+
+# The format of the JSON report of --add, --remove and --delete.
+CHANGE_REPORT = 'kylogcfg-change-report'
 
 # The format of --apply's JSON report, and the exit statuses of an apply that failed
 # before anything could be written: the lock not taken, changes refused to this user,
@@ -548,50 +560,54 @@ def check_options(module):
 
 
 class Run(object):
-    """The commands a task runs, what they changed, and the backup made before them."""
+    """The commands a task runs, and what they changed and copied, as the tool's JSON
+    change reports say."""
 
     def __init__(self, module, tool):
         self.module = module
         self.tool = tool
         self.result = dict(changed=False)
         self.diff = ''
-        self.stdout = []
         self.stderr = []
-        self.backup_path = None
+        # With backup, the registered path of the product's file, whose copy is backup_file.
+        self.backup_of = None
 
     def change(self, args):
-        """Runs a change, as a dry run in check mode. The tool rewrites nothing that
-        already holds the result, so its diff says exactly what changed, also when it
-        fails after writing part of the change."""
-        if self.backup_path is not None and 'backup_file' not in self.result and not self.module.check_mode:
-            self.make_backup(args)
+        """Runs a change, as a dry run in check mode. The tool's change report names each
+        file it changed (or would change) with its diff and its copy, also when it fails
+        after writing part of the change, so nothing is read from its text."""
+        args = args + ['--json', '--diff']
+        if self.backup_of is not None and not self.module.check_mode:
+            args.append('--backup')
         if self.module.check_mode:
-            args = args + ['--dry-run']
-        cmd, rc, out, err = self.tool.run(args + ['--diff'])
-        messages, diff = split_diff(out)
-        self.stdout.append(messages)
+            args.append('--dry-run')
+        cmd, rc, out, err = self.tool.run(args)
+        # With --json the tool's messages are on standard error, and its report alone on
+        # standard output.
         self.stderr.append(err)
-        self.diff += diff
-        self.result.update(cmd=cmd, rc=rc, stdout=''.join(self.stdout), stderr=''.join(self.stderr))
-        if diff.strip():
-            self.result['changed'] = True
+        self.result.update(cmd=cmd, rc=rc, stderr=''.join(self.stderr))
+        report = machine_report(out, CHANGE_REPORT)
+        if report is None:
+            if rc == 0:
+                self.module.fail_json(msg='kylogcfg printed no change report; it needs --json with its changes',
+                                      stdout=out, **self.result)
+            self.fail(err)
+        self.record(report)
         if rc != 0:
-            self.fail(messages, err)
+            self.fail(err)
 
-    def make_backup(self, args):
-        # The copy is made only when the dry run shows that the change writes.
-        out = self.tool.run(args + ['--dry-run', '--diff'])[2]
-        if split_diff(out)[1].strip():
-            try:
-                copied = backup_copy(self.backup_path)
-            except OSError as problem:
-                self.module.fail_json(msg='the backup of %s failed: %s' % (self.backup_path, problem))
-            if copied is not None:
-                self.result['backup_file'] = copied
+    def record(self, report):
+        if report.get('changed'):
+            self.result['changed'] = True
+        self.diff += report_diff(report)
+        for entry in report.get('files') or []:
+            if entry.get('backup'):
+                self.result.setdefault('backup_files', []).append(entry['backup'])
+                if entry.get('path') == self.backup_of:
+                    self.result['backup_file'] = entry['backup']
 
-    def fail(self, messages, err):
-        message = '\n'.join(part.strip() for part in (messages, err) if part.strip()) \
-            or 'kylogcfg exited with status %d' % self.result['rc']
+    def fail(self, err):
+        message = err.strip() or 'kylogcfg exited with status %d' % self.result['rc']
         if self.result['changed']:
             message += ('\nThe change was made in part before the tool failed%s; see the diff.'
                         % (' (in check mode: would be)' if self.module.check_mode else ''))
@@ -617,45 +633,6 @@ class Run(object):
 
     def unchanged(self, why):
         self.finish(msg='No change: %s.' % why)
-
-
-def backup_copy(path):
-    """Copies the file beside itself under a timestamped name, with its owner and mode,
-    through descriptors: the file is not followed if it is a link, and the copy is
-    created new, never through a name someone planted. None when there is no file."""
-    folder = os.open(os.path.dirname(path) or '.', os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        try:
-            source = os.open(os.path.basename(path), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK,
-                             dir_fd=folder)
-        except OSError as problem:
-            if not os.path.lexists(path):
-                return None
-            raise problem
-        try:
-            info = os.fstat(source)
-            if not stat.S_ISREG(info.st_mode):
-                raise OSError('%s is not a regular file' % path)
-            name = '%s.%d.%s~' % (os.path.basename(path), os.getpid(),
-                                  datetime.datetime.now().strftime('%Y-%m-%d@%H:%M:%S'))
-            target = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW,
-                             0o600, dir_fd=folder)
-            try:
-                os.fchown(target, info.st_uid, info.st_gid)
-                os.fchmod(target, stat.S_IMODE(info.st_mode))
-                while True:
-                    block = os.read(source, 65536)
-                    if not block:
-                        break
-                    os.write(target, block)
-                os.fsync(target)
-            finally:
-                os.close(target)
-        finally:
-            os.close(source)
-    finally:
-        os.close(folder)
-    return os.path.join(os.path.dirname(path), name)
 
 
 def preview_hint(module, tool):
@@ -709,7 +686,7 @@ def manage_registration(module, run):
     if entry is None:
         run.unchanged('product %s is not registered' % product)
     if params['backup']:
-        run.backup_path = entry.get('path')
+        run.backup_of = entry.get('path')
     # --delete must come before --prodid: the tool ignores a product named before it.
     run.change(['--delete' if params['delete_file'] else '--remove', '--prodid', product])
 
@@ -752,7 +729,7 @@ def manage_record(module, run):
         args = setting_args(module, kind)
         entry = find_product(run.tool, product) if params['backup'] or params['exclusive'] else None
         if params['backup'] and entry is not None:
-            run.backup_path = entry.get('path')
+            run.backup_of = entry.get('path')
         extra = []
         if params['exclusive']:
             if entry is not None and record_exists(run.tool, product, flag, target):
@@ -775,7 +752,7 @@ def manage_record(module, run):
         if not names:
             run.unchanged('none of the settings named is stored')
     if params['backup']:
-        run.backup_path = entry.get('path')
+        run.backup_of = entry.get('path')
     run.change(['--remove'] + base + removal_args(names))
 
 
@@ -819,7 +796,7 @@ def manage_desired_state(module, tool):
         module.fail_json(msg='desired_state is refused before the tool runs:\n' + '\n'.join(problems),
                          problems=problems)
     args = ['--apply', '-', '--json', '--diff']
-    if module.params['backup']:
+    if module.params['backup'] and not module.check_mode:
         args.append('--backup')
     if module.check_mode:
         args.append('--dry-run')
