@@ -726,6 +726,29 @@ class DesiredState(ModuleCase):
         self.assertEqual(changes[9][0], 'removed')
         self.assertFalse(store.module(desired_state=billing_state(store, exclusive=True))['changed'])
 
+    def test_backup_of_a_document_is_the_tools_copy_of_each_file_it_replaces(self):
+        store = self.fresh()
+        store.tool('--add', '-p', '5', '-o', '7', '-s', 'DebugLevel=1')
+        os.chmod(store.config, 0o640)
+        with open(store.config, 'rb') as handle:
+            before = handle.read()
+        preview = store.module(check_mode=True, backup=True, desired_state=billing_state(store))
+        self.assertTrue(preview['changed'], preview)
+        self.assertNotIn('backup_files', preview)
+        entries = sorted(os.listdir(store.root))
+        result = store.module(backup=True, desired_state=billing_state(store))
+        self.assertTrue(result['changed'], result)
+        # billing's file is the one file replaced: the registry stays, the host-wide file is new.
+        [copy] = result['backup_files']
+        self.assertEqual(copy, os.path.join(store.root, os.path.basename(copy)))
+        self.assertTrue(os.path.basename(copy).startswith('.billing.cfg.'), copy)
+        with open(copy, 'rb') as handle:
+            self.assertEqual(handle.read(), before)
+        self.assertEqual(stat.S_IMODE(os.stat(copy).st_mode), 0o640)
+        self.assertEqual(sorted(os.listdir(store.root)), sorted(entries + [os.path.basename(copy)]))
+        again = store.module(backup=True, desired_state=billing_state(store))
+        self.assertEqual((again['changed'], 'backup_files' in again), (False, False), again)
+
     def test_export_of_info_is_a_desired_state_that_changes_nothing(self):
         store = self.fresh()
         self.assertTrue(store.module(desired_state=billing_state(store))['changed'])

@@ -577,7 +577,8 @@ class Run(object):
         file it changed (or would change) with its diff and its copy, also when it fails
         after writing part of the change, so nothing is read from its text."""
         args = args + ['--json', '--diff']
-        if self.backup_of is not None and not self.module.check_mode:
+        # One copy a task: the file as it was before the task, not between its commands.
+        if self.backup_of is not None and 'backup_file' not in self.result and not self.module.check_mode:
             args.append('--backup')
         if self.module.check_mode:
             args.append('--dry-run')
