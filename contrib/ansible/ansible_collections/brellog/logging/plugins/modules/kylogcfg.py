@@ -29,8 +29,8 @@ description:
   - Every change goes through the installed C(kylogcfg) tool, with C(--json). Its JSON
     report of the files a run changes decides C(changed) and gives the diff, so a run
     whose result is already stored reports no change, and check mode is the tool's own
-    dry run. No text of the tool is parsed: a path or value with odd bytes cannot make
-    a change look like none.
+    dry run. No text of the tool is parsed, so a path or value with odd bytes cannot
+    make a change look like none.
   - To read the store without changing it, use M(brellog.logging.kylogcfg_info).
 options:
   desired_state:
@@ -158,8 +158,8 @@ options:
   backup:
     description:
       - Have the tool copy each file that the change replaces or removes beside
-        itself first (C(kylogcfg --backup)), as C(.NAME.STAMP.brellog-backup): the
-        product's configuration file (its settings, or its deletion with
+        itself first (C(kylogcfg --backup)), as C(.NAME.STAMP.brellog-backup), that
+        is the product's configuration file (its settings, or its deletion with
         I(delete_file)), and with I(delete_file) the registry too, or every file a
         I(desired_state) changes. C(backup_file) is the copy of the product's file and
         C(backup_files) every copy, as the tool's report names them.
