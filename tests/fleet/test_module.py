@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 # Cases of the brellog.logging modules run on their own against the real tool, one
 # fresh store each: how kylogcfg words typed values and refuses wrong ones, when a
-# removal is no change, how it fails (also after writing part of a change), its msg,
-# exclusive and backup, and what kylogcfg_info returns. The fleet test and the
+# removal is no change, how it fails (also after writing part of a change, and when the
+# second command of exclusive fails), its msg, exclusive and the tool's backups,
+# desired_state (one run, previews, refusals, failures before and after a write), the
+# product's user's attacks (its folder swapped for a link during a backup, folder names
+# with escapes), and what kylogcfg_info returns, its export too. The fleet test and the
 # collection's integration targets cover the playbook side; this covers the decisions.
 # SPDX-License-Identifier: MIT
 """usage: test_module.py <path to kylogcfg> [unittest options]"""
