@@ -18,6 +18,7 @@ COLLECTION = os.path.normpath(os.path.join(HERE, '..', '..', 'contrib', 'ansible
                                            'brellog', 'logging'))
 NEEDED = ['LICENSE', 'README.md', 'CHANGELOG.md', 'meta/runtime.yml', 'plugins/modules/kylogcfg.py',
           'plugins/modules/kylogcfg_info.py', 'plugins/module_utils/tool.py',
+          'plugins/module_utils/settings.py', 'plugins/module_utils/state_document.py',
           'plugins/doc_fragments/tool.py']
 LEFT_BY_TESTS = ('tests/output', 'tests/integration/inventory', 'tests/integration/integration_config.yml',
                  '.gitignore')

@@ -80,14 +80,20 @@ def one_failed(run, victim, status):
     if stats.get('failures') != 1:
         problems.append('%s: %s failed tasks, not 1' % (victim, stats.get('failures')))
     failed = [result for result in host_results(run).get(victim, []) if result.get('failed')]
+    rc, _, cause = status.partition('/')
     for result in failed:
-        if result.get('rc') != int(status):
-            problems.append('%s: failed with status %s, not %s' % (victim, result.get('rc'), status))
+        if result.get('rc') != int(rc):
+            problems.append('%s: failed with status %s, not %s' % (victim, result.get('rc'), rc))
+        causes = [problem.get('status') for problem in result.get('problems') or [] if isinstance(problem, dict)]
+        if cause and int(cause) not in causes:
+            problems.append('%s: the refusal names the statuses %s, not %s' % (victim, causes, cause))
         if not result.get('msg') or '+++ ' in result['msg']:
             problems.append('%s: failed without the tool\'s own message: %r' % (victim, result.get('msg')))
+    # A task skipped by its condition (the other way's) still counts as gone through.
     every = task_count(run)
-    problems += ['%s: ran %d of %d tasks' % (host, stats['ok'], every)
-                 for host, stats in run['stats'].items() if host != victim and stats['ok'] != every]
+    problems += ['%s: went through %d of %d tasks' % (host, stats['ok'] + stats['skipped'], every)
+                 for host, stats in run['stats'].items()
+                 if host != victim and stats['ok'] + stats['skipped'] != every]
     return problems
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Runs ansible-lint on every playbook an administrator reads or copies: the modules'
 # EXAMPLES, the YAML plays and task lists of the README and of the collection's
-# README, and the fleet test's playbook. Examples and README blocks are written into
+# README, and the fleet test's playbook with its role. Examples and README blocks are written into
 # a scratch folder as playbooks first, each under the name of its source.
 # SPDX-License-Identifier: MIT
 """usage: lint_playbooks.py [ansible-lint options]"""
@@ -28,6 +28,7 @@ COLLECTIONS = os.path.join(REPO, 'contrib', 'ansible')
 COLLECTION = os.path.join(COLLECTIONS, 'ansible_collections', 'brellog', 'logging')
 READMES = {'project': os.path.join(REPO, 'README.md'), 'collection': os.path.join(COLLECTION, 'README.md')}
 PLAYBOOKS = [os.path.join(HERE, 'site.yml')]
+ROLES = os.path.join(HERE, 'roles')
 
 
 def module_examples():
@@ -75,6 +76,9 @@ def main():
         for playbook in PLAYBOOKS:
             paths.append(os.path.join(work, 'fleet-' + os.path.basename(playbook)))
             shutil.copy(playbook, paths[-1])
+        # The fleet's playbook finds its role beside it, and the role is linted as one.
+        shutil.copytree(ROLES, os.path.join(work, 'roles'))
+        paths += [os.path.join(work, 'roles', name) for name in sorted(os.listdir(ROLES))]
         environ = dict(os.environ, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS,
                        ANSIBLE_COLLECTIONS_SCAN_SYS_PATH='False', HOME=work)
         print('ansible-lint: %s' % ', '.join(os.path.basename(path) for path in paths))

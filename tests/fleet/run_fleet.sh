@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The fleet test: applies site.yml with the brellog.logging collection to N local
-# hosts (50 by default), each with its own store, and checks that a fleet previews
-# without writing (fresh and converged), converges, stays put, shows its diffs and
-# isolates a damaged host.
+# The fleet test: applies site.yml (the billing_logging role) with the brellog.logging
+# collection to N local hosts (50 by default), each with its own stores, both ways:
+# task by task, and as one desired_state document. Each way must preview without
+# writing (fresh and converged), converge, stay put without rewriting a file, show its
+# diffs and isolate a damaged host; and both must leave every host in the same state.
 # SPDX-License-Identifier: MIT
 #
 # usage: tests/fleet/run_fleet.sh <path to kylogcfg> [hosts]
@@ -50,7 +51,7 @@ mkdir "$work/hosts"
     name=$(printf 'host%0*d' "$width" "$i")
     names+=("$name")
     mkdir "$work/hosts/$name"
-    echo "$name host_dir=$work/hosts/$name store_dir=$work/hosts/$name/store"
+    echo "$name host_dir=$work/hosts/$name"
   done
   echo "[fleet:vars]"
   echo "ansible_connection=local"
@@ -76,6 +77,10 @@ export ANSIBLE_CALLBACK_PLUGINS="$here/callback_plugins"
 export ANSIBLE_STDOUT_CALLBACK=fleet_json
 PATH="$(dirname "$tool"):$PATH"
 export PATH
+# The status of a task on a damaged registry: the tool's own (27, not parsable) task by
+# task; the apply's refusal of the document (1), whose report names 27 as its cause.
+declare -A damaged_status=([tasks]=27 [document]=1/27)
+
 # Each host's store comes from config_dir alone; were it lost on the way, the tool
 # would write here, not into this machine's own store, and the last check sees it.
 export BRELLOG_CONFIG_DIR="$work/no-store"
@@ -139,50 +144,93 @@ for module in kylogcfg kylogcfg_info; do
   fi
 done
 
-# A preview of fresh hosts: the registration would change, and the tasks that need it
-# are skipped rather than failed, as the module's documentation advises.
-snapshot "$work/hosts" "$work/before-preview"
-run preview 0 --check
-snapshot "$work/hosts" "$work/after-preview"
-expect preview "every fresh host previews a change, and none fails" all-changed
-unchanged_files "preview: no file of any host is written" "$work/before-preview" "$work/after-preview"
+# state_of HOST WAY: what the host's store of that way holds, as its export, with the
+# way's folder named WAY, and its product file, so that both ways compare byte for byte.
+state_of() {
+  local dir="$work/hosts/$1/$2"
+  BRELLOG_CONFIG_DIR="$dir/store" LC_ALL=C.UTF-8 "$tool" --export | sed "s|$dir/|$work/hosts/$1/WAY/|g"
+  cat "$dir/billing.cfg"
+}
 
-run first 0
-expect first "every host changes" all-changed
+# Each way in turn, on folders of its own: the role task by task, then as one document.
+for way in tasks document; do
+  for name in "${names[@]}"; do
+    mkdir "$work/hosts/$name/$way"
+  done
 
-run second 0
-expect second "no host changes again" none-changed
+  # A preview of fresh hosts. Task by task, the registration would change and the
+  # tasks that need it are skipped rather than failed, as the module's documentation
+  # advises; the document is previewed whole, its settings with its registration.
+  snapshot "$work/hosts" "$work/before-preview"
+  run "$way-preview" 0 --check --diff -e "way=$way"
+  snapshot "$work/hosts" "$work/after-preview"
+  if [ "$way" = document ]; then
+    expect "$way-preview" "each fresh host previews its whole document in its own file" \
+      one-change "+DebugLevel = 3" "$work/hosts"
+  else
+    expect "$way-preview" "every fresh host previews a change, and none fails" all-changed
+  fi
+  unchanged_files "$way-preview: no file of any host is written" "$work/before-preview" "$work/after-preview"
 
-snapshot "$work/hosts" "$work/before-check"
-run check 0 --check --diff -e debug_level=5
-snapshot "$work/hosts" "$work/after-check"
-unchanged_files "check: no file of any store is written" "$work/before-check" "$work/after-check"
-expect check "each host previews the one new value in its own file" \
-  one-change "+DebugLevel = 5" "$work/hosts"
+  run "$way-first" 0 -e "way=$way"
+  expect "$way-first" "every host changes" all-changed
 
-if [ -f "$work/hosts/$victim/store/products.cfg" ]; then
-  printf 'this line is no part of a store\n' >> "$work/hosts/$victim/store/products.cfg"
-else
-  fail "damaged: $victim has no products.cfg to damage"
-fi
-snapshot "$work/hosts/$victim" "$work/before-damaged"
-run damaged 2 -e debug_level=5
-snapshot "$work/hosts/$victim" "$work/after-damaged"
-expect damaged "$victim fails alone, as damaged, and the others go on" one-failed "$victim" 27
-unchanged_files "damaged: $victim's files are left as they were" \
-  "$work/before-damaged" "$work/after-damaged"
-stale=()
-for name in "${names[@]}"; do
-  [ "$name" = "$victim" ] && continue
-  # Read whole: grep -q leaving the pipe early would end the listing with SIGPIPE.
-  listed=$(BRELLOG_CONFIG_DIR="$work/hosts/$name/store" LC_ALL=C.UTF-8 "$tool" --list --prodid 5 --orgid 7 || true)
-  grep -qx 'DebugLevel = 5' <<<"$listed" || stale+=("$name")
+  snapshot "$work/hosts" "$work/before-second"
+  run "$way-second" 0 -e "way=$way"
+  snapshot "$work/hosts" "$work/after-second"
+  expect "$way-second" "no host changes again" none-changed
+  unchanged_files "$way-second: no file of any host is rewritten" "$work/before-second" "$work/after-second"
+
+  snapshot "$work/hosts" "$work/before-check"
+  run "$way-check" 0 --check --diff -e "way=$way" -e debug_level=5
+  snapshot "$work/hosts" "$work/after-check"
+  unchanged_files "$way-check: no file of any store is written" "$work/before-check" "$work/after-check"
+  expect "$way-check" "each host previews the one new value in its own file" \
+    one-change "+DebugLevel = 5" "$work/hosts"
 done
-if [ ${#stale[@]} -eq 0 ]; then
-  pass "damaged: every other host's store holds the new value"
+
+# Both ways leave every host's store in the same state: the same export and the same
+# product file, byte for byte, the way's folder aside.
+differing=()
+for name in "${names[@]}"; do
+  cmp -s <(state_of "$name" tasks) <(state_of "$name" document) || differing+=("$name")
+done
+if [ ${#differing[@]} -eq 0 ]; then
+  pass "both ways: every host's export and product file are the same"
 else
-  fail "damaged: the new value is missing on ${stale[*]}"
+  fail "both ways: the state differs on ${differing[*]}"
+  diff <(state_of "${differing[0]}" tasks) <(state_of "${differing[0]}" document) | sed 's/^/  /' | head -20 || true
 fi
+
+# A damaged store on one host, each way: it fails alone, as damaged, and the others
+# take the new value.
+for way in tasks document; do
+  store="$work/hosts/$victim/$way/store"
+  if [ -f "$store/products.cfg" ]; then
+    printf 'this line is no part of a store\n' >> "$store/products.cfg"
+  else
+    fail "$way-damaged: $victim has no products.cfg to damage"
+  fi
+  snapshot "$work/hosts/$victim" "$work/before-damaged"
+  run "$way-damaged" 2 -e "way=$way" -e debug_level=5
+  snapshot "$work/hosts/$victim" "$work/after-damaged"
+  expect "$way-damaged" "$victim fails alone, as damaged, and the others go on" \
+    one-failed "$victim" "${damaged_status[$way]}"
+  unchanged_files "$way-damaged: $victim's files are left as they were" \
+    "$work/before-damaged" "$work/after-damaged"
+  stale=()
+  for name in "${names[@]}"; do
+    [ "$name" = "$victim" ] && continue
+    # Read whole: grep -q leaving the pipe early would end the listing with SIGPIPE.
+    listed=$(BRELLOG_CONFIG_DIR="$work/hosts/$name/$way/store" LC_ALL=C.UTF-8 "$tool" --list --prodid 5 --orgid 7 || true)
+    grep -qx 'DebugLevel = 5' <<<"$listed" || stale+=("$name")
+  done
+  if [ ${#stale[@]} -eq 0 ]; then
+    pass "$way-damaged: every other host's store holds the new value"
+  else
+    fail "$way-damaged: the new value is missing on ${stale[*]}"
+  fi
+done
 
 if [ -e "$work/no-store" ]; then
   fail "a run wrote to the store of the environment, not to a host's own"

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 # Cases of the brellog.logging modules run on their own against the real tool, one
 # fresh store each: how kylogcfg words typed values and refuses wrong ones, when a
-# removal is no change, how it fails (also after writing part of a change), its msg,
-# exclusive and backup, and what kylogcfg_info returns. The fleet test and the
+# removal is no change, how it fails (also after writing part of a change, and when the
+# second command of exclusive fails), its msg, exclusive and the tool's backups,
+# desired_state (one run, previews, refusals, failures before and after a write), the
+# product's user's attacks (its folder swapped for a link during a backup, folder names
+# with escapes), and what kylogcfg_info returns, its export too. The fleet test and the
 # collection's integration targets cover the playbook side; this covers the decisions.
 # SPDX-License-Identifier: MIT
 """usage: test_module.py <path to kylogcfg> [unittest options]"""
 import difflib
+import fcntl
 import json
 import os
 import stat
@@ -20,6 +24,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 COLLECTIONS = os.path.normpath(os.path.join(HERE, '..', '..', 'contrib', 'ansible'))
 MODULES = os.path.join(COLLECTIONS, 'ansible_collections', 'brellog', 'logging', 'plugins', 'modules')
 TOOL = None
+# The user nobody, as whom the attacker's part runs.
+NOBODY = 65534
+
+
+def as_nobody(command):
+    subprocess.run(['setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY, '--clear-groups',
+                    'sh', '-c', command], check=True)
 
 
 def ansible_python():
@@ -64,17 +75,48 @@ class Store(object):
         found = {}
         for folder, _, names in os.walk(self.root):
             for name in names:
-                if name != 'args.json':
+                if name not in ('args.json', 'runs.log', 'kylogcfg-wrapper'):
                     with open(os.path.join(folder, name), 'rb') as handle:
                         found[os.path.relpath(os.path.join(folder, name), self.root)] = handle.read()
+        return found
+
+    def stamps(self):
+        """Every file with its contents, inode and modification time: a file rewritten
+        with the same bytes shows as well."""
+        found = {}
+        for name, content in self.files().items():
+            info = os.stat(os.path.join(self.root, name))
+            found[name] = (content, info.st_ino, info.st_mtime_ns)
         return found
 
     def listing(self, *args):
         return json.loads(self.tool('--list', '--json', *args, check=False).stdout)
 
+    def export(self):
+        return json.loads(self.tool('--export').stdout)
+
+    def wrapper(self, after='', before=''):
+        """A kylogcfg of the store's own that writes each command's arguments to a log,
+        one line each, runs the shell text before, the real tool, then the shell text
+        after (both with the arguments in "$@"), and exits with the tool's status."""
+        path = os.path.join(self.root, 'kylogcfg-wrapper')
+        self.runs = os.path.join(self.root, 'runs.log')
+        with open(path, 'w') as handle:
+            handle.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> %s\n%s\n%s "$@"\nrc=$?\n%s\nexit $rc\n'
+                         % (self.runs, before, TOOL, after))
+        os.chmod(path, 0o700)
+        return path
+
+    def commands(self):
+        """The commands the wrapper ran, each as its arguments after the store."""
+        if not os.path.exists(self.runs):
+            return []
+        with open(self.runs) as handle:
+            return [line.split()[2:] for line in handle]
+
     def module(self, check_mode=False, name='kylogcfg', **args):
-        args = dict(args, binary=TOOL, config_dir=self.store,
-                    _ansible_check_mode=check_mode, _ansible_diff=True)
+        args = dict(dict(binary=TOOL), config_dir=self.store,
+                    _ansible_check_mode=check_mode, _ansible_diff=True, **args)
         path = os.path.join(self.root, 'args.json')
         with open(path, 'w') as handle:
             json.dump({'ANSIBLE_MODULE_ARGS': args}, handle)
@@ -216,6 +258,10 @@ OWN_REFUSALS = [
     ('backup of the host', dict(settings={'JVMPath': '/opt/java'}, backup=True), 'backup does not apply'),
     ('backup of a registration', dict(product='5', state='absent', backup=True), 'delete_file'),
     ('comma in a name', dict(product='6', names=['a,b'], config='/x.cfg'), 'comma'),
+    ('relative config', dict(product='6', names=['reports'], config='reports.cfg'),
+     "config must be an absolute path, not 'reports.cfg'"),
+    ('relative config going up', dict(product='6', names=['reports'], config='../etc/reports.cfg'),
+     'absolute path'),
 ]
 
 
@@ -270,7 +316,9 @@ class Refusals(ModuleCase):
                     self.assertTrue(result.get('failed'), result)
                     self.assertNotEqual(result['rc'], 0)
                     self.assertEqual(result['rc'], direct.returncode)
-                    for line in (direct.stdout + direct.stderr).splitlines():
+                    # With --json the tool's messages are on standard error.
+                    self.assertIn('--json', result['cmd'])
+                    for line in direct.stderr.splitlines():
                         self.assertIn(line, result['msg'])
 
     def test_own_refusals_run_nothing_and_write_nothing(self):
@@ -421,6 +469,30 @@ class Exclusive(ModuleCase):
         again = store.module(**target)
         self.assertEqual((again['changed'], again['removed_settings']), (False, []), again)
 
+    def test_exclusive_whose_removal_fails_still_reports_what_the_setting_wrote(self):
+        # The registry is damaged right after the first command, so the removal that
+        # exclusive needs next fails: the task fails, and the change made stays its own.
+        store = self.fresh()
+        store.tool('--add', '-p', '5', '-o', '7', '-s', 'DebugLevel=2', '-s', 'LogToStdout=true')
+        with open(store.config) as handle:
+            before = handle.read()
+        binary = store.wrapper(after='case " $* " in *" --add "*) echo "this line is no part of a store" '
+                                     '>> %s;; esac' % os.path.join(store.store, 'products.cfg'))
+        result = store.module(binary=binary, product='5', originator='7', settings={'DebugLevel': 4},
+                              exclusive=True)
+        with open(store.config) as handle:
+            after = handle.read()
+        self.assertEqual([command[0] for command in store.commands() if command[0] != '--list'],
+                         ['--add', '--remove'])
+        self.assertEqual((result.get('failed'), result['changed']), (True, True), result)
+        # 27: the registry cannot be parsed.
+        self.assertEqual(result['rc'], 27, result)
+        self.assertIn('in part', result['msg'])
+        self.assertEqual(result['removed_settings'], ['LogToStdout'])
+        written = changed_lines(''.join(difflib.unified_diff(before.splitlines(True), after.splitlines(True))))
+        self.assertEqual(written, ['-DebugLevel = 2', '+DebugLevel = 4'])
+        self.assertEqual(changed_lines(result['diff']['prepared']), written)
+
     def test_exclusive_removes_only_what_is_not_given(self):
         store = self.fresh()
         cases = [
@@ -457,7 +529,8 @@ class Backup(ModuleCase):
         self.assertTrue(result['changed'], result)
         copy = result['backup_file']
         self.assertEqual(os.path.dirname(copy), os.path.dirname(store.config))
-        self.assertTrue(os.path.basename(copy).startswith('billing.cfg.'))
+        self.assertTrue(os.path.basename(copy).startswith('.billing.cfg.'), copy)
+        self.assertEqual(result['backup_files'], [copy])
         with open(copy, 'rb') as handle:
             self.assertEqual(handle.read(), before)
         self.assertEqual(stat.S_IMODE(os.stat(copy).st_mode), 0o640)
@@ -485,37 +558,349 @@ class Backup(ModuleCase):
                 with open(result['backup_file'], 'rb') as handle:
                     self.assertEqual(handle.read(), before)
 
-    def test_backup_copies_nothing_through_a_link(self):
+    def test_a_user_swapping_its_folder_for_a_link_to_roots_gets_nothing_read_or_made_there(self):
+        # The product's own user (nobody) owns the folder of its file. Between the
+        # module's decision and the tool's write (after a preview, or right before the
+        # change), it puts that folder aside and a link to a folder of root's in its
+        # place, where a file of the same name holds root's secret.
+        if not shutil.which('setpriv'):
+            self.skipTest('the attack needs setpriv, to act as the user nobody')
         store = self.fresh()
+        os.chmod(store.root, 0o755)
+        home = os.path.join(store.root, 'home')
+        os.mkdir(home, 0o755)
+        os.chown(home, NOBODY, NOBODY)
+        conf = os.path.join(home, 'conf')
+        as_nobody('mkdir -m 0755 %s && printf "[originator 7]\\nDebugLevel = 1\\n" > %s/app.cfg' % (conf, conf))
+        store.tool('--add', '-p', '6', '--names', 'app', '--config', os.path.join(conf, 'app.cfg'))
         secret = os.path.join(store.root, 'secret')
-        with open(secret, 'w') as handle:
-            handle.write('[originator 7]\nDebugLevel = 1\n')
-        if os.path.lexists(store.config):
-            os.unlink(store.config)
-        os.symlink(secret, store.config)
-        result = store.module(product='5', originator='7', settings={'DebugLevel': 3}, backup=True)
-        self.assertTrue(result.get('failed'), result)
-        self.assertNotIn('backup_file', result)
-        self.assertEqual(sorted(os.listdir(store.root)), ['args.json', 'billing.cfg', 'secret', 'store'])
+        os.mkdir(secret, 0o700)
+        victim = os.path.join(secret, 'app.cfg')
+        with open(victim, 'w') as handle:
+            handle.write("# root's secret\n[originator 7]\nDebugLevel = 6\n")
+        os.chmod(victim, 0o600)
+        # A read of the secret would move its access time, set before its change time.
+        info = os.stat(victim)
+        os.utime(victim, ns=(info.st_mtime_ns - 10 ** 12, info.st_mtime_ns))
+        was = os.stat(victim)
+        swap = ('[ -L {conf} ] || setpriv --reuid={uid} --regid={uid} --clear-groups sh -c '
+                '"mv {conf} {conf}.real && ln -s {secret} {conf}"').format(conf=conf, secret=secret, uid=NOBODY)
+        binary = store.wrapper(before='case " $* " in *" --dry-run "*) ;; *" --add "*) %s;; esac' % swap,
+                               after='case " $* " in *" --dry-run "*) %s;; esac' % swap)
+        result = store.module(binary=binary, product='app', originator='7', settings={'DebugLevel': 3},
+                              backup=True)
+        self.assertTrue(os.path.islink(conf), 'the user\'s swap did not happen')
+        self.assertEqual(os.listdir(secret), ['app.cfg'], 'something was made in root\'s folder')
+        now = os.stat(victim)
+        self.assertEqual((now.st_atime_ns, now.st_mtime_ns, now.st_ino), (was.st_atime_ns, was.st_mtime_ns, was.st_ino),
+                         'root\'s secret was read or written')
+        for copy in result.get('backup_files', []) + [result.get('backup_file') or '']:
+            self.assertFalse(os.path.realpath(copy).startswith(secret + os.sep), result)
+        self.assertNotIn("root's secret", json.dumps(result))
+        # The tool met the link on its walk and refused it: nothing changed anywhere.
+        self.assertEqual((result.get('failed'), result['changed']), (True, False), result)
+        with open(os.path.join(conf + '.real', 'app.cfg')) as handle:
+            self.assertEqual(handle.read(), '[originator 7]\nDebugLevel = 1\n')
 
-    def test_the_copy_refuses_links_and_special_files(self):
-        # The tool refuses such product files as well; the copy must not rely on it.
-        sys.path.insert(0, COLLECTIONS)
-        sys.dont_write_bytecode = True  # nothing of this run may land in the collection's tree
-        from ansible_collections.brellog.logging.plugins.modules.kylogcfg import backup_copy
-        root = tempfile.mkdtemp(prefix='kylog-backup.')
-        self.addCleanup(shutil.rmtree, root)
-        secret = os.path.join(root, 'secret')
-        with open(secret, 'w') as handle:
-            handle.write('not to be copied\n')
-        os.symlink(secret, os.path.join(root, 'link.cfg'))
-        os.mkfifo(os.path.join(root, 'fifo.cfg'))
-        for name in ('link.cfg', 'fifo.cfg'):
-            with self.subTest(name):
-                with self.assertRaises(OSError):
-                    backup_copy(os.path.join(root, name))
-        self.assertIsNone(backup_copy(os.path.join(root, 'missing.cfg')))
-        self.assertEqual(sorted(os.listdir(root)), ['fifo.cfg', 'link.cfg', 'secret'])
+
+def billing_state(store, **product):
+    """A desired_state of billing (product 5) and the host, as a playbook writes it:
+    YAML's types, Default for the default originator."""
+    entry = dict(id=5, names=['billing'], path=store.config, originators=[
+        dict(id=7, settings=dict(DebugLevel=3, LogToStdout=True, LogFilePermissions='0640')),
+        dict(id='Default', settings=dict(AppMsgLogging=True))],
+        logSets=[dict(name='audit', settings=dict(FileName='audit=1.log', NumberOfLogFiles=5))])
+    entry.update(product)
+    return dict(hostWide=dict(JVMPath='/opt/java'), products=[entry])
+
+
+# What the export gives back of billing_state: the listing's forms of the stored texts.
+BILLING_EXPORT = dict(
+    hostWide=dict(JVMPath='/opt/java'),
+    originators=[dict(id=7, settings=dict(DebugLevel='3', LogToStdout='True', LogFilePermissions='640')),
+                 dict(id=112, settings=dict(AppMsgLogging='ON'))],
+    logSets=[dict(name='audit', settings=dict(FileName='audit=1.log', NumberOfLogFiles='5'))])
+
+
+def by_id(records, key='id'):
+    return dict((record[key], record['settings']) for record in records)
+
+
+# desired_state documents the module refuses before the tool runs, and the place and
+# cause its message must name.
+DOCUMENT_REFUSALS = [
+    ('not a mapping of products', lambda s: dict(products=dict(id=5)), 'desired_state.products: must be a list'),
+    ('unknown member', lambda s: dict(billing_state(s), hostwide={}), "has no member 'hostwide'"),
+    ('unknown member of a product', lambda s: billing_state(s, name='x'),
+     "desired_state.products[0]: has no member 'name'"),
+    ('product without a path', lambda s: dict(products=[dict(id=5, names=['billing'])]),
+     'desired_state.products[0]: needs path'),
+    ('relative path', lambda s: billing_state(s, path='billing.cfg'),
+     "desired_state.products[0].path: must be an absolute path"),
+    ('id that is no number', lambda s: billing_state(s, id='five'),
+     'desired_state.products[0].id: must be a whole number'),
+    ('id that is a boolean', lambda s: billing_state(s, id=True), 'products[0].id: must be a whole number'),
+    ('names as one text', lambda s: billing_state(s, names='billing'), 'products[0].names: must be a list'),
+    ('no names', lambda s: billing_state(s, names=[]), 'products[0].names: needs at least one name'),
+    ('exclusive that is no boolean', lambda s: billing_state(s, exclusive='always'),
+     'products[0].exclusive: must be a boolean'),
+    ('file name of an originator', lambda s: billing_state(s, originators=[dict(id=7, settings=dict(FileName='x'))]),
+     "products[0].originators[0].settings: 'FileName' is not a setting of an originator"),
+    ('host-wide setting of a log set', lambda s: billing_state(
+        s, logSets=[dict(name='audit', settings=dict(JVMPath='/opt/java'))]),
+     "logSets[0].settings: 'JVMPath' is not a setting of a log set"),
+    ('record setting of the host', lambda s: dict(hostWide=dict(DebugLevel=1)),
+     "desired_state.hostWide: 'DebugLevel' is not a setting of the host"),
+    ('word for a number', lambda s: billing_state(s, originators=[dict(id=7, settings=dict(DebugLevel='three'))]),
+     'originators[0].settings.DebugLevel: DebugLevel takes a whole number'),
+    ('unquoted mode', lambda s: billing_state(s, originators=[dict(id=7, settings=dict(LogFilePermissions=416))]),
+     'LogFilePermissions must be quoted'),
+    ('originator without an id', lambda s: billing_state(s, originators=[dict(settings=dict(DebugLevel=1))]),
+     'originators[0]: needs id'),
+    ('log set without a name', lambda s: billing_state(s, logSets=[dict(name='', settings={})]),
+     'logSets[0].name: must be a text that is not empty'),
+    ('another format', lambda s: dict(billing_state(s), format='kylogcfg-apply-report'),
+     'desired_state.format'),
+    ('another version', lambda s: dict(billing_state(s), version=2), 'desired_state.version'),
+]
+
+# desired_state documents of the right shape that the tool refuses as a whole, and the
+# JSON pointer of the problem its report must name.
+TOOL_DOCUMENT_REFUSALS = [
+    ('value out of range', lambda s: billing_state(s, originators=[dict(id=7, settings=dict(DebugLevel=9))]),
+     '/products/0/originators/0/settings/DebugLevel'),
+    ('the same product twice', lambda s: dict(products=billing_state(s)['products'] * 2), '/products/1/id'),
+    ('a control character in a name', lambda s: billing_state(s, names=['bill\x1bing']), '/products/0/names/0'),
+]
+
+
+class DesiredState(ModuleCase):
+    def test_one_run_previews_applies_and_then_changes_nothing(self):
+        store = self.fresh()
+        store.tool('--add', '-p', '5', '-o', '9', '-s', 'DebugLevel=1')
+        binary = store.wrapper()
+        desired = billing_state(store)
+        before = store.stamps()
+        preview = store.module(check_mode=True, binary=binary, desired_state=desired)
+        self.assertEqual((preview.get('failed', False), preview['changed']), (False, True), preview)
+        self.assertTrue(preview['report']['dryRun'])
+        self.assertEqual(store.stamps(), before)
+        self.assertEqual(store.commands(), [['--apply', '-', '--json', '--diff', '--dry-run']])
+        result = store.module(binary=binary, desired_state=desired)
+        self.assertEqual((result.get('failed', False), result['changed']), (False, True), result)
+        self.assertEqual(result['msg'], 'Changed the store to hold desired_state: %d changes.'
+                         % result['report']['changes'])
+        # One run of the tool for the whole document, and the preview foretold its diff.
+        self.assertEqual(store.commands()[1:], [['--apply', '-', '--json', '--diff']])
+        self.assertEqual(result['diff'], preview['diff'])
+        export = store.export()
+        self.assertEqual(export['hostWide'], BILLING_EXPORT['hostWide'])
+        [billing] = export['products']
+        # A merge: originator 9, which the document does not name, keeps its settings.
+        kept = by_id(BILLING_EXPORT['originators'])
+        kept[9] = dict(DebugLevel='1')
+        self.assertEqual(by_id(billing['originators']), kept)
+        self.assertEqual(by_id(billing['logSets'], 'name'), by_id(BILLING_EXPORT['logSets'], 'name'))
+        # The diff is the change of the product's file, line for line.
+        self.assertIn('+FileName = "audit=1.log"', result['diff']['prepared'].splitlines())
+        self.assertIn('+++ %s' % store.config, result['diff']['prepared'].splitlines())
+        applied = store.stamps()
+        for check_mode in (False, True):
+            with self.subTest('again', check_mode=check_mode):
+                again = store.module(check_mode=check_mode, desired_state=desired)
+                self.assertEqual((again.get('failed', False), again['changed']), (False, False), again)
+                self.assertEqual(again['msg'], 'No change: the store already holds desired_state.')
+                self.assertNotIn('diff', again)
+                self.assertEqual(store.stamps(), applied)
+
+    def test_exclusive_product_keeps_exactly_what_the_document_names(self):
+        store = self.fresh()
+        store.tool('--add', '-p', '5', '-o', '7', '-s', 'SyslogIdent=billing', '-s', 'DebugLevel=1')
+        store.tool('--add', '-p', '5', '-o', '9', '-s', 'DebugLevel=1')
+        store.tool('--add', '-p', '5', '-g', 'other', '-s', 'FileName=o.log')
+        result = store.module(desired_state=billing_state(store, exclusive=True))
+        self.assertTrue(result['changed'], result)
+        [billing] = store.export()['products']
+        self.assertEqual(by_id(billing['originators']), by_id(BILLING_EXPORT['originators']))
+        self.assertEqual(by_id(billing['logSets'], 'name'), by_id(BILLING_EXPORT['logSets'], 'name'))
+        [reported] = result['report']['products']
+        changes = dict((record['id'], (record['change'], record['removed'])) for record in reported['originators'])
+        self.assertEqual(changes[7], ('changed', ['SyslogIdent']))
+        self.assertEqual(changes[9][0], 'removed')
+        self.assertFalse(store.module(desired_state=billing_state(store, exclusive=True))['changed'])
+
+    def test_backup_of_a_document_is_the_tools_copy_of_each_file_it_replaces(self):
+        store = self.fresh()
+        store.tool('--add', '-p', '5', '-o', '7', '-s', 'DebugLevel=1')
+        os.chmod(store.config, 0o640)
+        with open(store.config, 'rb') as handle:
+            before = handle.read()
+        preview = store.module(check_mode=True, backup=True, desired_state=billing_state(store))
+        self.assertTrue(preview['changed'], preview)
+        self.assertNotIn('backup_files', preview)
+        entries = sorted(os.listdir(store.root))
+        result = store.module(backup=True, desired_state=billing_state(store))
+        self.assertTrue(result['changed'], result)
+        # billing's file is the one file replaced: the registry stays, the host-wide file is new.
+        [copy] = result['backup_files']
+        self.assertEqual(copy, os.path.join(store.root, os.path.basename(copy)))
+        self.assertTrue(os.path.basename(copy).startswith('.billing.cfg.'), copy)
+        with open(copy, 'rb') as handle:
+            self.assertEqual(handle.read(), before)
+        self.assertEqual(stat.S_IMODE(os.stat(copy).st_mode), 0o640)
+        self.assertEqual(sorted(os.listdir(store.root)), sorted(entries + [os.path.basename(copy)]))
+        again = store.module(backup=True, desired_state=billing_state(store))
+        self.assertEqual((again['changed'], 'backup_files' in again), (False, False), again)
+
+    def test_export_of_info_is_a_desired_state_that_changes_nothing(self):
+        store = self.fresh()
+        self.assertTrue(store.module(desired_state=billing_state(store))['changed'])
+        store.tool('--add', '-p', '6', '--names', 'reports', '--config', store.config + '.6')
+        for product in (None, 'billing'):
+            with self.subTest(product=product):
+                info = store.module(name='kylogcfg_info', export=True,
+                                    **({} if product is None else dict(product=product)))
+                self.assertEqual((info['changed'], info['exists']), (False, True), info)
+                self.assertEqual(info['export'], json.loads(store.tool(
+                    '--export', *([] if product is None else ['--prodid', product])).stdout))
+                self.assertEqual([entry['id'] for entry in info['export']['products']],
+                                 [5, 6] if product is None else [5])
+                before = store.stamps()
+                again = store.module(desired_state=dict(info['export'], exclusive=True))
+                self.assertEqual((again.get('failed', False), again['changed']), (False, product is not None),
+                                 again)
+                if product is None:
+                    self.assertEqual(store.stamps(), before)
+        # An exclusive document of billing alone unregistered reports, as it says.
+        self.assertEqual([entry['id'] for entry in store.export()['products']], [5])
+        missing = store.module(name='kylogcfg_info', export=True, product='reports')
+        self.assertEqual((missing['exists'], missing['export']['products']), (False, []), missing)
+        self.assertEqual(missing['export']['hostWide'], BILLING_EXPORT['hostWide'])
+        refused = store.module(name='kylogcfg_info', export=True, product='5', originator='7')
+        self.assertTrue(refused.get('failed'), refused)
+
+    def test_the_module_refuses_a_document_of_the_wrong_shape_before_the_tool_runs(self):
+        store = self.fresh()
+        binary = store.wrapper()
+        before = store.stamps()
+        for title, document, words in DOCUMENT_REFUSALS:
+            with self.subTest(title):
+                result = store.module(binary=binary, desired_state=document(store))
+                self.assertTrue(result.get('failed'), result)
+                self.assertIn(words, result['msg'])
+                self.assertIn(words, '\n'.join(result['problems']))
+                self.assertEqual(store.commands(), [])
+        for title, extra in (('with per-setting options', dict(product='5')),
+                             ('with settings', dict(settings={'JVMPath': '/opt/java'})),
+                             ('to be absent', dict(state='absent'))):
+            with self.subTest(title):
+                result = store.module(binary=binary, desired_state=billing_state(store), **extra)
+                self.assertTrue(result.get('failed'), result)
+                self.assertEqual(store.commands(), [])
+        self.assertEqual(store.stamps(), before)
+
+    def test_a_document_the_tool_refuses_writes_nothing_and_says_where(self):
+        store = self.fresh()
+        before = store.stamps()
+        for title, document, pointer in TOOL_DOCUMENT_REFUSALS:
+            for check_mode in (False, True):
+                with self.subTest(title, check_mode=check_mode):
+                    result = store.module(check_mode=check_mode, desired_state=document(store))
+                    self.assertEqual((result.get('failed'), result['changed'], result['rc']), (True, False, 1),
+                                     result)
+                    self.assertFalse(result['report']['applied'])
+                    self.assertIn(pointer, [problem['pointer'] for problem in result['problems']])
+                    self.assertIn(pointer, result['msg'])
+                    self.assertEqual(store.stamps(), before)
+
+    def test_a_failure_before_any_write_is_no_change(self):
+        store = self.fresh()
+        before = store.stamps()
+        with open(os.path.join(store.store, 'store.lock')) as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            result = store.module(desired_state=billing_state(store), lock_timeout=0)
+        # 24: the store's lock is held by another process.
+        self.assertEqual((result.get('failed'), result['changed'], result['rc']), (True, False, 24), result)
+        self.assertNotIn('stay written', result['msg'])
+        self.assertEqual(store.stamps(), before)
+
+    def test_a_failure_after_a_write_is_a_change(self):
+        store = self.fresh()
+        # The folder of reports' file is a full file system, so the commit writes
+        # billing's file and then fails to write reports' (product files are written
+        # first, in the document's order).
+        folder = os.path.join(store.root, 'reports')
+        os.mkdir(folder, 0o700)
+        if subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=8k,mode=0700', 'tmpfs', folder],
+                          capture_output=True).returncode != 0:
+            self.skipTest('mount -t tmpfs is refused here: no full file system to write on')
+        self.addCleanup(subprocess.run, ['umount', folder])
+        filler = os.open(os.path.join(folder, 'filler'), os.O_WRONLY | os.O_CREAT, 0o600)
+        try:
+            with self.assertRaises(OSError):
+                while True:
+                    os.write(filler, b'x' * 4096)
+        finally:
+            os.close(filler)
+        desired = billing_state(store)
+        desired['products'].append(dict(id=6, names=['reports'], path=os.path.join(folder, 'logging.cfg'),
+                                        originators=[dict(id=7, settings=dict(DebugLevel=1))]))
+        result = store.module(desired_state=desired)
+        self.assertEqual((result.get('failed'), result['changed']), (True, True), result)
+        self.assertNotIn(result['rc'], (0, 1, 2), result)
+        self.assertIn('files it wrote before the failure stay written', result['msg'])
+        with open(store.config) as handle:
+            self.assertIn('DebugLevel = 3', handle.read())
+        self.assertEqual([entry['id'] for entry in store.listing()['products']], [5])
+
+
+# Folder names that a product's user may give the folder of its file: terminal escapes,
+# a newline that forges the next lines of a diff, and a bidi override.
+ODD_FOLDERS = [
+    ('escape', 'e\x1b[2J\x1b]0;T\x07x'),
+    ('newline and a forged diff', 'n\n--- shadow\n+++ shadow\n@@ -1 +1 @@\n-x'),
+    ('bidi override', 'r\u202egfc.'),
+]
+
+
+class OddBytes(ModuleCase):
+    def test_a_path_its_user_chose_changes_nothing_of_what_the_module_reports(self):
+        if not shutil.which('setpriv'):
+            self.skipTest('the product\'s user needs setpriv, to act as the user nobody')
+        store = self.fresh()
+        os.chmod(store.root, 0o755)
+        home = os.path.join(store.root, 'home')
+        os.mkdir(home, 0o755)
+        os.chown(home, NOBODY, NOBODY)
+        for number, (title, name) in enumerate(ODD_FOLDERS, 6):
+            with self.subTest(title):
+                folder = os.path.join(home, name)
+                path = os.path.join(folder, 'app.cfg')
+                # The user makes its folder and file; the path reaches sh as an argument.
+                subprocess.run(['setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY, '--clear-groups',
+                                'sh', '-c', 'mkdir -m 0755 "$1" && printf "[originator 7]\\nDebugLevel = 1\\n" > "$2"',
+                                'sh', folder, path], check=True)
+                product = dict(product=str(number), names=['app%d' % number], config=path)
+                registered = store.module(**product)
+                self.assertEqual((registered.get('failed', False), registered['changed']), (False, True), registered)
+                self.assertEqual([entry['path'] for entry in store.listing()['products'] if entry['id'] == number],
+                                 [path])
+                target = dict(product=str(number), originator='7', settings={'DebugLevel': 3})
+                preview = store.module(check_mode=True, **target)
+                result = store.module(**target)
+                for run in (preview, result):
+                    self.assertEqual((run.get('failed', False), run['changed']), (False, True), run)
+                    diff = run['diff']['prepared']
+                    self.assertEqual(changed_lines(diff), ['-DebugLevel = 1', '+DebugLevel = 3'], diff)
+                    # One file's diff: two header lines, a hunk, and no raw control but the
+                    # line ends.
+                    self.assertEqual([line[:4] for line in diff.splitlines() if line.startswith(('--- ', '+++ '))],
+                                     ['--- ', '+++ '], diff)
+                    self.assertFalse([char for char in diff if char != '\n' and (
+                        ord(char) < 32 or 0x7f <= ord(char) < 0xa0 or char == '\u202e')], diff)
+                with open(path) as handle:
+                    self.assertIn('DebugLevel = 3', handle.read())
+                self.assertFalse(store.module(**target)['changed'])
 
 
 class Info(ModuleCase):

@@ -1,6 +1,6 @@
 # The brellog.logging modules' way to the installed kylogcfg: the options they share and
 # the rules those keep, how the tool is run (no shell, English messages, the chosen
-# store), its JSON listing, and the split of its output into messages and diff.
+# store), its JSON listing, and its JSON reports of what a change did.
 # SPDX-License-Identifier: MIT
 
 from __future__ import absolute_import, division, print_function
@@ -27,8 +27,9 @@ TARGET_RULES = dict(
     required_by=dict(originator='product', logset='product'),
 )
 
-# The version of the JSON listing these modules read.
+# The version of the JSON listing these modules read, and of the tool's reports.
 LISTING_VERSION = 1
+REPORT_VERSION = 1
 
 # A log set without a record still lists its defaults, and says so with this status.
 LIST_STATUS_NO_RECORD = 6
@@ -46,10 +47,11 @@ class Tool(object):
         if module.params['lock_timeout'] is not None:
             self.environ['BRELLOG_LOCK_TIMEOUT'] = str(module.params['lock_timeout'])
 
-    def run(self, args):
+    def run(self, args, data=None):
+        """Runs the tool with the arguments, and the data on its standard input."""
         cmd = [self.binary] + self.store + args
         # Values are passed as given: '~' or '$X' in a path is the administrator's text.
-        rc, out, err = self.module.run_command(cmd, environ_update=self.environ,
+        rc, out, err = self.module.run_command(cmd, environ_update=self.environ, data=data,
                                                expand_user_and_vars=False)
         return cmd, rc, out, err
 
@@ -82,13 +84,22 @@ class Tool(object):
         return document
 
 
-def split_diff(stdout):
-    """Splits the tool's output into its messages and the diff printed after them."""
-    lines = stdout.splitlines(True)
-    for index in range(len(lines) - 1):
-        if lines[index].startswith('--- ') and lines[index + 1].startswith('+++ '):
-            return ''.join(lines[:index]), ''.join(lines[index:])
-    return stdout, ''
+def machine_report(stdout, report_format):
+    """The tool's JSON report of that format on its standard output, or None when it
+    printed none (it prints none when it failed before it could say what it did)."""
+    try:
+        report = json.loads(stdout)
+    except ValueError:
+        return None
+    if not isinstance(report, dict) or report.get('format') != report_format \
+            or report.get('version') != REPORT_VERSION:
+        return None
+    return report
+
+
+def report_diff(report):
+    """The diff texts of every file of a report, in its order."""
+    return ''.join(entry.get('diff') or '' for entry in report.get('files') or [])
 
 
 def product_entry(listing, product):

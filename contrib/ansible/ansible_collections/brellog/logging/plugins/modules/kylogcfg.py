@@ -2,7 +2,8 @@
 # The brellog.logging.kylogcfg module: keeps registrations, originator and log set
 # settings and the host-wide settings of a brellog store in the declared state by
 # driving the installed kylogcfg tool; it checks the options and the types of the
-# setting values first, and touches no file of the store itself (a backup is a copy).
+# setting values first, reads what each run changed from the tool's JSON reports, and
+# opens no file or path of the store itself (the tool makes the backups too).
 # SPDX-License-Identifier: MIT
 
 from __future__ import absolute_import, division, print_function
@@ -22,11 +23,47 @@ description:
     originator or log set; neither I(product) nor a target is the host-wide settings.
     An option that does not apply to what is managed, or to the I(state) chosen, is
     refused.
-  - Every change goes through the installed C(kylogcfg) tool. Its diff of the files a
-    run changes decides C(changed), so a run whose result is already stored reports no
-    change, and check mode is the tool's own dry run.
+  - With I(desired_state) instead, one task states the whole desired state of one or
+    more products, and of the host-wide settings, as one document; the tool applies it
+    in one run (C(kylogcfg --apply)), all of it or nothing.
+  - Every change goes through the installed C(kylogcfg) tool, with C(--json). Its JSON
+    report of the files a run changes decides C(changed) and gives the diff, so a run
+    whose result is already stored reports no change, and check mode is the tool's own
+    dry run. No text of the tool is parsed, so a path or value with odd bytes cannot
+    make a change look like none.
   - To read the store without changing it, use M(brellog.logging.kylogcfg_info).
 options:
+  desired_state:
+    description:
+      - The state the store must hold, as the tool's state document (see
+        kylogcfg-state(5)), applied by one run of C(kylogcfg --apply - --json), with
+        C(--dry-run) in check mode. The tool checks the whole document first and writes
+        nothing of it when any part is refused; otherwise it writes each changed file
+        once. C(changed) and the diff are those of the tool's JSON report.
+      - "Its members: C(products), a list of products, each with C(id), C(names) (a
+        list), C(path) (the absolute path of its configuration file), C(exclusive),
+        C(originators) (a list of C(id) and C(settings); C(Default) stands for 112) and
+        C(logSets) (a list of C(name) and C(settings)); C(hostWide), the host-wide
+        settings; and C(exclusive). C(format) and C(version), when given, must be
+        C(kylogcfg-state) and 1."
+      - "By default only what the document names is set: each product is registered
+        with its names and path, each setting named is set, and nothing else is
+        touched. A product with C(exclusive: true) also loses the settings, originators
+        and log sets that the document does not name; C(exclusive: true) for the whole
+        document makes every product exclusive unless it says otherwise, removes the
+        host-wide settings not named and unregisters the products not named (their
+        files stay)."
+      - C(settings) are mappings of setting names to values, typed as for I(settings)
+        below (whole numbers, booleans, quoted modes and times of day); a value may
+        hold C(=). Before the tool runs, the module refuses a document whose members,
+        types or setting names are wrong, naming each place in it; the tool then
+        checks ranges, forms, names and paths and lists every problem.
+      - The C(export) of M(brellog.logging.kylogcfg_info) is such a document.
+      - Mutually exclusive with I(product), I(originator), I(logset), I(names),
+        I(config), I(settings), I(exclusive) and I(delete_file); I(state) must be
+        C(present).
+    type: dict
+    version_added: "1.1.0"
   product:
     description:
       - The product, by its id, or by one of its names except to register it.
@@ -43,6 +80,7 @@ options:
     description:
       - Absolute path of the product's configuration file. Required to register a
         product, and only for that.
+      - A relative path is refused before the tool runs.
     type: path
   originator:
     description:
@@ -119,13 +157,17 @@ options:
     default: false
   backup:
     description:
-      - Before a change of the product's configuration file (its settings, or its
-        deletion with I(delete_file)), copy the file beside itself under a name that
-        holds the time, and return that name as C(backup_file).
+      - Have the tool copy each file that the change replaces or removes beside
+        itself first (C(kylogcfg --backup)), as C(.NAME.STAMP.brellog-backup), that
+        is the product's configuration file (its settings, or its deletion with
+        I(delete_file)), and with I(delete_file) the registry too, or every file a
+        I(desired_state) changes. C(backup_file) is the copy of the product's file and
+        C(backup_files) every copy, as the tool's report names them.
+      - The tool makes the copy in the folder that its walk to the file holds, with the
+        file's owner and mode, never through a path or a link; the module itself opens
+        no path.
       - Nothing is copied when the run changes nothing, in check mode, or when the file
         does not exist yet.
-      - The copy has the file's owner and mode; it is refused when the file is a link
-        or not a regular file, and never written through a link.
     type: bool
     default: false
 extends_documentation_fragment:
@@ -136,6 +178,8 @@ attributes:
     support: full
     details:
       - Runs the tool with C(--dry-run), which decides as the real run and writes nothing.
+      - A I(desired_state) is previewed whole, the registration of its products with
+        their settings, so its preview needs no skip.
       - "Each task is previewed against the store as it is. A task that depends on an
         earlier task of the play (settings of a product that an earlier task would
         register, or of an originator by an C(OIDNames) name that an earlier task would
@@ -145,11 +189,15 @@ attributes:
         in the last but one example."
   diff_mode:
     support: full
-    details: Returns the tool's unified diff of every file the run changes, creates or removes.
+    details: Returns the tool's unified diff of every file the run changes, creates or
+      removes; a byte that another user could have written is shown as the tool shows it,
+      escaped.
   platform:
     platforms: posix
 requirements:
-  - kylogcfg with C(--dry-run), C(--diff), C(--store) and C(--list --json) on the managed host.
+  - kylogcfg with C(--dry-run), C(--diff), C(--store), C(--list --json), C(--json) with
+    C(--add), C(--remove) and C(--delete), and, for I(desired_state), C(--apply
+    --json); for I(backup), C(--backup); on the managed host.
 notes:
   - The store folder and the folders on the way to it must belong to root or to the
     user running the tool, and must not be writable by group or others; the tool
@@ -157,6 +205,11 @@ notes:
   - When the tool fails after writing part of a change (a value out of range among
     several, say), the task fails with C(changed=true) and the diff of what was
     written.
+  - A I(desired_state) that the tool refuses changes nothing. When the tool fails while
+    it writes the files of an applied document (a full disk, say), it prints no report,
+    so the task fails with C(changed=true), since the files written before the failure
+    stay written. It fails with C(changed=false) when the tool failed before it could write
+    (the store's lock not taken, say).
 seealso:
   - module: brellog.logging.kylogcfg_info
 author:
@@ -242,6 +295,36 @@ EXAMPLES = r'''
       # A preview registers nothing: skip what needs the registration until it is real.
       when: not (ansible_check_mode and reports_registration is changed)
 
+- name: Billing holds exactly this, in one run of the tool, and the host its Java
+  brellog.logging.kylogcfg:
+    desired_state:
+      hostWide:
+        JVMPath: /usr/lib/jvm/default-java
+      products:
+        - id: 5
+          names: [billing, bill]
+          path: /etc/billing/logging.cfg
+          # Settings, originators and log sets of billing not named here are removed.
+          exclusive: true
+          originators:
+            - id: 7
+              settings:
+                LogDirectory: /var/log/billing
+                DebugLevel: 3
+                LogFilePermissions: '0640'
+            - id: Default
+              settings:
+                AppMsgLogging: true
+          logSets:
+            - name: audit
+              settings:
+                FileName: audit.log
+  register: billing_state
+
+- name: Show what the apply changed in billing
+  ansible.builtin.debug:
+    msg: "{{ billing_state.report.products }}"
+
 - name: Unregister the product and delete its configuration file, keeping a copy
   brellog.logging.kylogcfg:
     product: 5
@@ -251,6 +334,31 @@ EXAMPLES = r'''
 '''
 
 RETURN = r'''
+report:
+  description:
+    - With I(desired_state), the tool's JSON report of the apply (format
+      C(kylogcfg-apply-report)); see kylogcfg-state(5).
+    - C(report.products) says of each product what changed (its registration, each
+      originator and log set added, changed or removed, with the settings set and
+      removed), C(report.hostWide) the host-wide settings set and removed,
+      C(report.changes) how many changes there were, and C(report.files) each file with
+      its diff.
+  returned: with I(desired_state), when the tool printed its report
+  type: dict
+  sample: {"format": "kylogcfg-apply-report", "version": 1, "applied": true, "changed": true,
+           "changes": 1, "dryRun": false, "hostWide": {"set": [], "removed": []},
+           "products": [{"id": 5, "registration": null, "originators": [
+             {"id": 7, "change": "changed", "set": [DebugLevel], "removed": []}], "logSets": []}],
+           "problems": [], "files": [{"path": /etc/billing/logging.cfg, "diff": "--- ..."}]}
+problems:
+  description:
+    - With I(desired_state), why it was refused; each the module's text naming the place
+      in I(desired_state), or the tool's C(pointer), C(fault), C(detail) and C(status).
+  returned: when I(desired_state) was refused
+  type: list
+  elements: raw
+  sample: [{"pointer": /products/0/originators/0/settings/DebugLevel, "fault": bad-value,
+            "detail": "9"}]
 msg:
   description:
     - What happened, of what was managed; C(Changed ...), C(Would change ...) in check
@@ -266,22 +374,22 @@ cmd:
   returned: when the tool was run to change something
   type: list
   elements: str
-  sample: [/usr/bin/kylogcfg, --add, --prodid, "5", --orgid, "7", --setting, DebugLevel=3, --diff]
+  sample: [/usr/bin/kylogcfg, --add, --prodid, "5", --orgid, "7", --setting, DebugLevel=3, --json, --diff]
 rc:
-  description: The exit status of the command in C(cmd).
+  description:
+    - The exit status of the command in C(cmd).
+    - With I(desired_state) only on failure, since the tool's status 2 (changed) would
+      make Ansible take the task for failed; C(changed) says it.
   returned: when the tool was run to change something, and on failure
   type: int
   sample: 0
-stdout:
-  description: The messages on standard output of every command run to change something, without the diff.
+stderr:
+  description:
+    - The messages of every command run to change something; with C(--json) the tool
+      prints them on standard error and its report alone on standard output.
   returned: when the tool was run to change something, and on failure
   type: str
   sample: The configuration was added.
-stderr:
-  description: The messages on standard error of every command run to change something.
-  returned: when the tool was run to change something, and on failure
-  type: str
-  sample: ""
 removed_settings:
   description: With I(exclusive), the stored settings that were (or in check mode would be) removed because I(settings) does not name them.
   returned: when I(exclusive) is set
@@ -289,23 +397,29 @@ removed_settings:
   elements: str
   sample: [LogToStdout]
 backup_file:
-  description: The copy that I(backup) made of the product's configuration file.
-  returned: when I(backup) copied the file, also on failure
+  description: The copy that the tool made for I(backup) of the product's configuration file, as its report names it.
+  returned: when I(backup) copied the product's file, also on failure; not with I(desired_state)
   type: str
-  sample: /etc/billing/logging.cfg.2046.2026-12-25@01:45:12~
+  sample: /etc/billing/.logging.cfg.20261225T014512.123456.brellog-backup
+backup_files:
+  description: Every copy that the tool made for I(backup), as its reports name them.
+  returned: when I(backup) copied a file, also on failure
+  type: list
+  elements: str
+  sample: [/etc/billing/.logging.cfg.20261225T014512.123456.brellog-backup]
 '''
 
-import datetime
+import json
 import os
-import stat
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible.module_utils.common.validation import check_type_bool, check_type_int
-from ansible.module_utils.six import integer_types, string_types
 
 from ansible_collections.brellog.logging.plugins.module_utils.tool import (
     LIST_STATUS_NO_RECORD, TARGET_OPTIONS, TARGET_RULES, TOOL_OPTIONS, Tool, find_product,
-    product_entry, split_diff)
+    machine_report, product_entry, report_diff)
+from ansible_collections.brellog.logging.plugins.module_utils.state_document import state_document
+from ansible_collections.brellog.logging.plugins.module_utils.settings import (
+    settings_problems, setting_text)
 
 # The default originator: Default on the command line, 112 in listings and files.
 DEFAULT_ORIGINATOR = 112
@@ -314,39 +428,18 @@ DEFAULT_ORIGINATOR = 112
 # the product does not know.
 TOOL_ERROR_UNKNOWN = 1
 
-# What each setting's value is, and which target takes it: every record, originators
-# or log sets only, or the host. 'mode' and 'time' are text that YAML would turn into a
-# number when unquoted; 'switch' is a boolean stored as ON or OFF.
-SETTINGS = {
-    'LogDirectory': ('text', 'record'),
-    'OIDNames': ('text', 'originator'),
-    'L10nLib': ('text', 'record'),
-    'L10nResource': ('text', 'record'),
-    'L10nResourceDir': ('text', 'record'),
-    'DebugLevel': ('int', 'record'),
-    'DiagnosticLevel': ('int', 'record'),
-    'DynaReloadInSec': ('int', 'record'),
-    'LogToStdout': ('bool', 'record'),
-    'LogToStderr': ('bool', 'record'),
-    'LogToOslog': ('bool', 'record'),
-    'RolloverMode': ('text', 'record'),
-    'MaxLogFileSizeKB': ('int', 'record'),
-    'RolloverAtLocalTime': ('time', 'record'),
-    'RolloverPeriodInSeconds': ('int', 'record'),
-    'NumberOfLogFiles': ('int', 'record'),
-    'AppMsgLogging': ('switch', 'record'),
-    'OIDAppMsgLogging': ('text', 'record'),
-    'OIDDebugLogging': ('text', 'record'),
-    'OIDDiagLogging': ('text', 'record'),
-    'FileName': ('text', 'logset'),
-    'SyslogIdent': ('text', 'record'),
-    'SyslogOpt': ('int', 'record'),
-    'SyslogFacility': ('text', 'record'),
-    'LogFilePermissions': ('mode', 'record'),
-    'LogRecycle': ('bool', 'record'),
-    'JVMPath': ('text', 'host'),
-    'LoggingTools.L10nResourceDir': ('text', 'host'),
-}
+# The options of the per-setting tasks, which desired_state stands for as a whole.
+PER_SETTING_OPTIONS = ('product', 'originator', 'logset', 'names', 'config', 'settings',
+                       'exclusive', 'delete_file')
+
+# The format of the JSON report of --add, --remove and --delete.
+CHANGE_REPORT = 'kylogcfg-change-report'
+
+# The format of --apply's JSON report, and the exit statuses of an apply that failed
+# before anything could be written: the lock not taken, changes refused to this user,
+# and a file changed by another process since it was read.
+APPLY_REPORT = 'kylogcfg-apply-report'
+NOTHING_WRITTEN = (24, 32, 41)
 
 # The options that apply to each thing managed and state; every other one given is refused.
 APPLIES = {
@@ -358,8 +451,6 @@ APPLIES = {
     ('host', 'absent'): ('settings',),
 }
 
-QUOTED_EXAMPLE = {'mode': "'0640'", 'time': "'23:30'"}
-
 # What the option check calls each thing managed.
 MANAGED_WORDS = {
     'registration': "a product's registration",
@@ -368,52 +459,10 @@ MANAGED_WORDS = {
 }
 
 
-def takes(target, name):
-    """Whether the target (originator, logset or host) takes the setting."""
-    where = SETTINGS.get(name, (None, None))[1]
-    return where == target or (where == 'record' and target in ('originator', 'logset'))
-
-
-def setting_text(name, value):
-    """The text the tool takes for a value, or raises TypeError saying why there is none."""
-    kind = SETTINGS[name][0]
-    if value is None:
-        raise TypeError('%s has no value; state=absent removes a setting' % name)
-    if kind in ('bool', 'switch'):
-        try:
-            enabled = check_type_bool(value)
-        except TypeError:
-            raise TypeError('%s takes a boolean, not %r' % (name, value))
-        if kind == 'switch':
-            return 'ON' if enabled else 'OFF'
-        return 'true' if enabled else 'false'
-    if isinstance(value, bool):
-        raise TypeError('%s takes %s, not the boolean %s; quote the value if it is text'
-                        % (name, 'a whole number' if kind == 'int' else 'text', value))
-    if kind == 'int':
-        try:
-            return str(check_type_int(value))
-        except (TypeError, ValueError):
-            raise TypeError('%s takes a whole number, not %r' % (name, value))
-    if kind in QUOTED_EXAMPLE and not isinstance(value, string_types):
-        raise TypeError('%s must be quoted, as in %s: %s; YAML reads it unquoted as the number %r'
-                        % (name, name, QUOTED_EXAMPLE[kind], value))
-    if isinstance(value, integer_types):
-        value = str(value)
-    if not isinstance(value, string_types):
-        raise TypeError('%s takes text, not %r' % (name, value))
-    if '=' in value:
-        raise TypeError('the value of %s holds "=", which the tool cannot store' % name)
-    return value
-
-
 def check_names(module, target, names):
-    where = {'originator': 'an originator', 'logset': 'a log set', 'host': 'the host'}[target]
-    for name in names:
-        if not isinstance(name, string_types) or not takes(target, name):
-            known = sorted(key for key in SETTINGS if takes(target, key))
-            module.fail_json(msg='%r is not a setting of %s; the settings of %s are: %s'
-                                 % (name, where, where, ', '.join(known)))
+    problems = settings_problems(target, names)
+    if problems:
+        module.fail_json(msg=problems[0])
 
 
 def setting_args(module, target):
@@ -425,9 +474,14 @@ def setting_args(module, target):
     args = []
     for name, value in settings.items():
         try:
-            args += ['--setting', '%s=%s' % (name, setting_text(name, value))]
+            text = setting_text(name, value)
         except TypeError as problem:
             module.fail_json(msg=str(problem))
+        # The tool splits --setting at its first "="; a state document has no such limit.
+        if '=' in text:
+            module.fail_json(msg='the value of %s holds "=", which --setting cannot pass; '
+                                 'a desired_state document can' % name)
+        args += ['--setting', '%s=%s' % (name, text)]
     return args
 
 
@@ -506,50 +560,55 @@ def check_options(module):
 
 
 class Run(object):
-    """The commands a task runs, what they changed, and the backup made before them."""
+    """The commands a task runs, and what they changed and copied, as the tool's JSON
+    change reports say."""
 
     def __init__(self, module, tool):
         self.module = module
         self.tool = tool
         self.result = dict(changed=False)
         self.diff = ''
-        self.stdout = []
         self.stderr = []
-        self.backup_path = None
+        # With backup, the registered path of the product's file, whose copy is backup_file.
+        self.backup_of = None
 
     def change(self, args):
-        """Runs a change, as a dry run in check mode. The tool rewrites nothing that
-        already holds the result, so its diff says exactly what changed, also when it
-        fails after writing part of the change."""
-        if self.backup_path is not None and 'backup_file' not in self.result and not self.module.check_mode:
-            self.make_backup(args)
+        """Runs a change, as a dry run in check mode. The tool's change report names each
+        file it changed (or would change) with its diff and its copy, also when it fails
+        after writing part of the change, so nothing is read from its text."""
+        args = args + ['--json', '--diff']
+        # One copy a task: the file as it was before the task, not between its commands.
+        if self.backup_of is not None and 'backup_file' not in self.result and not self.module.check_mode:
+            args.append('--backup')
         if self.module.check_mode:
-            args = args + ['--dry-run']
-        cmd, rc, out, err = self.tool.run(args + ['--diff'])
-        messages, diff = split_diff(out)
-        self.stdout.append(messages)
+            args.append('--dry-run')
+        cmd, rc, out, err = self.tool.run(args)
+        # With --json the tool's messages are on standard error, and its report alone on
+        # standard output.
         self.stderr.append(err)
-        self.diff += diff
-        self.result.update(cmd=cmd, rc=rc, stdout=''.join(self.stdout), stderr=''.join(self.stderr))
-        if diff.strip():
-            self.result['changed'] = True
+        self.result.update(cmd=cmd, rc=rc, stderr=''.join(self.stderr))
+        report = machine_report(out, CHANGE_REPORT)
+        if report is None:
+            if rc == 0:
+                self.module.fail_json(msg='kylogcfg printed no change report; it needs --json with its changes',
+                                      stdout=out, **self.result)
+            self.fail(err)
+        self.record(report)
         if rc != 0:
-            self.fail(messages, err)
+            self.fail(err)
 
-    def make_backup(self, args):
-        # The copy is made only when the dry run shows that the change writes.
-        out = self.tool.run(args + ['--dry-run', '--diff'])[2]
-        if split_diff(out)[1].strip():
-            try:
-                copied = backup_copy(self.backup_path)
-            except OSError as problem:
-                self.module.fail_json(msg='the backup of %s failed: %s' % (self.backup_path, problem))
-            if copied is not None:
-                self.result['backup_file'] = copied
+    def record(self, report):
+        if report.get('changed'):
+            self.result['changed'] = True
+        self.diff += report_diff(report)
+        for entry in report.get('files') or []:
+            if entry.get('backup'):
+                self.result.setdefault('backup_files', []).append(entry['backup'])
+                if entry.get('path') == self.backup_of:
+                    self.result['backup_file'] = entry['backup']
 
-    def fail(self, messages, err):
-        message = '\n'.join(part.strip() for part in (messages, err) if part.strip()) \
-            or 'kylogcfg exited with status %d' % self.result['rc']
+    def fail(self, err):
+        message = err.strip() or 'kylogcfg exited with status %d' % self.result['rc']
         if self.result['changed']:
             message += ('\nThe change was made in part before the tool failed%s; see the diff.'
                         % (' (in check mode: would be)' if self.module.check_mode else ''))
@@ -575,45 +634,6 @@ class Run(object):
 
     def unchanged(self, why):
         self.finish(msg='No change: %s.' % why)
-
-
-def backup_copy(path):
-    """Copies the file beside itself under a timestamped name, with its owner and mode,
-    through descriptors: the file is not followed if it is a link, and the copy is
-    created new, never through a name someone planted. None when there is no file."""
-    folder = os.open(os.path.dirname(path) or '.', os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        try:
-            source = os.open(os.path.basename(path), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK,
-                             dir_fd=folder)
-        except OSError as problem:
-            if not os.path.lexists(path):
-                return None
-            raise problem
-        try:
-            info = os.fstat(source)
-            if not stat.S_ISREG(info.st_mode):
-                raise OSError('%s is not a regular file' % path)
-            name = '%s.%d.%s~' % (os.path.basename(path), os.getpid(),
-                                  datetime.datetime.now().strftime('%Y-%m-%d@%H:%M:%S'))
-            target = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW,
-                             0o600, dir_fd=folder)
-            try:
-                os.fchown(target, info.st_uid, info.st_gid)
-                os.fchmod(target, stat.S_IMODE(info.st_mode))
-                while True:
-                    block = os.read(source, 65536)
-                    if not block:
-                        break
-                    os.write(target, block)
-                os.fsync(target)
-            finally:
-                os.close(target)
-        finally:
-            os.close(source)
-    finally:
-        os.close(folder)
-    return os.path.join(os.path.dirname(path), name)
 
 
 def preview_hint(module, tool):
@@ -656,6 +676,10 @@ def manage_registration(module, run):
         for name in names:
             if ',' in name:
                 module.fail_json(msg='product name %r holds a comma, which separates names' % name)
+        # The tool would make it absolute against the module's working folder, which is
+        # no folder the administrator chose.
+        if not os.path.isabs(params['config']):
+            module.fail_json(msg='config must be an absolute path, not %r' % params['config'])
         run.change(['--add', '--prodid', product, '--names', ','.join(names),
                     '--config', params['config']])
         return
@@ -663,7 +687,7 @@ def manage_registration(module, run):
     if entry is None:
         run.unchanged('product %s is not registered' % product)
     if params['backup']:
-        run.backup_path = entry.get('path')
+        run.backup_of = entry.get('path')
     # --delete must come before --prodid: the tool ignores a product named before it.
     run.change(['--delete' if params['delete_file'] else '--remove', '--prodid', product])
 
@@ -706,7 +730,7 @@ def manage_record(module, run):
         args = setting_args(module, kind)
         entry = find_product(run.tool, product) if params['backup'] or params['exclusive'] else None
         if params['backup'] and entry is not None:
-            run.backup_path = entry.get('path')
+            run.backup_of = entry.get('path')
         extra = []
         if params['exclusive']:
             if entry is not None and record_exists(run.tool, product, flag, target):
@@ -729,7 +753,7 @@ def manage_record(module, run):
         if not names:
             run.unchanged('none of the settings named is stored')
     if params['backup']:
-        run.backup_path = entry.get('path')
+        run.backup_of = entry.get('path')
     run.change(['--remove'] + base + removal_args(names))
 
 
@@ -754,8 +778,62 @@ def manage_host(module, run):
     run.change(['--remove'] + removal_args(names))
 
 
+def state_message(module, report):
+    """What a document's apply did, by the count of changes the tool reports."""
+    count = report.get('changes', 0)
+    if not report.get('changed'):
+        return 'No change: the store already holds desired_state.'
+    what = '%d change%s' % (count, '' if count == 1 else 's')
+    if module.check_mode:
+        return 'Would change the store to hold desired_state: %s.' % what
+    return 'Changed the store to hold desired_state: %s.' % what
+
+
+def manage_desired_state(module, tool):
+    """The whole document in one run of the tool, which checks it whole and writes all of
+    it or nothing; changed and the diff are the tool's report's, never read from text."""
+    document, problems = state_document(module.params['desired_state'])
+    if problems:
+        module.fail_json(msg='desired_state is refused before the tool runs:\n' + '\n'.join(problems),
+                         problems=problems)
+    args = ['--apply', '-', '--json', '--diff']
+    if module.params['backup'] and not module.check_mode:
+        args.append('--backup')
+    if module.check_mode:
+        args.append('--dry-run')
+    cmd, rc, out, err = tool.run(args, data=json.dumps(document))
+    report = machine_report(out, APPLY_REPORT)
+    result = dict(cmd=cmd, rc=rc, stderr=err, changed=False)
+    if report is None:
+        # No report: the tool failed before or while it wrote the unit. Only statuses that
+        # come before the first write say that nothing was written.
+        result['changed'] = rc not in NOTHING_WRITTEN and not module.check_mode
+        message = err.strip() or 'kylogcfg exited with status %d and printed no report' % rc
+        if result['changed']:
+            message += ('\nThe tool failed while it wrote the store: the files it wrote before the '
+                        'failure stay written, so the task counts as changed.')
+        module.fail_json(msg=message, **result)
+    if (rc, report.get('changed')) not in ((0, False), (2, True), (1, False)):
+        module.fail_json(msg='kylogcfg exited with status %d, which its report does not explain' % rc,
+                         report=report, **result)
+    result.update(changed=report['changed'], report=report)
+    backups = [entry['backup'] for entry in report.get('files') or [] if entry.get('backup')]
+    if backups:
+        result['backup_files'] = backups
+    diff = report_diff(report)
+    if module._diff and diff:
+        result['diff'] = dict(prepared=diff)
+    if rc == 1:
+        result['problems'] = report.get('problems', [])
+        module.fail_json(msg=err.strip() or 'kylogcfg refused desired_state', **result)
+    # Ansible takes a task with an rc other than 0 for failed: 2 (changed) is the report's.
+    del result['rc']
+    module.exit_json(msg=state_message(module, report), **result)
+
+
 def main():
     argument_spec = dict(
+        desired_state=dict(type='dict'),
         names=dict(type='list', elements='str'),
         config=dict(type='path'),
         settings=dict(type='raw'),
@@ -766,7 +844,15 @@ def main():
     )
     argument_spec.update(TARGET_OPTIONS)
     argument_spec.update(TOOL_OPTIONS)
-    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True, **TARGET_RULES)
+    rules = dict(TARGET_RULES)
+    rules['mutually_exclusive'] = rules['mutually_exclusive'] + [
+        ('desired_state', option) for option in PER_SETTING_OPTIONS]
+    module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True, **rules)
+    if module.params['desired_state'] is not None:
+        if module.params['state'] != 'present':
+            module.fail_json(msg='desired_state is a state to be present; '
+                                 'to remove, leave it out of the document and make that exclusive')
+        manage_desired_state(module, Tool(module))
     check_options(module)
     run = Run(module, Tool(module))
     kind = managed(module.params)

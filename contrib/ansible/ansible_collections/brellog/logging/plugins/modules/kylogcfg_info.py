@@ -1,7 +1,8 @@
 #!/usr/bin/python
 # The brellog.logging.kylogcfg_info module: reads a brellog store through the installed
 # kylogcfg tool's JSON listing and returns it as data (products and host-wide settings,
-# a product's originators and log sets, or one record's settings); it changes nothing.
+# a product's originators and log sets, or one record's settings), or returns the
+# tool's export of the whole store or of one product; it changes nothing.
 # SPDX-License-Identifier: MIT
 
 from __future__ import absolute_import, division, print_function
@@ -18,9 +19,20 @@ description:
     I(product), the product's originators and log sets; with I(originator) or
     I(logset) as well, the settings of that originator or log set, each with its value
     and whether it is stored or a default.
+  - With I(export), the store's state document instead, as C(kylogcfg --export)
+    writes it (of one product, and the host-wide settings, with I(product) as well),
+    which holds only what is stored, never a default, in the form that
+    M(brellog.logging.kylogcfg) takes as I(desired_state).
   - A product that is not registered, or an originator or log set without a record, is
     no failure; C(exists) says so.
 options:
+  export:
+    description:
+      - Return the store's state document as C(export), and nothing else.
+      - Mutually exclusive with I(originator) and I(logset).
+    type: bool
+    default: false
+    version_added: "1.1.0"
   product:
     description:
       - The product, by its id or by one of its names.
@@ -50,7 +62,7 @@ attributes:
   platform:
     platforms: posix
 requirements:
-  - kylogcfg with C(--store) and C(--list --json) on the managed host.
+  - kylogcfg with C(--store), C(--list --json) and C(--export) on the managed host.
 seealso:
   - module: brellog.logging.kylogcfg
 author:
@@ -83,6 +95,19 @@ EXAMPLES = r'''
 '''
 
 RETURN = r'''
+export:
+  description:
+    - The state document that C(kylogcfg --export) writes (format C(kylogcfg-state),
+      version 1), see kylogcfg-state(5); with I(product), only that product's in
+      C(products).
+    - For a product that is not registered, the document with the host-wide settings and
+      no products.
+  returned: with I(export)
+  type: dict
+  sample: {"format": "kylogcfg-state", "version": 1, "hostWide": {"JVMPath": "/opt/java"},
+           "products": [{"id": 5, "names": [billing], "path": /etc/billing/logging.cfg,
+                         "originators": [{"id": 7, "settings": {"DebugLevel": "3"}}],
+                         "logSets": []}]}
 exists:
   description:
     - Whether the store holds what was asked for; always true without I(product).
@@ -170,10 +195,14 @@ settings:
       type: bool
 '''
 
+import json
+
 from ansible.module_utils.basic import AnsibleModule
 
 from ansible_collections.brellog.logging.plugins.module_utils.tool import (
     LIST_STATUS_NO_RECORD, TARGET_OPTIONS, TARGET_RULES, TOOL_OPTIONS, Tool, find_product)
+from ansible_collections.brellog.logging.plugins.module_utils.state_document import (
+    FORMAT as STATE_FORMAT, VERSION as STATE_VERSION)
 
 # Exit status of a listing of an originator that the product has no record of.
 TOOL_ERROR_UNKNOWN = 1
@@ -209,11 +238,39 @@ def record_facts(tool, product, params):
                 log_set=document.get('logSet'), settings=document.get('settings', {}))
 
 
+def exported(tool, product):
+    """The export of the store, or of one product and the host-wide settings."""
+    cmd, rc, out, err = tool.run(['--export'] + ([] if product is None else ['--prodid', product]))
+    if rc != 0:
+        tool.fail(cmd, rc, out, err)
+    try:
+        document = json.loads(out)
+    except ValueError:
+        document = None
+    if not isinstance(document, dict) or document.get('format') != STATE_FORMAT \
+            or document.get('version') != STATE_VERSION:
+        tool.module.fail_json(msg='kylogcfg printed no state document of a known version; it needs --export',
+                              rc=rc, cmd=cmd, stdout=out, stderr=err)
+    return document
+
+
+def export_facts(tool, product):
+    if product is None:
+        return dict(exists=True, export=exported(tool, None))
+    if find_product(tool, product) is None:
+        return dict(exists=False, export=dict(exported(tool, None), products=[]))
+    return dict(exists=True, export=exported(tool, product))
+
+
 def main():
-    argument_spec = dict(TARGET_OPTIONS, **TOOL_OPTIONS)
+    argument_spec = dict(TARGET_OPTIONS, export=dict(type='bool', default=False), **TOOL_OPTIONS)
     module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True, **TARGET_RULES)
     params = module.params
     tool = Tool(module)
+    if params['export']:
+        if params['originator'] is not None or params['logset'] is not None:
+            module.fail_json(msg='export is the whole store or one product; it takes no originator or logset')
+        module.exit_json(changed=False, **export_facts(tool, params['product']))
     if params['product'] is None:
         module.exit_json(changed=False, **store_facts(tool))
     if find_product(tool, params['product']) is None:
