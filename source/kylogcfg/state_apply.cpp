@@ -432,13 +432,21 @@ Json problemAsJson(const DocumentProblem &problem) {
 }
 
 /* The report for scripts: applied is false when the document or a change was refused. */
-void printJsonReport(const Outcome &outcome, bool applied) {
+/* The report; after a failed commit (failed: its status) it says so, and which files were
+ * written before the failure, so that a script knows whether the store changed. */
+void printJsonReport(const Outcome &outcome, bool applied, int failed = 0) {
     Json report = JsonDocumentStart();
     report["format"] = "kylogcfg-apply-report";
     report["document"] = gArgData.documentPath;
     report["dryRun"] = gArgData.dryRun != 0;
     report["applied"] = applied;
     report["changed"] = applied && changeCount(outcome) != 0;
+    if (failed != 0) {
+        Json written = ChangedFilesJson(false);
+        report["changed"] = !written.empty();
+        report["status"] = failed;
+        report["files"] = std::move(written);
+    }
     report["changes"] = applied ? changeCount(outcome) : 0;
     report["hostWide"] = {{"set", applied ? outcome.hostSet : std::vector<std::string>()},
                           {"removed", applied ? outcome.hostRemoved : std::vector<std::string>()}};
@@ -451,8 +459,18 @@ void printJsonReport(const Outcome &outcome, bool applied) {
     for (const DocumentProblem &problem : outcome.problems) problems.push_back(problemAsJson(problem));
     report["problems"] = std::move(problems);
     /* Each file written (or that would be) with its copy and its diff, when either was asked. */
-    if (gArgData.showDiff || gArgData.backup) report["files"] = applied ? ChangedFilesJson(false) : Json::array();
+    if ((gArgData.showDiff || gArgData.backup) && failed == 0) {
+        report["files"] = applied ? ChangedFilesJson(false) : Json::array();
+    }
     PrintJsonDocument(report);
+}
+
+/* A unit that could not begin or whose commit failed: its status, told; with --json, the
+ * report of what it wrote before it failed. */
+int failWith(const Outcome &outcome, int status) {
+    PrintLibraryStatus(hresource.err, status);
+    if (gArgData.json) printJsonReport(outcome, false, status);
+    return status;
 }
 
 /* Every problem is told, and the document refused as a whole. */
@@ -472,13 +490,13 @@ int ApplyState(void) {
     if (ReadDocumentText(gArgData.documentPath, text, outcome.problems)) CheckStateDocument(text, document, outcome.problems);
     if (!outcome.problems.empty()) return refuse(outcome);
     int status = brelLogBeginChanges();
-    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    if (status != 0) return failWith(outcome, status);
     applyDocument(document, outcome);
     /* A refused change ends the run without a commit, which writes nothing of the unit. */
     if (!outcome.problems.empty()) return refuse(outcome);
     status = brelLogCommitChanges();
     if (gArgData.backup) PrintBackups(); /* also those made before a failed write */
-    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    if (status != 0) return failWith(outcome, status);
     if (gArgData.json) {
         printJsonReport(outcome, true);
     } else {

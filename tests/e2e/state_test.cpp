@@ -497,6 +497,31 @@ TEST_F(State, AnApplyWritesEachChangedFileOnce) {
     EXPECT_EQ(renames, (std::map<std::string, int>{{"billing.cfg", 1}, {"new.cfg", 1}, {"products.cfg", 1}, {"host.cfg", 1}}));
 }
 
+// A commit that fails still reports, with --json, what it wrote: here the product's own user
+// rewrites its file as root's commit begins, so that the commit finds it changed since it was
+// read and writes nothing (41).
+TEST_F(State, ACommitThatFailsReportsItsStatusAndWhatItWrote) {
+    if (!e2e::runningAsRoot() || !e2e::canActAtCommit()) GTEST_SKIP() << "needs root, and a tool that takes a preload";
+    ASSERT_EQ(chmod(store.root().c_str(), 0755), 0);  // nobody may reach its folder
+    std::string folder = store.path("svc");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    std::string file = folder + "/svc.cfg";
+    ASSERT_EQ(store.run({"-a", "-p", "2001", "-n", "svc", "-c", file}).out, kAdded);
+    std::string path = doc("svc.json", R"({"format":"kylogcfg-state","version":1,"products":[{"id":2001,"names":["svc"],
+        "path":")" + file + R"(","originators":[{"id":7,"settings":{"DebugLevel":"4"}}]}]})");
+    std::string before = e2e::readFile(file);
+    e2e::Result run = store.run({"--apply", path, "--json"}, e2e::atCommitAsNobody("printf \"# mine\\n\" >>" + file));
+    EXPECT_EQ(run.status, 41) << run.err;
+    ASSERT_FALSE(run.out.empty()) << run.err;
+    Json report = Json::parse(run.out);
+    EXPECT_EQ(report["applied"], false);
+    EXPECT_EQ(report["status"], 41);
+    EXPECT_EQ(report["changed"], false);
+    EXPECT_EQ(report["files"], Json::array());
+    EXPECT_EQ(e2e::readFile(file), before + "# mine\n") << "root wrote over the user's change";
+}
+
 // A run holds the folders of only so many product files (64 at most); a unit that changes
 // more than that walks each let-go folder again at its commit, and must still reach the place
 // it read. Here 150 products are registered in one apply, then every one of their files is
