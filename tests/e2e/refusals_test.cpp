@@ -208,6 +208,22 @@ TEST_F(Refusals, ADamagedHostFileEndsTheProductListingWithItsStatus) {
                                            "; kylogcfg --check lists every bad line");
 }
 
+// A registry damaged in the section of the product a run needs is named with its bad line,
+// whether the run reads that product alone (which looks at its section only) or changes it.
+TEST_F(Refusals, ADamagedRegistryIsNamedWithItsBadLine) {
+    std::string registry = store.dir() + "/products.cfg";
+    write(registry, e2e::readFile(registry) + "no key line\n");
+    std::string line = std::to_string(e2e::lines(e2e::readFile(registry)).size());
+    for (const std::vector<std::string> &words :
+         {std::vector<std::string>{"-l", "-p", "5"}, std::vector<std::string>{"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=1"}}) {
+        e2e::Result r = store.run(words);
+        EXPECT_EQ(r.status, 27) << words[0];
+        // (a failed read before an addition is told on standard output)
+        EXPECT_NE((r.out + r.err).find(library(27) + cause(BRELLOG_REASON_DAMAGED, registry + "," + line)), std::string::npos)
+            << words[0] << ": " << r.out << r.err;
+    }
+}
+
 TEST_F(Refusals, TheSettingsOfAllOriginatorsAreNotListedAndTheRunFails) {
     ASSERT_EQ(store.run({"-a", "-p", "5", "-o", "Default", "-s", "DebugLevel=1"}).out, added);
     expectRun({"-l", "-p", "5", "-o", "ALL"}, 1, "", tool(0x8000d));

@@ -273,7 +273,8 @@ TEST_F(Lookups, ADamagedRegistryMetByALookupIsReportedAsDamaged) {
     write(registry, e2e::readFile(registry) + "this line is no key\n");
     e2e::Result lookup = store.run({"-l", "-p", "billing"});
     EXPECT_EQ(lookup.status, 1);
-    EXPECT_EQ(lookup.err, library(27));
+    std::string line = std::to_string(e2e::lines(e2e::readFile(registry)).size());
+    EXPECT_EQ(lookup.err, library(27) + "kylogcfg/failures/13(" + registry + "," + line + ")\n");
 }
 
 /* ---- hand-made records ---- */

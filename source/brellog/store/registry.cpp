@@ -246,8 +246,14 @@ int LoadedRegistry::productByName(std::string_view name, uint64_t &id) const {
 int SkimmedRegistry::checkedAt(size_t start, Product &product) const {
     auto checker = std::make_shared<Checker>();
     text::Document section;
-    std::string part(sectionFrom(text_->view(), start));
-    if (text::parse(std::move(part), kRules, checker.get(), section) != 0) return BRELLOG_CORRUPT_FILE;
+    std::string_view text = text_->view();
+    std::string part(sectionFrom(text, start));
+    if (size_t bad = text::parse(std::move(part), kRules, checker.get(), section); bad != 0) {
+        // The section's first line is counted only now, when it is told: a skim counts none.
+        size_t first = text::LineCounter(text).lineAt(start);
+        failure::note(registryPath(), BRELLOG_REASON_DAMAGED, first + bad - 1);
+        return BRELLOG_CORRUPT_FILE;
+    }
     product = productOf(checker->noted().front());
     return BRELLOG_OK;
 }
