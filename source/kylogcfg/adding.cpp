@@ -1,6 +1,6 @@
 /* Adding configuration: registering a product, and adding settings to one originator,
  * to one log set or to every originator of a product, each record read through the
- * library, changed by the setting rules and written back.
+ * library, changed by the setting rules and written back, one record at a time.
  * SPDX-License-Identifier: MIT */
 #include <cstring>
 
@@ -26,37 +26,35 @@ int EditOriginatorSettings(LogCfg *record, bool stored) {
     return StoreRecord(record, gArgData.logSetName != nullptr) ? status : KYLOG_STATUS_FAILED;
 }
 
-int readAllConfigurations(std::vector<LogCfg *> &records) {
-    int status = ReadAllRecords(records);
-    if (status != 0) PrintLibraryStatus(hresource.err, status);
-    return status;
-}
-
-/* The walk over every record finds nothing to change for a product that is not
- * registered or whose file cannot be read; that is said, not taken for success. */
-int checkProductReadable(void) {
-    std::vector<uint64_t> ids;
+/* The product's originators by id, as the removal walks them: a product that is not
+ * registered or whose file cannot be read is said, not taken for one without originators. */
+int readOriginatorIds(std::vector<uint64_t> &ids) {
     int status = ReadOriginatorIds(gArgData.productId, ids);
     if (status != 0) PrintLibraryStatus(hresource.err, status);
     return status;
 }
 
-int addSettingsToAll(void) {
-    std::vector<LogCfg *> records;
-    int status = checkProductReadable();
-    if (status != 0) return status;
-    status = readAllConfigurations(records);
-    if (status != 0) return status;
-    for (LogCfg *record : records) {
-        if (record->productId != gArgData.productId) continue;
-        status = EditOriginatorSettings(record, true);
-        if (status == KYLOG_ERR_SOME_SETTINGS) break;
-        if (status != 0) {
-            status = KYLOG_STATUS_FAILED;
-            break;
-        }
+/* One originator's record read, changed and written; its status as the walk counts it. */
+int addSettingsToOriginator(uint64_t originatorId) {
+    LogCfg record = {};
+    int status = brelLogReadCfg(gArgData.productId, originatorId, &record);
+    if (status != 0) {
+        PrintLibraryStatus(hresource.err, status);
+        return KYLOG_STATUS_FAILED;
     }
-    for (LogCfg *record : records) brelLogFreeCfg(record);
+    status = EditOriginatorSettings(&record, true);
+    brelLogFreeCfg(&record);
+    return status == 0 || status == KYLOG_ERR_SOME_SETTINGS ? status : KYLOG_STATUS_FAILED;
+}
+
+/* Every originator of the product alone, found by its id and read one at a time: the
+ * records of other products are neither read nor held, so that no other product's file,
+ * whatever state it is in, stands in the way, and the memory held is one record's. The
+ * first record that is not changed whole ends the walk. */
+int addSettingsToAll(void) {
+    std::vector<uint64_t> ids;
+    int status = readOriginatorIds(ids);
+    for (size_t i = 0; status == 0 && i < ids.size(); i++) status = addSettingsToOriginator(ids[i]);
     return status;
 }
 

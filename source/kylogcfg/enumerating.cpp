@@ -1,5 +1,5 @@
 /* The library's enumerations read whole: a product's originator ids, log set names and
- * records, the registered products and the records of every product. Each is asked first
+ * records, and the registered products. Each is asked first
  * with room for 200 entries, which holds all of them for most products in one call; when
  * they do not fit, the library is asked how many there are and then for exactly that many,
  * so that no listing or walk over every record ever works on a part taken for the whole.
@@ -60,11 +60,5 @@ int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names) {
 int ReadProductRecords(uint64_t productId, std::vector<LogCfg *> &records) {
     return ReadWhole(records, [productId](LogCfg **slots, uint64_t capacity, uint64_t *count) {
         return brelLogReadProdIDCfg(nullptr, productId, capacity, slots, count);
-    });
-}
-
-int ReadAllRecords(std::vector<LogCfg *> &records) {
-    return ReadWhole(records, [](LogCfg **slots, uint64_t capacity, uint64_t *count) {
-        return brelLogReadAllCfg(nullptr, capacity, slots, count);
     });
 }

@@ -56,7 +56,6 @@ int ReadOriginatorIds(uint64_t productId, std::vector<uint64_t> &ids);
 int ReadLogSetNames(uint64_t productId, std::vector<char *> &names);
 int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names);
 int ReadProductRecords(uint64_t productId, std::vector<LogCfg *> &records);
-int ReadAllRecords(std::vector<LogCfg *> &records);
 
 /* json_listing.cpp: the listings as one JSON document on stdout, for --json. */
 int ListConfigurationJson(void);

@@ -170,30 +170,15 @@ TEST_F(EditingTest, ALogSetWriteAnsweringZeroHasFailed)
 
 /* ---- adding settings to every originator ---- */
 
+// Every originator of the product by its id, each record read, changed, written and
+// released before the next one is read: no other product's record is ever asked for.
 class AllOriginatorsTest : public EditingTest {
 protected:
-    // The calls of the walk but the releases, in order.
-    static Calls walkCalls()
+    // The calls of one originator's turn, in order.
+    static Calls turn(uint64_t originator, const char *write = "brelLogWriteCfg 5 ")
     {
-        Calls found;
-        for (const std::string &call : recordCalls()) {
-            if (call.rfind("brelLogFreeCfg", 0) != 0) found.push_back(call);
-        }
-        return found;
-    }
-    // True when every record delivered was released once, each after the last write.
-    static bool everyRecordReleasedAfterItsUse()
-    {
-        Calls frees, calls = recordCalls();
-        size_t lastWrite = 0, firstFree = calls.size();
-        for (size_t i = 0; i < calls.size(); ++i) {
-            if (calls[i].rfind("brelLogWrite", 0) == 0) lastWrite = i;
-            if (calls[i].rfind("brelLogFreeCfg", 0) != 0) continue;
-            frees.push_back(calls[i]);
-            if (firstFree == calls.size()) firstFree = i;
-        }
-        std::sort(frees.begin(), frees.end());
-        return frees == Calls{"brelLogFreeCfg 4 1", "brelLogFreeCfg 5 7", "brelLogFreeCfg 5 8"} && firstFree > lastWrite;
+        std::string id = std::to_string(originator);
+        return {"brelLogReadCfg 5 " + id, write + id, "brelLogFreeCfg 5 " + id};
     }
     void SetUp() override
     {
@@ -201,49 +186,69 @@ protected:
         select(OP_ADD_SETTINGS);
         gArgData.originatorId = BRELLOG_DEFAULT_ORIGINATOR;
         gArgData.allOriginators = 1;
-        fake::records.push_back(fake::originatorRecord(4, 1));
-        fake::records.push_back(fake::originatorRecord(5, 7));
-        fake::records.push_back(fake::originatorRecord(5, 8));
+        fake::originators = {7, 8};
     }
 };
 
-TEST_F(AllOriginatorsTest, EveryRecordOfTheProductIsWrittenAndEveryRecordReleased)
+TEST_F(AllOriginatorsTest, EachOriginatorOfTheProductIsReadChangedWrittenAndReleasedInTurn)
 {
     useSettings({"DebugLevel=2"});
     EXPECT_EQ(ConfigureSettings(), 0);
-    EXPECT_EQ(walkCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadAllCfg",
-                                  "brelLogWriteCfg 5 7", "brelLogWriteCfg 5 8"}));
-    EXPECT_TRUE(everyRecordReleasedAfterItsUse()) << ::testing::PrintToString(recordCalls());
+    Calls expected = {"brelLogGetAllOriginators 5"};
+    for (uint64_t originator : {7, 8}) {
+        for (const std::string &call : turn(originator)) expected.push_back(call);
+    }
+    EXPECT_EQ(recordCalls(), expected);
+    EXPECT_TRUE(fake::callsStartingWith("brelLogReadAllCfg").empty()) << "the records of every product were read";
     EXPECT_EQ(out(), heading(1));
 }
 
-TEST_F(AllOriginatorsTest, ARejectedValueStopsAfterTheFirstRecordOfTheProduct)
+TEST_F(AllOriginatorsTest, ARejectedValueStopsAfterTheFirstRecord)
 {
     useSettings({"DebugLevel=2", "LogToStdout=yes"});
     EXPECT_EQ(ConfigureSettings(), KYLOG_ERR_SOME_SETTINGS);
-    EXPECT_EQ(walkCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadAllCfg",
-                                  "brelLogWriteCfg 5 7"}));
-    EXPECT_TRUE(everyRecordReleasedAfterItsUse()) << ::testing::PrintToString(recordCalls());
+    Calls expected = {"brelLogGetAllOriginators 5"};
+    for (const std::string &call : turn(7)) expected.push_back(call);
+    EXPECT_EQ(recordCalls(), expected);
     EXPECT_EQ(out(), toolError(KYLOG_ERR_INVALID_VALUE));
 }
 
-TEST_F(AllOriginatorsTest, AFailedWriteStopsWithStatusOne)
+// A failed read or write ends the walk with status 1, the record that was read released.
+TEST_F(AllOriginatorsTest, AFailedReadOrWriteStopsWithStatusOne)
 {
+    struct Case {
+        const char *what;
+        std::string failing;
+        int status;
+        Calls calls;  // after the enumeration
+    };
+    const Case cases[] = {
+        {"a failed write", "brelLogWriteCfg 5 7", BRELLOG_WRITE_FAILED, turn(7)},
+        {"a failed read of the second", "brelLogReadCfg 5 8", BRELLOG_CORRUPT_FILE,
+         {"brelLogReadCfg 5 7", "brelLogWriteCfg 5 7", "brelLogFreeCfg 5 7", "brelLogReadCfg 5 8"}},
+    };
     useSettings({"DebugLevel=2"});
-    fake::status["brelLogWriteCfg"] = BRELLOG_WRITE_FAILED;
-    EXPECT_EQ(ConfigureSettings(), 1);
-    EXPECT_EQ(fake::callsStartingWith("brelLogWriteCfg"), Calls{"brelLogWriteCfg 5 7"});
-    EXPECT_TRUE(everyRecordReleasedAfterItsUse()) << ::testing::PrintToString(recordCalls());
-    EXPECT_EQ(err(), libraryMessage(BRELLOG_WRITE_FAILED));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::calls.clear();
+        fake::callStatus.clear();
+        fake::callStatus[c.failing] = c.status;
+        std::string before = err();
+        EXPECT_EQ(ConfigureSettings(), 1);
+        Calls expected = {"brelLogGetAllOriginators 5"};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        EXPECT_EQ(recordCalls(), expected);
+        EXPECT_EQ(err().substr(before.size()), libraryMessage(c.status));
+    }
 }
 
-// More records than the first capacity: the walk is asked again with more room and
+// More originators than the first capacity: the walk is asked again with more room and
 // reaches every one, never the part that fitted.
-TEST_F(AllOriginatorsTest, ReachesEveryRecordBeyondTheFirstCapacity)
+TEST_F(AllOriginatorsTest, ReachesEveryOriginatorBeyondTheFirstCapacity)
 {
-    fake::records.clear();
     const uint64_t count = 3000;
-    for (uint64_t id = 1; id <= count; ++id) fake::records.push_back(fake::originatorRecord(5, id));
+    fake::originators.clear();
+    for (uint64_t id = 1; id <= count; ++id) fake::originators.push_back(id);
     useSettings({"DebugLevel=2"});
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(fake::callsStartingWith("brelLogWriteCfg").size(), count);
@@ -251,22 +256,13 @@ TEST_F(AllOriginatorsTest, ReachesEveryRecordBeyondTheFirstCapacity)
     EXPECT_EQ(fake::callsStartingWith("brelLogFreeCfg").size(), count);
 }
 
-TEST_F(AllOriginatorsTest, AProductWithoutRecordsWritesNothingAndSucceeds)
+TEST_F(AllOriginatorsTest, AProductWithoutOriginatorsWritesNothingAndSucceeds)
 {
-    select(OP_ADD_SETTINGS, 9);
+    fake::originators.clear();
     useSettings({"DebugLevel=2"});
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_TRUE(fake::callsStartingWith("brelLogWrite").empty());
     EXPECT_EQ(out(), heading(1));
-}
-
-TEST_F(AllOriginatorsTest, AFailedEnumerationIsReportedOnStandardError)
-{
-    useSettings({"DebugLevel=2"});
-    fake::status["brelLogReadAllCfg"] = BRELLOG_STORE_LOCKED;
-    EXPECT_EQ(ConfigureSettings(), BRELLOG_STORE_LOCKED);
-    EXPECT_EQ(recordCalls(), (Calls{"brelLogGetAllOriginators 5", "brelLogReadAllCfg"}));
-    EXPECT_EQ(err(), libraryMessage(BRELLOG_STORE_LOCKED));
 }
 
 // Otherwise the walk would find no record of the product and call that success.
@@ -283,17 +279,15 @@ TEST_F(AllOriginatorsTest, AProductThatIsNotRegisteredOrCannotBeReadIsSaidToBe)
     EXPECT_EQ(err(), libraryMessage(BRELLOG_NO_PRODUCT) + libraryMessage(BRELLOG_CORRUPT_FILE));
 }
 
+// The record's own log set name is the one written, as for one originator.
 TEST_F(AllOriginatorsTest, WithALogSetNameEachRecordIsWrittenAsALogSet)
 {
     useLogSet("audit");
-    fake::records.push_back(fake::logSetRecord(5, "audit"));
     useSettings({"DebugLevel=2"});
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(fake::callsStartingWith("brelLogWrite"),
-              (Calls{"brelLogWritelogSetCfg 5 (null)", "brelLogWritelogSetCfg 5 (null)",
-                     "brelLogWritelogSetCfg 5 audit"}));
+              (Calls{"brelLogWritelogSetCfg 5 (null)", "brelLogWritelogSetCfg 5 (null)"}));
 }
-
 /* ---- removing ---- */
 
 TEST_F(EditingTest, ARefusedWholeRemovalIsStatusOne)
