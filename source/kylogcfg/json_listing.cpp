@@ -125,19 +125,14 @@ int listProducts(void) {
     return 0;
 }
 
-/* How many log set names the listing holds at a time, however many the product has. */
-const uint64_t LOG_SET_PIECE = 4096;
-
-/* The originators, read whole (an id each), and the log sets a piece at a time from the
- * version of the file that the first piece was read from; the first piece is read before
- * anything is printed. A later piece that cannot be read leaves the document unclosed, so
- * that no reader takes what came before it for the whole. */
+/* The originators, read whole (an id each), and the log sets a piece at a time, the first
+ * piece read before anything is printed. A later piece that cannot be read leaves the
+ * document unclosed, so that no reader takes what came before it for the whole. */
 int listTargets(uint64_t productId) {
     std::vector<uint64_t> originators;
-    std::vector<char *> names(LOG_SET_PIECE);
-    uint64_t count = 0;
+    LogSetPiece piece;
     int status = ReadOriginatorIds(productId, originators);
-    if (status == 0) status = brelLogGetLogSetsFrom(productId, 0, names.data(), LOG_SET_PIECE, &count);
+    if (status == 0) status = FirstLogSets(productId, &piece);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     JsonOutput out;
     JsonOpen(&out);
@@ -146,10 +141,10 @@ int listTargets(uint64_t productId) {
     for (uint64_t originator : originators) JsonElement(&out, originator);
     JsonArrayClose(&out);
     JsonArrayOpen(&out, "logSets");
-    for (uint64_t first = 0;; first += LOG_SET_PIECE) {
-        for (uint64_t i = 0; i < count; i++) JsonElement(&out, names[i]);
-        if (count < LOG_SET_PIECE) break;
-        status = brelLogGetLogSetsFrom(productId, first + LOG_SET_PIECE, names.data(), LOG_SET_PIECE, &count);
+    for (;;) {
+        for (uint64_t i = 0; i < piece.count; i++) JsonElement(&out, piece.names[i]);
+        if (IsLastLogSetPiece(&piece)) break;
+        status = NextLogSets(&piece);
         if (status != 0) {
             fflush(stdout);
             return PrintLibraryStatus(hresource.err, status);
