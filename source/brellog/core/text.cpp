@@ -748,6 +748,10 @@ Splice withSection(const Document &doc, const SectionId &id, const std::string &
     return editSection(doc.content(), *section, edits);
 }
 
+Splice withSectionAt(std::string_view content, const Section &section, const std::vector<KeyEdit> &edits) {
+    return editSection(content, section, edits);
+}
+
 std::string appendedSection(std::string_view head, std::string_view last, const std::string &header,
                             const std::vector<KeyEdit> &edits, const std::string &opening) {
     return appendText(head, last, header, edits, opening);

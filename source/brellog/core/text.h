@@ -284,6 +284,9 @@ struct KeyEdit {
 Splice withSection(const Document &doc, const SectionId &id, const std::string &header,
                    const std::vector<KeyEdit> &edits, const std::string &opening);
 
+// The same for a section of the text that was found already.
+Splice withSectionAt(std::string_view content, const Section &section, const std::vector<KeyEdit> &edits);
+
 // The splice that removes the section (its header up to its last key).
 Splice withoutSection(const Document &doc, const Section &section);
 

@@ -11,7 +11,9 @@
 #define BRELLOG_STORE_OVERLAY_H
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +38,7 @@ public:
 
     const DocumentPtr &base() const { return base_; }
     // True when some change is held (a change back to the text read included).
-    bool changed() const { return !edits_.empty() || !tail_.empty(); }
+    bool changed() const { return !inOrder_.empty() || !scattered_.empty() || !tail_.empty(); }
     // True when the pieces spell the text read (after mark: the text they spelt then), as far
     // as the changes tell: a change back counts as one.
     bool same() const;
@@ -65,14 +67,33 @@ private:
         uint32_t text;
     };
 
+    // The same in 8 bytes, as most edits of a walk over every section fit: a few bytes into
+    // their section, a short splice, one of the first texts. kMoved: it is among the others.
+    struct Packed {
+        uint32_t start;
+        uint8_t delta;  // offset - start
+        uint8_t length;
+        uint16_t text;
+    };
+    static constexpr uint16_t kMoved = UINT16_MAX;
+    static bool fits(const Edit &edit);
+    static Packed packed(const Edit &edit);
+    static Edit unpacked(const Packed &packed);
+
     uint32_t intern(std::string_view text);
     std::string_view textOf(uint32_t text) const { return texts_[text]; }
-    const Edit *editAt(size_t slot) const;
-    // Keeps the change of the section at slot (that starts at start) into its new text.
-    void keep(size_t slot, uint32_t start, const text::Splice &splice);
+    // The edit of the section that starts at start in the text read; none when it has none.
+    std::optional<Edit> editAt(size_t start) const;
+    const Packed *packedAt(size_t start) const;
+    Packed *packedAt(size_t start);
+    // Keeps the change of the section that starts at start into its new text.
+    void keep(uint32_t start, const text::Splice &splice);
+    // Calls visit with each edit in the order of the text.
+    template <typename Visit>
+    void forEachEdit(Visit visit) const;
     std::string current(const text::Section &section, const Edit &edit) const;
     std::shared_ptr<text::Document> parsed(std::string text) const;
-    Made setInPlace(const text::Section &section, size_t slot, const text::SectionId &id, const std::string &header,
+    Made setInPlace(const text::Section &section, const text::SectionId &id, const std::string &header,
                     const std::vector<text::KeyEdit> &edits, const std::string &opening, bool &found);
     Made append(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
                 const std::string &opening);
@@ -83,9 +104,11 @@ private:
 
     DocumentPtr base_;
     const text::Rules &rules_;
-    std::vector<uint32_t> bySlot_;  // by the slot of the base's index: the section's edit + 1
-    std::vector<Edit> edits_;       // in the order first changed
-    bool inOrder_ = true;           // the edits also run in the text's order
+    // The edits: those made in the order of the text that fit packed in a deque (8 bytes
+    // each, whatever their number, as a walk over every section makes them), and the
+    // others by their start.
+    std::deque<Packed> inOrder_;
+    std::map<uint32_t, Edit> scattered_;
     bool marked_ = false;
     bool dirty_ = false;            // changed since mark
     size_t firstLineEnd_;           // the first line's last byte in the text read

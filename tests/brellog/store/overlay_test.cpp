@@ -2,7 +2,7 @@
  * and additions gives, byte for byte, the text that the same changes made one after the
  * other on the whole file give, and every read of a section sees them. Texts of every shape
  * the files come in: CR LF lines, no final newline, comments and blank lines between
- * sections, an empty file.
+ * sections, lines longer than a short splice, an empty file.
  * SPDX-License-Identifier: MIT */
 #include <random>
 #include <set>
@@ -88,6 +88,8 @@ const Shape kShapes[] = {
     {"a header alone at the end", "[originator 1]\nDebugLevel = 1\n[originator 9]"},
     {"CR LF lines", "[originator 1]\r\nDebugLevel = 1\r\n[originator 2]\r\nLogToStdout = true\r\n"},
     {"comments and blanks", "# head\n\n[originator 1]\n# kept\nDebugLevel = 1\n\n# between\n[originator 2]\n\n"},
+    {"long lines", "[originator 1]\n# " + std::string(300, 'c') + "\nDebugLevel = 1\n[originator 2]\nDebugLevel = 2\nSyslogIdent = \"" +
+                       std::string(300, 's') + "\"\n[originator 3]\nDebugLevel = 3\n"},
     {"comments alone", "# only a comment\n"},
     {"empty", ""},
 };
@@ -100,6 +102,8 @@ std::vector<text::KeyEdit> editsFor(std::mt19937 &random) {
         std::string key = keys[std::uniform_int_distribution<int>(0, 3)(random)];
         bool drop = std::uniform_int_distribution<int>(0, 3)(random) == 0;
         std::string value = std::to_string(std::uniform_int_distribution<int>(0, 2)(random));
+        // A long value now and then: its line, changed again, is a splice too long to pack.
+        if (std::uniform_int_distribution<int>(0, 5)(random) == 0) value = "\"" + std::string(300, 'v') + value + "\"";
         edits.push_back({key, drop ? std::nullopt : std::optional<std::string>(value)});
     }
     return edits;
@@ -167,6 +171,37 @@ TEST(Overlay, ManySectionsChangedAlikeShareOneText) {
     EXPECT_GT(pieces, 1000u);
     EXPECT_EQ(texts.size(), 1u) << "one copy of the shared line";
     EXPECT_FALSE(overlay.same());
+}
+
+// A walk over every section in the order of the text, then changes of the same sections
+// again, some far into their section or over a long line, some short again: each gives the
+// text of the same changes on the whole file.
+TEST(Overlay, SectionsChangedInOrderAndAgainGiveTheWholeFilesText) {
+    const std::string longValue = "\"" + std::string(300, 'x') + "\"";
+    std::string content;
+    for (int i = 1; i <= 6; ++i) {
+        content += "[originator " + std::to_string(i) + "]\nDebugLevel = 1\nSyslogIdent = " + longValue + "\n";
+        if (i % 2 == 0) content += "# " + std::string(300, 'c') + "\nLogToStdout = true\n";
+    }
+    using Edits = std::vector<text::KeyEdit>;
+    const Edits rounds[] = {
+        {{"DebugLevel", "2"}},                          // short, in order: packed
+        {{"SyslogIdent", std::nullopt}},                // over the long line: too long to pack
+        {{"LogToStdout", "false"}, {"DebugLevel", "3"}},  // past the long comment in some
+        {{"DebugLevel", "4"}},                          // short again
+    };
+    Whole whole{content};
+    Held held(content);
+    for (const Edits &edits : rounds) {
+        for (int i = 1; i <= 6; ++i) {
+            text::SectionId id{"originator", std::to_string(i)};
+            std::string header = text::headerLine(id, text::ArgKind::Number);
+            whole.set(id, header, edits);
+            held.set(id, header, edits);
+            ASSERT_EQ(piecesOf(*held.overlay), whole.content) << "originator " << i;
+            ASSERT_EQ(held.overlay->size(), whole.content.size());
+        }
+    }
 }
 
 TEST(Overlay, AChangeThatLeavesTheTextAsItWasIsNone) {
