@@ -176,6 +176,24 @@ std::optional<LastFound> &lastFound() {
     return last;
 }
 
+// The product file that this thread's last lookup of each kind of access found, while the
+// store's files are as they were then: a walk over every record of a product, in one unit,
+// asks for the product's file twice for each record, and would look it up in the registry
+// each time.
+struct FoundFile {
+    bool valid = false;
+    session::StoreView view;
+    uint64_t productId = 0;
+    session::Reuse reuse = session::Reuse::Checked;
+    std::string path;
+    session::File file;
+};
+
+FoundFile &foundFile(session::Access access) {
+    thread_local FoundFile found[3];
+    return found[static_cast<int>(access)];
+}
+
 // The originator that one of the files' products has under the name. A file that could
 // not be read (too many open files, say) may hold the name: the lookup fails with that
 // status instead of answering that nothing has it.
@@ -199,7 +217,11 @@ int skim(session::Access access, SkimmedRegistry &registry) {
     return status == BRELLOG_OK ? session::loadText(registryPath(), files::Owner::Store, registry.text_) : status;
 }
 
-void release() { lastFound().reset(); }
+void release() {
+    lastFound().reset();
+    for (session::Access access : {session::Access::Read, session::Access::Change, session::Access::Create})
+        foundFile(access) = FoundFile();
+}
 
 std::vector<Product> LoadedRegistry::list() const {
     std::vector<Product> products;
@@ -392,8 +414,10 @@ bool samePlace(const std::string &first, files::Owner firstOwner, const std::str
 
 }  // namespace
 
-int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
-                    session::Reuse reuse) {
+namespace {
+
+int lookUpProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
+                      session::Reuse reuse) {
     // A change loads the registry whole before it writes; a read needs this product alone.
     if (access == session::Access::Read) {
         SkimmedRegistry registry;
@@ -403,6 +427,25 @@ int loadProductFile(session::Access access, uint64_t productId, std::string &pat
     LoadedRegistry registry;
     int status = load(access, registry);
     return status == BRELLOG_OK ? productFileIn(registry, productId, path, file, reuse) : status;
+}
+
+}  // namespace
+
+int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
+                    session::Reuse reuse) {
+    FoundFile &found = foundFile(access);
+    if (found.valid && found.productId == productId && found.reuse == reuse && found.view == session::storeView() &&
+        session::loaded(found.file)) {
+        int status = session::enter(access);
+        if (status != BRELLOG_OK) return status;
+        path = found.path;
+        file = found.file;
+        return BRELLOG_OK;
+    }
+    found.valid = false;
+    int status = lookUpProductFile(access, productId, path, file, reuse);
+    if (status == BRELLOG_OK) found = {true, session::storeView(), productId, reuse, path, file};
+    return status;
 }
 
 bool samePath(const std::string &registered, const std::string &normal) {

@@ -62,6 +62,11 @@ struct Entry {
     CheckerPtr checker;
     std::unique_ptr<overlay::Overlay> overlay;
     bool rewritten = false;  // the parse holds changes of its own (made on the whole text)
+    // The section found last, as the changes left it: a walk reads a record and then writes
+    // it, and both ask for its section. Dropped at every change.
+    std::optional<text::SectionId> foundId;
+    std::optional<text::Section> found;
+    DocumentPtr foundHolder;
     // The open unit's changes (a dry run's, for the rest of the run), not yet written.
     bool pending = false;
     bool removing = false;
@@ -117,7 +122,11 @@ struct State {
     ChangeMode mode = ChangeMode::Write;
     size_t changeOrder = 0;
     size_t threads = 0;  // threads that use the library and have not let it go
+    unsigned long long storeChanges = 0;  // changes of store files in this run
 };
+
+// How often everything was let go: outlives the state, which a release starts afresh.
+unsigned long long releases = 0;
 
 State &state() {
     static State instance;
@@ -325,8 +334,15 @@ void holdPlace(Entry &entry) {
     usePlace(entry);
 }
 
+void forgetFound(Entry &entry) {
+    entry.foundId.reset();
+    entry.found.reset();
+    entry.foundHolder.reset();
+}
+
 // Lets go of what the entry holds of the file: the next use reads it again.
 void forgetContent(Entry &entry) {
+    forgetFound(entry);
     entry.known = false;
     entry.stamp.reset();
     entry.text.reset();
@@ -442,6 +458,7 @@ int parseInto(Entry &entry, std::string content) {
     entry.doc = doc;
     entry.checker = checker;
     entry.overlay.reset();
+    forgetFound(entry);
     return BRELLOG_OK;
 }
 
@@ -526,6 +543,7 @@ void discard(const std::vector<Entry *> &entries) {
 // The entry is changed in the open unit.
 void noteChange(Entry &entry) {
     State &s = state();
+    forgetFound(entry);
     if (s.mode != ChangeMode::Write && !entry.recorded) {
         entry.recorded = true;
         entry.order = s.changeOrder++;
@@ -533,6 +551,7 @@ void noteChange(Entry &entry) {
     }
     if (!entry.pending) s.unitChanges.push_back(&entry);
     entry.pending = true;
+    if (entry.owner == files::Owner::Store) ++s.storeChanges;
 }
 
 bool isStoreFile(const Entry &entry, const char *name) {
@@ -719,10 +738,15 @@ int endSnapshot() {
 const std::string &File::path() const { return entry_->path; }
 
 std::optional<text::Section> File::find(const text::SectionId &id, DocumentPtr &holder) const {
-    if (entry_->removing) return std::nullopt;
-    if (entry_->overlay) return entry_->overlay->find(id, holder);
-    holder = entry_->doc;
-    return entry_->doc->find(id);
+    Entry &entry = *entry_;
+    if (entry.removing) return std::nullopt;
+    if (!entry.foundId || !(*entry.foundId == id)) {
+        entry.found = entry.overlay ? entry.overlay->find(id, entry.foundHolder) : entry.doc->find(id);
+        if (!entry.overlay) entry.foundHolder = entry.doc;
+        entry.foundId = id;
+    }
+    holder = entry.foundHolder;
+    return entry.found;
 }
 
 int File::whole(DocumentPtr &doc, CheckerPtr *checker) const {
@@ -779,6 +803,13 @@ int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
     entry->text = text;
     noteRead(*entry, there, stamp);
     return BRELLOG_OK;
+}
+
+StoreView storeView() { return {releases, epoch(), state().storeChanges}; }
+
+bool loaded(const File &file) {
+    const Entry *entry = file.entry_;
+    return entry && entry->held && entry->known && entry->doc && entry->checked == epoch();
 }
 
 int placeOf(const std::string &path, files::Owner owner, resolve::Place &place) {
@@ -887,6 +918,7 @@ void releaseAll() {
     size_t threads = s.threads;
     s = State();
     s.threads = threads;
+    ++releases;
     files::forget();
 }
 
