@@ -211,8 +211,6 @@ private:
     // False when the header line at offset surely holds a section of another kind: its first
     // word after "[" and blanks does not start with kind. True for an empty kind.
     bool mayBeOfKind(size_t offset, std::string_view kind) const;
-    // Reads the header starting at offset into id; returns where the next line starts.
-    size_t headerAt(size_t offset, SectionId &id) const;
     // The same as views, into the text or (for a name with escapes) into scratch.
     size_t keyAt(size_t offset, std::string &scratch, SectionKey &key) const;
 

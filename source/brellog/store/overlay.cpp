@@ -86,6 +86,9 @@ Overlay::Edit Overlay::unpacked(const Packed &packed) {
 }
 
 const Overlay::Packed *Overlay::packedAt(size_t start) const {
+    // A walk in the order of the text asks mostly past the last edit, or for it.
+    if (inOrder_.empty() || inOrder_.back().start < start) return nullptr;
+    if (inOrder_.back().start == start) return &inOrder_.back();
     auto in = std::lower_bound(inOrder_.begin(), inOrder_.end(), start,
                                [](const Packed &packed, size_t at) { return packed.start < at; });
     return in != inOrder_.end() && in->start == start ? &*in : nullptr;
@@ -218,8 +221,8 @@ Made Overlay::setInPlace(const text::Section &section, const text::SectionId &id
 }
 
 Made Overlay::set(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
-                  const std::string &opening) {
-    std::optional<text::Section> section = base_->find(id);
+                  const std::string &opening, const text::Section *inBase) {
+    std::optional<text::Section> section = inBase ? std::optional<text::Section>(*inBase) : base_->find(id);
     if (section) {
         bool found = false;
         Made made = setInPlace(*section, id, header, edits, opening, found);

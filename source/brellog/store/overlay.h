@@ -48,9 +48,11 @@ public:
     // The section as the changes leave it; holder keeps the document its views point into.
     std::optional<text::Section> find(const text::SectionId &id, DocumentPtr &holder) const;
 
-    // The changes of text::withSection and text::withoutSection.
+    // The changes of text::withSection and text::withoutSection. inBase, when given, is the
+    // section as the text read holds it, unchanged, which the caller found there already; the
+    // header is then not used (it is only for a section that is not there).
     Made set(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
-             const std::string &opening);
+             const std::string &opening, const text::Section *inBase = nullptr);
     Made remove(const text::SectionId &id);
 
     // Calls visit with each piece of the text as the changes leave it, in order.

@@ -848,9 +848,15 @@ int setSection(File &file, const text::SectionId &id, const std::vector<text::Ke
                const std::string &opening) {
     Entry &entry = *file.entry_;
     if (!ownsUnit() || entry.removing) return BRELLOG_INTERNAL_ERROR;
-    std::string header = text::headerLine(id, argOf(*entry.rules, id));
+    // The section that a read just found in the text read, as it is there, is not looked for
+    // again; it needs no header, which only a section that is not there yet is given.
+    std::optional<text::Section> inBase;
+    if (entry.foundId && *entry.foundId == id && entry.found && entry.foundHolder == entry.doc) inBase = entry.found;
+    std::string header = inBase ? std::string() : text::headerLine(id, argOf(*entry.rules, id));
     noteChange(entry);
-    if (overlayOf(entry).set(id, header, edits, opening) == overlay::Made::Done) return BRELLOG_OK;
+    if (overlayOf(entry).set(id, header, edits, opening, inBase ? &*inBase : nullptr) == overlay::Made::Done)
+        return BRELLOG_OK;
+    if (header.empty()) header = text::headerLine(id, argOf(*entry.rules, id));
     int status = fold(entry);
     if (status != BRELLOG_OK) return status;
     return changeWhole(entry, text::withSection(*entry.doc, id, header, edits, opening));
