@@ -199,6 +199,8 @@ def timed(argv, env, product, writes, runs):
 
 def kylogcfg_of(binary, product, operation, runs):
     env = compare.kylogcfg_env(product.store)
+    # Files above the library's size limit (256 MiB by default) are refused before they are read.
+    env["BRELLOG_MAX_FILE_SIZE"] = str(max(256 * MIB, 2 * os.path.getsize(product.pristine)))
     return timed([binary, "-p", PRODUCT, *operation.args], env, product, operation.writes, runs)
 
 
