@@ -72,35 +72,38 @@ uint32_t Overlay::intern(std::string_view text) {
     return index;
 }
 
-bool Overlay::fits(const Edit &edit) {
+bool Overlay::fitsInPlace(const Edit &edit) {
     return edit.offset - edit.start <= UINT8_MAX && edit.length <= UINT8_MAX && edit.text < kMoved;
 }
 
-Overlay::Packed Overlay::packed(const Edit &edit) {
-    return {edit.start, static_cast<uint8_t>(edit.offset - edit.start), static_cast<uint8_t>(edit.length),
+Overlay::Packed Overlay::packed(const Edit &edit, uint16_t gap) {
+    return {gap, static_cast<uint8_t>(edit.offset - edit.start), static_cast<uint8_t>(edit.length),
             static_cast<uint16_t>(edit.text)};
 }
 
-Overlay::Edit Overlay::unpacked(const Packed &packed) {
-    return {packed.start, packed.start + packed.delta, packed.length, packed.text};
+Overlay::Edit Overlay::unpacked(const Packed &packed, uint32_t start) {
+    return {start, start + packed.delta, packed.length, packed.text};
 }
 
-const Overlay::Packed *Overlay::packedAt(size_t start) const {
+size_t Overlay::packedIndex(size_t start) const {
     // A walk in the order of the text asks mostly past the last edit, or for it.
-    if (inOrder_.empty() || inOrder_.back().start < start) return nullptr;
-    if (inOrder_.back().start == start) return &inOrder_.back();
-    auto in = std::lower_bound(inOrder_.begin(), inOrder_.end(), start,
-                               [](const Packed &packed, size_t at) { return packed.start < at; });
-    return in != inOrder_.end() && in->start == start ? &*in : nullptr;
-}
-
-Overlay::Packed *Overlay::packedAt(size_t start) {
-    return const_cast<Packed *>(std::as_const(*this).packedAt(start));
+    if (inOrder_.empty() || lastStart_ < start) return kNone;
+    if (lastStart_ == start) return inOrder_.size() - 1;
+    auto stride = std::upper_bound(strideStarts_.begin(), strideStarts_.end(), start);
+    if (stride == strideStarts_.begin()) return kNone;
+    size_t first = static_cast<size_t>(stride - strideStarts_.begin() - 1) * kStride;
+    size_t at = *(stride - 1);
+    for (size_t i = first; i < std::min(first + kStride, inOrder_.size()); ++i) {
+        at += inOrder_[i].gap;
+        if (at == start) return i;
+        if (at > start) break;
+    }
+    return kNone;
 }
 
 std::optional<Overlay::Edit> Overlay::editAt(size_t start) const {
-    const Packed *in = packedAt(start);
-    if (in && in->text != kMoved) return unpacked(*in);
+    size_t in = packedIndex(start);
+    if (in != kNone && inOrder_[in].text != kMoved) return unpacked(inOrder_[in], static_cast<uint32_t>(start));
     auto out = scattered_.find(static_cast<uint32_t>(start));
     if (out == scattered_.end()) return std::nullopt;
     return out->second;
@@ -114,35 +117,38 @@ void Overlay::keep(uint32_t start, const text::Splice &splice) {
     if (old ? old->offset != edit.offset || old->length != edit.length || old->text != edit.text
             : edit.length > 0 || edit.text != 0)
         dirty_ = true;
-    if (Packed *in = packedAt(start)) {
+    if (size_t in = packedIndex(start); in != kNone) {
         // A section changed again keeps its place: packed while it fits, else moved.
-        if (fits(edit)) {
-            *in = packed(edit);
+        Packed &packedEdit = inOrder_[in];
+        if (fitsInPlace(edit)) {
+            packedEdit = packed(edit, packedEdit.gap);
             scattered_.erase(start);
         } else {
-            in->text = kMoved;
+            packedEdit.text = kMoved;
             scattered_[start] = edit;
         }
         return;
     }
-    if (old) {
+    bool strideStart = inOrder_.size() % kStride == 0;
+    bool next = inOrder_.empty() || lastStart_ < start;
+    if (old || !next || !fitsInPlace(edit) || (!strideStart && start - lastStart_ > UINT16_MAX)) {
         scattered_[start] = edit;
-    } else if (fits(edit) && (inOrder_.empty() || inOrder_.back().start < start)) {
-        inOrder_.push_back(packed(edit));
-    } else {
-        scattered_.emplace(start, edit);
+        return;
     }
+    if (strideStart) strideStarts_.push_back(start);
+    inOrder_.push_back(packed(edit, strideStart ? 0 : static_cast<uint16_t>(start - lastStart_)));
+    lastStart_ = start;
 }
 
 template <typename Visit>
 void Overlay::forEachEdit(Visit visit) const {
-    auto in = inOrder_.begin();
+    size_t in = 0;
+    uint32_t at = inOrder_.empty() ? 0 : strideStarts_.front();  // the start of inOrder_[in]
     auto out = scattered_.begin();
-    while (in != inOrder_.end() || out != scattered_.end()) {
-        if (in != inOrder_.end() && in->text == kMoved) {
-            ++in;
-        } else if (out == scattered_.end() || (in != inOrder_.end() && in->start < out->first)) {
-            visit(unpacked(*in++));
+    while (in < inOrder_.size() || out != scattered_.end()) {
+        if (in < inOrder_.size() && (out == scattered_.end() || at < out->first)) {
+            if (inOrder_[in].text != kMoved) visit(unpacked(inOrder_[in], at));
+            if (++in < inOrder_.size()) at = in % kStride == 0 ? strideStarts_[in / kStride] : at + inOrder_[in].gap;
         } else {
             visit((out++)->second);
         }

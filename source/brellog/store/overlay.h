@@ -69,25 +69,29 @@ private:
         uint32_t text;
     };
 
-    // The same in 8 bytes, as most edits of a walk over every section fit: a few bytes into
-    // their section, a short splice, one of the first texts. kMoved: it is among the others.
+    // The same in 6 bytes, as most edits of a walk over every section fit: its section's
+    // start as the gap from the edit packed before it (0 for the first of every kStride, whose
+    // start strideStarts_ holds), a splice a few bytes into its section and short, one of the
+    // first texts. kMoved: the edit is among the others.
     struct Packed {
-        uint32_t start;
+        uint16_t gap;
         uint8_t delta;  // offset - start
         uint8_t length;
         uint16_t text;
     };
     static constexpr uint16_t kMoved = UINT16_MAX;
-    static bool fits(const Edit &edit);
-    static Packed packed(const Edit &edit);
-    static Edit unpacked(const Packed &packed);
+    static constexpr size_t kStride = 64;
+    static constexpr size_t kNone = SIZE_MAX;
+    static bool fitsInPlace(const Edit &edit);
+    static Packed packed(const Edit &edit, uint16_t gap);
+    static Edit unpacked(const Packed &packed, uint32_t start);
+    // The place in inOrder_ of the packed edit of the section that starts at start; kNone.
+    size_t packedIndex(size_t start) const;
 
     uint32_t intern(std::string_view text);
     std::string_view textOf(uint32_t text) const { return texts_[text]; }
     // The edit of the section that starts at start in the text read; none when it has none.
     std::optional<Edit> editAt(size_t start) const;
-    const Packed *packedAt(size_t start) const;
-    Packed *packedAt(size_t start);
     // Keeps the change of the section that starts at start into its new text.
     void keep(uint32_t start, const text::Splice &splice);
     // Calls visit with each edit in the order of the text.
@@ -106,10 +110,12 @@ private:
 
     DocumentPtr base_;
     const text::Rules &rules_;
-    // The edits: those made in the order of the text that fit packed in a deque (8 bytes
+    // The edits: those made in the order of the text that fit packed in a deque (6 bytes
     // each, whatever their number, as a walk over every section makes them), and the
     // others by their start.
     std::deque<Packed> inOrder_;
+    std::vector<uint32_t> strideStarts_;
+    uint32_t lastStart_ = 0;  // the start of the last packed edit
     std::map<uint32_t, Edit> scattered_;
     bool marked_ = false;
     bool dirty_ = false;            // changed since mark

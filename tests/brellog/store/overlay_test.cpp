@@ -173,31 +173,37 @@ TEST(Overlay, ManySectionsChangedAlikeShareOneText) {
     EXPECT_FALSE(overlay.same());
 }
 
-// A walk over every section in the order of the text, then changes of the same sections
-// again, some far into their section or over a long line, some short again: each gives the
-// text of the same changes on the whole file.
+// Walks over every section in the order of the text, and back: the first change of each,
+// a change again over a long line, past a long comment and short again, and sections far
+// apart (past 64 KiB of comment); each gives the text of the same changes on the whole file.
 TEST(Overlay, SectionsChangedInOrderAndAgainGiveTheWholeFilesText) {
+    const int sections = 200;  // more than a few strides of packed edits
     const std::string longValue = "\"" + std::string(300, 'x') + "\"";
     std::string content;
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= sections; ++i) {
+        if (i == sections / 2) content += "# " + std::string(70000, 'f') + "\n";
         content += "[originator " + std::to_string(i) + "]\nDebugLevel = 1\nSyslogIdent = " + longValue + "\n";
-        if (i % 2 == 0) content += "# " + std::string(300, 'c') + "\nLogToStdout = true\n";
+        if (i % 6 == 0) content += "# " + std::string(300, 'c') + "\nLogToStdout = true\n";
     }
     using Edits = std::vector<text::KeyEdit>;
-    const Edits rounds[] = {
-        {{"DebugLevel", "2"}},                          // short, in order: packed
-        {{"SyslogIdent", std::nullopt}},                // over the long line: too long to pack
-        {{"LogToStdout", "false"}, {"DebugLevel", "3"}},  // past the long comment in some
-        {{"DebugLevel", "4"}},                          // short again
+    const struct {
+        Edits edits;
+        bool backwards;
+    } rounds[] = {
+        {{{"DebugLevel", "2"}}, false},                          // short, in order: packed
+        {{{"SyslogIdent", std::nullopt}}, false},                // over the long line: too long to pack
+        {{{"LogToStdout", "false"}, {"DebugLevel", "3"}}, true},  // past the long comment in some
+        {{{"DebugLevel", "4"}}, false},                          // short again
     };
     Whole whole{content};
     Held held(content);
-    for (const Edits &edits : rounds) {
-        for (int i = 1; i <= 6; ++i) {
+    for (const auto &round : rounds) {
+        for (int n = 1; n <= sections; ++n) {
+            int i = round.backwards ? sections + 1 - n : n;
             text::SectionId id{"originator", std::to_string(i)};
             std::string header = text::headerLine(id, text::ArgKind::Number);
-            whole.set(id, header, edits);
-            held.set(id, header, edits);
+            whole.set(id, header, round.edits);
+            held.set(id, header, round.edits);
             ASSERT_EQ(piecesOf(*held.overlay), whole.content) << "originator " << i;
             ASSERT_EQ(held.overlay->size(), whole.content.size());
         }
