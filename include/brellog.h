@@ -29,6 +29,19 @@
 extern "C" {
 #endif
 
+/* The library's version. A product built against this header may test what it has at build
+ * time (#if BRELLOG_VERSION_NUMBER >= 30500) and what the library it runs with has with
+ * brelLogVersionNumber(): every call and layout of a version stays in each later one of the
+ * same major version, the number of libbrellog.so's SONAME. */
+#define BRELLOG_VERSION_MAJOR 3
+#define BRELLOG_VERSION_MINOR 5
+#define BRELLOG_VERSION_PATCH 0
+#define BRELLOG_VERSION_NUMBER (BRELLOG_VERSION_MAJOR * 10000 + BRELLOG_VERSION_MINOR * 100 + BRELLOG_VERSION_PATCH)
+/* The version of the library running: BRELLOG_VERSION_NUMBER as it was built, and its text
+ * ("3.5.0"), the library's for the whole process. Since 3.5. */
+int brelLogVersionNumber(void);
+const char *brelLogVersion(void);
+
 /* Statuses. None of them falls in 0x80000..0x8ffff, which belongs to the tools. */
 #define BRELLOG_OK 0
 #define BRELLOG_NO_RECORD 6          /* no record stored yet: defaults delivered */
@@ -57,8 +70,21 @@ extern "C" {
 #define BRELLOG_FILE_CHANGED 41      /* a file changed while the library worked with it: nothing was written */
 #define BRELLOG_NOT_DURABLE 42       /* a file was replaced, but whether the change survives a crash is not known */
 #define BRELLOG_INTERNAL_ERROR 43    /* the library met a fault of its own; nothing is known to have changed */
+#define BRELLOG_TOO_LARGE 44         /* a file is larger than BRELLOG_MAX_FILE_SIZE (256 MiB by default): not read */
 #define BRELLOG_NOT_SET 55           /* the host-wide setting is not set */
 #define BRELLOG_LOGSET_STORED 61     /* 0x3d: brelLogWritelogSetCfg stored the record */
+
+/* The text of a status in the process's language, for a product to show: what happened
+ * and what to do, from the library's own catalogue ("brellog", found as
+ * brelLogResOpenULResourceBundle finds it, in the locale of the environment; ICU's default
+ * locale) and in ICU's default codepage; the English text built into the library when no
+ * catalogue can be opened. The first call reads the catalogue and makes every status's
+ * text; the caller sets up nothing. Any int is taken: 0 has a text, and a number that is
+ * no status of the library gets one that names it. The text is the library's for the
+ * whole process (brelLog_cleanup does not end it) and the same at every call; it has no
+ * length limit. Like every call that uses the catalogues, the first one fixes the store's
+ * folder (see brelLogSetStoreFolder). Since 3.5. */
+const char *brelLogStatusText(int status);
 
 /* Kinds of brelLogGetIdFromName. */
 #define BRELLOG_KIND_PRODUCT 263
@@ -69,6 +95,44 @@ extern "C" {
 
 /* Capacity in bytes that RolloverModeEnumToSettingString may write. */
 #define BRELLOG_ROLLOVER_TEXT_SIZE 256
+
+/* ---- why a file or folder was refused ----
+ * After a call of this thread that failed, brelLogLastFailure tells which file or folder
+ * the failure was about and why, where the step that failed knew it: the walk of a path
+ * (the component it refused), the read of a file, its parse, or the write of a file.
+ * Every call clears it as it starts (brelLogLastFailure itself excepted), and a call that
+ * succeeds leaves nothing, so ask right after the call that failed: a message printed
+ * through the catalogue calls is a call too.
+ *
+ *   int status = brelLogReadCfg(product, originator, &record);
+ *   const char *path; int reason; uint64_t detail;
+ *   if (status != BRELLOG_OK && brelLogLastFailure(&path, &reason, &detail) == BRELLOG_OK && path)
+ *       ... copy path before the next call ...
+ *
+ * The path names the component as the walk reached it, links replaced by their targets:
+ * its bytes may come from another user's names, so show it escaped. The reasons, and what
+ * *detail holds for each: */
+#define BRELLOG_REASON_NONE 0            /* nothing to say: *path is null */
+#define BRELLOG_REASON_OWNER 1           /* it belongs to a user the rule does not allow there: the uid */
+#define BRELLOG_REASON_GROUP_WRITABLE 2  /* its group may write it: the gid */
+#define BRELLOG_REASON_OTHERS_WRITABLE 3 /* every user may write it */
+#define BRELLOG_REASON_HARD_LINKS 4      /* a file with more than one link in a folder that another user
+                                            owns or may write (it may be someone else's file): the count */
+#define BRELLOG_REASON_LINK_BACK 5       /* a way that passed into another user's things leads on to
+                                            things of someone else (root's, say): that owner's uid */
+#define BRELLOG_REASON_TOO_MANY_LINKS 6  /* more symbolic links on the way than the limit: the limit (40) */
+#define BRELLOG_REASON_NOT_FOLDER 7      /* a component that must be a folder is none */
+#define BRELLOG_REASON_MISSING 8         /* it, or a folder on the way to it, does not exist */
+#define BRELLOG_REASON_NOT_REGULAR 9     /* a folder, FIFO, device or socket where a regular file belongs */
+#define BRELLOG_REASON_LEASED 10         /* another process holds a lease on it: it cannot be opened
+                                            without waiting, and the library never waits on a file */
+#define BRELLOG_REASON_TOO_LARGE 11      /* larger than the limit: the limit in bytes */
+#define BRELLOG_REASON_SYSTEM 12         /* the system refused an operation on it: the errno */
+#define BRELLOG_REASON_DAMAGED 13        /* its text cannot be parsed: the first bad line */
+/* BRELLOG_OK always (BRELLOG_INVALID_ARGUMENT for a null pointer); *path is null and
+ * *reason BRELLOG_REASON_NONE when there is nothing to say. The path is the library's until
+ * the next call of this thread. */
+int brelLogLastFailure(const char **path, int *reason, uint64_t *detail);
 
 /* ---- catalogue ---- */
 typedef struct BrelLogResBundle *BrelLogResHandle;
@@ -125,15 +189,30 @@ void brelLogResFreeErrorMessage(char *text);
 int brelLogResCloseResourceBundle(BrelLogResHandle bundle);
 
 /* ---- end of use: releases everything the library handed out to the calling thread ----
- * When no other thread is using the library, it also lets go of every file it holds, the
- * store's location and a unit left open (not written), so that the next call starts afresh.
- * A thread that ends without it is treated as if it had called it. */
+ * and ends a unit that this thread left open, without writing it. When no other thread is
+ * using the library, it also lets go of every file it holds, the store's location and the
+ * change mode, so that the next call starts afresh. A thread that ends without it is
+ * treated as if it had called it. */
 int brelLog_cleanup(int flags);
 
 /* ---- threads, locks, units and snapshots ----
- * Every call may be made from any thread; the library runs them one at a time. What a call
- * hands out "until brelLog_cleanup" belongs to the calling thread until that thread's
- * brelLog_cleanup or its exit.
+ * Every call may be made from any thread; the library runs them one at a time, under one
+ * mutex of the process. A thread uses the library from its first call until its
+ * brelLog_cleanup or its exit (which counts as its brelLog_cleanup and, like a call, waits
+ * for a unit of another thread to end).
+ *  - What a call hands out "until brelLog_cleanup" (records, names, texts, lists, the piece
+ *    of a log set walk) belongs to the calling thread: it stays valid until that thread's
+ *    brelLog_cleanup or exit, whatever other threads do, and "the next call of the same
+ *    kind" means the next of that thread.
+ *  - What holds for the process (the store's location, the change mode and the changes it
+ *    keeps, the verdicts of the paths' walks, the files held) holds until the
+ *    brelLog_cleanup of the last thread that uses the library.
+ *  - A unit belongs to the thread that began it: until its commit, or that thread's
+ *    brelLog_cleanup or exit (which end it unwritten), every call of another thread waits.
+ *  - A snapshot belongs to its thread; a commit by another thread of the process ends it as
+ *    one by another process does.
+ *  - A change outside a unit is checked against the version that the process read last,
+ *    by whichever thread: threads that read and write the same record decide in a unit.
  *
  * Reads take no lock: the library replaces every file whole, so a read sees one whole
  * version of each file, and a commit writes a product's file before the registration that
@@ -156,8 +235,8 @@ int brelLog_cleanup(int flags);
  * every later read sees it. A unit belongs to the thread that began it: other threads'
  * calls wait until it ends. BRELLOG_INVALID_ARGUMENT when this thread has one open;
  * BRELLOG_READ_ONLY when this user may not take the lock or the change mode refuses
- * changes. After BRELLOG_STORE_LOCKED, every change fails at once with it until
- * brelLog_cleanup; reads go on. */
+ * changes. After BRELLOG_STORE_LOCKED, every change of this thread fails at once with it
+ * until its brelLog_cleanup (other threads' changes are not refused so); reads go on. */
 int brelLogBeginChanges(void);
 /* Commits the unit: checks that every changed file is still the version read (else
  * BRELLOG_FILE_CHANGED, and nothing is written), then writes each changed file once,
@@ -187,7 +266,8 @@ int brelLogEndSnapshot(void);
                                      calls read a changed file as it would have been written */
 #define BRELLOG_CHANGES_REFUSED 3 /* refuse every change with BRELLOG_READ_ONLY, so that the run
                                      can neither write nor wait */
-/* Holds until brelLog_cleanup; BRELLOG_INVALID_ARGUMENT for any other mode. A change made
+/* Holds for the whole process, every thread's changes, until the brelLog_cleanup of the last
+ * thread that uses the library; BRELLOG_INVALID_ARGUMENT for any other mode. A change made
  * without a unit is a unit of its own, committed by the same rules. */
 int brelLogSetChangeMode(int mode);
 /* One file that the run changed (or, in a dry run, would change). */
@@ -198,8 +278,8 @@ typedef struct BrelLogFileChange {
     const char *after;   /* null when the file is removed */
     size_t afterLength;
 } BrelLogFileChange;
-/* The files that commits wrote (in a dry run: would write) since the mode was set to keep
- * them, in the order first changed, each with its text before the run's first change and
+/* The files that the process's commits wrote (in a dry run: would write) since the mode was
+ * set to keep them, in the order first changed, each with its text before the run's first change and
  * after its last; a file changed back to what it was is left out. The list and every text it points to are
  * the library's until the next brelLogGetChanges or brelLog_cleanup. */
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count);
@@ -234,6 +314,13 @@ int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t
  * library reads a product's file (the trust rule included); nothing is locked or changed.
  * The list is owned as brelLogCheckStore's is, and replaces it. */
 int brelLogCheckProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count);
+
+/* Why the file of the problem at index of this thread's last check's list could not be read,
+ * as brelLogLastFailure tells it for a call: BRELLOG_OK, with *path null and *reason
+ * BRELLOG_REASON_NONE for a problem of no such kind (a bad line, a file registered twice);
+ * BRELLOG_INVALID_ARGUMENT for a null pointer or an index past the list. The path is the
+ * library's as the list is. */
+int brelLogProblemFailure(uint64_t index, const char **path, int *reason, uint64_t *detail);
 
 /* ---- numbers ---- */
 /* Reads the digits of base 8, 10 or 16 at the start of text, up to the first other
@@ -372,8 +459,8 @@ int SettingStringToRolloverModeEnum(const char *text); /* 0 for "None" and unkno
 int strToFacility(const char *name);
 /* Writes at most BRELLOG_ROLLOVER_TEXT_SIZE bytes, terminator included. */
 int RolloverModeEnumToSettingString(int mode, char *buffer);
-/* A text for every int: a known facility's name is the library's for the whole process,
- * the text of an unknown number is the library's until brelLog_cleanup. */
+/* A text for every int, the library's for the whole process: a known facility's name, or
+ * "unknown (N)", the same text at every call with that number. */
 const char *facilityToStr(int facility);
 
 /* ---- registry ---- */
@@ -382,8 +469,9 @@ int brelLogRemoveProductCfg(uint64_t productId);
 int brelLogRemoveCfg(uint64_t productId, uint64_t originatorId);
 int brelLogRemoveLogSetCfg(uint64_t productId, const char *logSetName);
 /* The store's folder for this process, ahead of BRELLOG_CONFIG_DIR and under the same trust
- * rule; it holds until brelLog_cleanup. Call it before any call that uses the store or the
- * catalogues: BRELLOG_INVALID_ARGUMENT for a null or empty folder, and once the location is fixed. */
+ * rule; it holds until the brelLog_cleanup of the last thread that uses the library. Call
+ * it before any call that uses the store or the catalogues: BRELLOG_INVALID_ARGUMENT for a
+ * null or empty folder, and once the location is fixed. */
 int brelLogSetStoreFolder(const char *folder);
 /* The store's directory, the library's until brelLog_cleanup; null only when the library
  * could not make it (out of memory). The caller neither frees nor changes it. */

@@ -4,7 +4,7 @@
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 
-targets=(store_parser command_line catalogue api_model)
+targets=(store_parser command_line catalogue api_model state_document)
 
 usage() {
     echo "usage: $0 <build dir> <seconds per target>" >&2

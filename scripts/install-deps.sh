@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need and that this machine
 # lacks; installs nothing when everything is there already. With --ci, also what .ci/run
-# needs beyond the tests: clang with libFuzzer, Ansible with its linters, and the
-# packaging tools with lintian and hardening-check (devscripts).
+# needs beyond the tests: clang with libFuzzer, Ansible with its linters, the packaging
+# tools with lintian and hardening-check (devscripts), and what the fresh Debian roots
+# need: debootstrap to make one, piuparts and autopkgtest to test the packages in one,
+# diffoscope to show how two builds differ.
 # Without root and without sudo it says what to install instead of trying.
 # Usage: scripts/install-deps.sh [--ci]
 # SPDX-License-Identifier: MIT
 set -euo pipefail
+# Besides the build's own: what the tests call (strace, jq for the README's examples, patch,
+# man with groff for the manual pages, setpriv from util-linux for the unprivileged side,
+# localedef from locales for the languages, python3 for the scripted tests).
 packages=(cmake make g++ pkg-config libicu-dev icu-devtools nlohmann-json3-dev libdtl-dev scdoc strace
-  libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 util-linux)
+  libgtest-dev libbenchmark-dev locales patch man-db groff-base python3 python3-jsonschema util-linux abigail-tools jq)
 if [ "${1:-}" = --ci ]; then
   packages+=(clang libclang-rt-dev ansible-core dpkg-dev file lintian devscripts)
+  packages+=(debootstrap git piuparts autopkgtest diffoscope-minimal)
   # The Ansible collection's maintainers' checks: ansible-test sanity takes its tools
   # from these instead of the Python package index, and ansible-lint.
   packages+=(ansible-lint yamllint pylint pycodestyle python3-voluptuous python3-yaml python3-venv)

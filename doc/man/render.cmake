@@ -4,8 +4,10 @@
 # SPDX-License-Identifier: MIT
 #
 # Variables: SCDOC (the program), INPUT (the .scd source), OUTPUT (the page), and the
-# values put in for @KYLOG_VERSION@, @KYLOG_CONFIG_DIR@, @KYLOG_RESOURCE_DIR@,
-# @KYLOG_RESOURCE_SUBDIR@, @KYLOG_INCLUDE_DIR@, @KYLOG_LIB_DIR@ and @KYLOG_SOVERSION@.
+# values put in for @KYLOG_VERSION@ (the tool's), @KYLOG_LIBRARY_VERSION@, @KYLOG_CONFIG_DIR@,
+# @KYLOG_RESOURCE_DIR@, @KYLOG_RESOURCE_SUBDIR@, @KYLOG_INCLUDE_DIR@, @KYLOG_SOVERSION@,
+# @KYLOG_DATA_DIR@ and @KYLOG_DOC_DIR@. Nothing that differs between architectures is put
+# in: the pages are the same for all of them (Multi-Arch).
 foreach(required SCDOC INPUT OUTPUT)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "render.cmake: ${required} is not set")
@@ -19,8 +21,8 @@ string(LENGTH "${comment}" comment_length)
 string(SUBSTRING "${text}" ${comment_length} -1 text)
 string(REGEX MATCHALL "\n" comment_lines "${comment}")
 list(LENGTH comment_lines comment_lines)
-foreach(name KYLOG_VERSION KYLOG_CONFIG_DIR KYLOG_RESOURCE_DIR KYLOG_RESOURCE_SUBDIR KYLOG_INCLUDE_DIR
-    KYLOG_LIB_DIR KYLOG_SOVERSION)
+foreach(name KYLOG_VERSION KYLOG_LIBRARY_VERSION KYLOG_CONFIG_DIR KYLOG_RESOURCE_DIR KYLOG_RESOURCE_SUBDIR KYLOG_INCLUDE_DIR
+    KYLOG_SOVERSION KYLOG_DATA_DIR KYLOG_DOC_DIR)
   string(REPLACE "@${name}@" "${${name}}" text "${text}")
 endforeach()
 if(text MATCHES "@KYLOG_[A-Z_]+@")

@@ -1,38 +1,24 @@
 /* A product's own use of the logging framework's library: it registers itself (a
  * registration that is already there stays as it is), then reads the settings of each
  * of its originators through the library and prints them. A failure is told with the
- * library's own text of its status, from the library's catalogue (a product needs no more
- * than that catalogue).
+ * library's own text of its status (brelLogStatusText), in the user's language where the
+ * library's catalogue has it and in English where no catalogue is installed.
  * SPDX-License-Identifier: MIT */
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <brellog.h>
 
+#if BRELLOG_VERSION_NUMBER < 30500
+#error "the example needs libbrellog 3.5 (brelLogStatusText)"
+#endif
+
 #define EXAMPLE_PRODUCT 4711
 #define MOST_ORIGINATORS 64
 
-/* The library's text of a status, or null; the formatter takes its (here no) arguments as a va_list. */
-static char *statusText(BrelLogResHandle catalogue, int status, ...) {
-    char *text = NULL;
-    va_list none;
-    va_start(none, status);
-    brelLogResFormatMessage3(catalogue, "brellog", "errorcodes", status, "", &text, none);
-    va_end(none);
-    return text;
-}
-
-static void reportFailure(const char *programPath, const char *what, int status) {
-    BrelLogResHandle catalogue = NULL;
-    char *text = NULL;
-    if (brelLogResOpenULResourceBundle(NULL, programPath, &catalogue) == BRELLOG_OK) {
-        text = statusText(catalogue, status);
-        brelLogResCloseResourceBundle(catalogue);
-    }
-    fprintf(stderr, "example: %s failed with status %d: %s\n", what, status, text != NULL ? text : "(no catalogue)");
-    brelLogResFreeErrorMessage(text);
+static void reportFailure(const char *what, int status) {
+    fprintf(stderr, "example: %s failed with status %d: %s\n", what, status, brelLogStatusText(status));
 }
 
 static int printOriginator(uint64_t originatorId) {
@@ -51,11 +37,11 @@ int main(int argc, char **argv) {
     uint64_t ids[MOST_ORIGINATORS];
     uint64_t count = 0;
     int status = brelLogAddProductCfg(EXAMPLE_PRODUCT, "example", configPath);
-    if (status != BRELLOG_OK) reportFailure(argv[0], "the registration", status);
+    if (status != BRELLOG_OK) reportFailure("the registration", status);
     if (status == BRELLOG_OK) {
         status = brelLogGetAllOriginators(EXAMPLE_PRODUCT, ids, MOST_ORIGINATORS, &count);
         for (uint64_t i = 0; status == BRELLOG_OK && i < count; i++) status = printOriginator(ids[i]);
-        if (status != BRELLOG_OK) reportFailure(argv[0], "reading the settings", status);
+        if (status != BRELLOG_OK) reportFailure("reading the settings", status);
     }
     brelLog_cleanup(1);
     return status == BRELLOG_OK ? EXIT_SUCCESS : EXIT_FAILURE;

@@ -1,6 +1,7 @@
 /* The rule of every setting value when settings are applied to a record in memory:
  * each value is checked against the syntax and bounds of its key, converted, and handed
- * to the library's setter for that member; a bad value is reported and skipped.
+ * to the library's setter for that member; a bad value is reported and skipped. The
+ * same rule checks the values of a state document (ApplySettingValue).
  * SPDX-License-Identifier: MIT */
 #include <climits>
 #include <cstring>
@@ -9,10 +10,6 @@
 #include "operations.h"
 
 namespace {
-
-/* Outcomes of one setting besides 0 (applied or passed over) and a library status. */
-const int VALUE_REJECTED = -1; /* reported with 0x80009 by the caller */
-const int VALUE_REFUSED = -2;  /* counted as rejected, already reported or silent */
 
 /* Outcomes of reading a boolean word. */
 const int WORD_OFF = 0;
@@ -149,21 +146,17 @@ int permissionsSetting(const char *value, LogCfg *record) {
     return brelLogCfgSetLogFilePermissions(record, negative ? -static_cast<long>(mode) : static_cast<long>(mode));
 }
 
-int unknownSetting(const SettingData *setting) {
-    PrintKeyMessage(KYLOG_ERR_UNKNOWN_SETTING, SettingKey(setting));
-    return VALUE_REFUSED;
-}
+}  // namespace
 
-/* Applies one setting that has a value: 0, a library status, VALUE_REJECTED or VALUE_REFUSED.
- * A value that lost text after a second "=" is rejected whole, never stored cut. */
-int applySetting(LogCfg *record, const SettingData *setting) {
+/* A value that lost text after a second "=" is rejected whole, never stored cut. */
+int ApplySettingValue(LogCfg *record, const SettingData *setting) {
     const char *value = setting->value;
     if (setting->cut && setting->settingId != BRELLOG_SETTING_UNKNOWN) return VALUE_REJECTED;
     switch (setting->settingId) {
     case BRELLOG_SETTING_LOG_DIRECTORY:
         return isEmpty(value) ? VALUE_REJECTED : brelLogCfgSetDirectory(record, value, nullptr);
     case BRELLOG_SETTING_OID_NAMES:
-        if (record->isLogSet == 1) return VALUE_REFUSED;
+        if (record->isLogSet == 1) return VALUE_NOT_FOR_RECORD;
         return textSetting(value, brelLogCfgSetOIDNames, record);
     case BRELLOG_SETTING_L10N_LIB: return textSetting(value, brelLogCfgSetL10nLib, record);
     case BRELLOG_SETTING_L10N_RESOURCE: return textSetting(value, brelLogCfgSetL10nResource, record);
@@ -195,15 +188,13 @@ int applySetting(LogCfg *record, const SettingData *setting) {
     case BRELLOG_SETTING_OID_DEBUG_LOGGING: return textSetting(value, brelLogCfgSetLogsetOIDDebugLogging, record);
     case BRELLOG_SETTING_OID_DIAG_LOGGING: return textSetting(value, brelLogCfgSetLogsetOIDDiagLogging, record);
     case BRELLOG_SETTING_FILE_NAME:
-        if (record->isLogSet != 1) return VALUE_REFUSED;
+        if (record->isLogSet != 1) return VALUE_NOT_FOR_RECORD;
         return textSetting(value, brelLogCfgSetLogsetFilename, record);
     case BRELLOG_SETTING_JVM_PATH:
-    case BRELLOG_SETTING_TOOLS_RESOURCE_DIR: return 0; /* host-wide: not a member of any record */
-    default: return unknownSetting(setting);
+    case BRELLOG_SETTING_TOOLS_RESOURCE_DIR: return VALUE_HOST_WIDE; /* not a member of any record */
+    default: return VALUE_UNKNOWN_KEY;
     }
 }
-
-}  // namespace
 
 const char *SettingKey(const SettingData *setting) {
     const char *key = setting->name ? setting->name : brelLogSettingKey(setting->settingId);
@@ -222,9 +213,11 @@ int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int 
             PrintErrorInvalidValueForSetting(SettingKey(&settings[i]));
             return KYLOG_STATUS_MISSING_VALUE;
         }
-        int outcome = applySetting(record, &settings[i]);
+        int outcome = ApplySettingValue(record, &settings[i]);
+        if (outcome == VALUE_HOST_WIDE) outcome = 0; /* passed over */
         if (outcome == VALUE_REJECTED) PrintErrorInvalidValueForSetting(SettingKey(&settings[i]));
-        if (outcome == VALUE_REJECTED || outcome == VALUE_REFUSED) {
+        if (outcome == VALUE_UNKNOWN_KEY) PrintKeyMessage(KYLOG_ERR_UNKNOWN_SETTING, SettingKey(&settings[i]));
+        if (outcome == VALUE_REJECTED || outcome == VALUE_NOT_FOR_RECORD || outcome == VALUE_UNKNOWN_KEY) {
             rejected = true;
         } else if (outcome != 0) {
             PrintLibraryStatus(hresource.err, outcome);

@@ -17,4 +17,5 @@ void FreeArgumentList(void) {
     free(gArgData.names);
     free(gArgData.settings);
     free(gArgData.getKeys);
+    free(gArgData.productIds);
 }

@@ -10,7 +10,7 @@
 
 #include "brellog.h"
 
-/* Operation codes: the parser records 5, 6, 7, 14, 15 and 16; the validation selects the rest. */
+/* Operation codes: the parser records 5, 6, 7, 14, 15, 16, 17 and 18; the validation selects the rest. */
 #define OP_ADD_PRODUCT 1
 #define OP_ADD_SETTINGS 2
 #define OP_REMOVE_PRODUCT 3
@@ -26,9 +26,12 @@
 #define OP_DELETE 14
 #define OP_CHECK 15
 #define OP_COMPLETE 16 /* the words that the shell's completion offers, read without the lock */
+#define OP_EXPORT 17   /* the stored state as one document, read without the lock */
+#define OP_APPLY 18    /* a state document made the store's, in one unit of work */
 
 /* Statuses of the tool's functions besides 0, a library status and the errors below. */
 #define KYLOG_STATUS_FAILED 1        /* refused or failed, and already reported */
+#define KYLOG_STATUS_CHANGED 2       /* --apply changed the store (or in a dry run would): a success */
 #define KYLOG_STATUS_MISSING_VALUE 3 /* a setting to add carries no value */
 
 /* The tool's own errors: numbers of the "kylogcfg" "errorcodes" table. */
@@ -80,6 +83,9 @@ typedef struct ArgData {
     char **getKeys;         /* --get: the keys whose values alone are listed, in order */
     int getCount;
     const char *completing; /* --complete: "products", "originators" or "logsets" */
+    uint64_t *productIds;   /* every --prodid, in order, for --export */
+    int productIdCount;
+    const char *documentPath; /* --apply: the state document, "-" for standard input */
 } ArgData;
 
 typedef struct ResourceHandles {

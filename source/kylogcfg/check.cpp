@@ -1,9 +1,10 @@
 /* The store's check (--check): the problems the library finds, one line each with its
- * file, its line where known and what is wrong (for a bad line, why, and which key), at
- * most PROBLEMS_SHOWN_PER_FILE of each file and then how many more that file has, and a
- * closing line that counts them all; or, with --json, all of them as one JSON document.
- * With --config FILE it checks that one product's file instead, registered or not. The
- * run fails when there is any problem.
+ * file, its line where known and what is wrong (for a bad line, why, and which key; for a
+ * file that could not be read, a second line with the cause), at most
+ * PROBLEMS_SHOWN_PER_FILE of each file and then how many more that file has, and a closing
+ * line that counts them all; or, with --json, all of them as one JSON document. With
+ * --config FILE it checks that one product's file instead, registered or not. The run
+ * fails when there is any problem.
  * SPDX-License-Identifier: MIT */
 #include <stdlib.h>
 
@@ -24,7 +25,21 @@ const int FAULT_COUNT = sizeof FAULT_NAMES / sizeof FAULT_NAMES[0];
 
 bool KnownFault(int fault) { return fault > 0 && fault < FAULT_COUNT; }
 
-void PrintProblem(const BrelLogProblem &problem) {
+/* The names of the causes in a JSON document, by the reason's number. */
+const char *const REASON_NAMES[] = {nullptr,       "owner",          "group-writable", "others-writable", "hard-links",
+                                    "link-back",   "too-many-links", "not-a-folder",   "missing",         "not-regular",
+                                    "leased",      "too-large",      "system",         "damaged"};
+const int REASON_COUNT = sizeof REASON_NAMES / sizeof REASON_NAMES[0];
+
+/* Why the file of the problem at index could not be read; no path when there is no cause. */
+LibraryFailure CauseOf(uint64_t index) {
+    const char *path = nullptr;
+    LibraryFailure cause = {"", BRELLOG_REASON_NONE, 0};
+    if (brelLogProblemFailure(index, &path, &cause.reason, &cause.detail) == 0 && path) cause.path = path;
+    return cause;
+}
+
+void PrintProblem(const BrelLogProblem &problem, uint64_t index) {
     UChar *path = WholeMessageText(problem.path ? problem.path : "");
     UChar *what = KnownFault(problem.fault) ? LineFaultText(problem.fault, problem.key) : LibraryStatusText(problem.status);
     if (problem.line != 0) {
@@ -34,14 +49,26 @@ void PrintProblem(const BrelLogProblem &problem) {
     }
     free(path);
     free(what);
+    PrintFailure(hresource.out, CauseOf(index));
 }
 
-Json ProblemAsJson(const BrelLogProblem &problem) {
+/* The cause of a file that could not be read: the component it was about, the reason by
+ * name and its number (uid, gid, errno, limit or line, as brellog(3) says); null for none. */
+Json CauseAsJson(const LibraryFailure &cause) {
+    if (cause.path.empty()) return Json(nullptr);
+    bool known = cause.reason > 0 && cause.reason < REASON_COUNT;
+    return Json{{"path", cause.path},
+                {"reason", known ? Json(REASON_NAMES[cause.reason]) : Json(cause.reason)},
+                {"detail", cause.detail}};
+}
+
+Json ProblemAsJson(const BrelLogProblem &problem, uint64_t index) {
     return Json{{"file", problem.path},
                 {"line", problem.line != 0 ? Json(problem.line) : Json(nullptr)},
                 {"status", problem.status},
                 {"fault", KnownFault(problem.fault) ? Json(FAULT_NAMES[problem.fault]) : Json(nullptr)},
-                {"key", problem.key ? Json(problem.key) : Json(nullptr)}};
+                {"key", problem.key ? Json(problem.key) : Json(nullptr)},
+                {"cause", CauseAsJson(CauseOf(index))}};
 }
 
 /* What was checked: the whole store with its number of products, or the one file. */
@@ -52,7 +79,7 @@ void PrintJsonReport(const BrelLogProblem *problems, uint64_t count, const uint6
     if (!products) document["file"] = gArgData.configPath;
     document["sound"] = count == 0;
     Json list = Json::array();
-    for (uint64_t i = 0; i < count; i++) list.push_back(ProblemAsJson(problems[i]));
+    for (uint64_t i = 0; i < count; i++) list.push_back(ProblemAsJson(problems[i], i));
     document["problems"] = list;
     PrintJsonDocument(document);
 }
@@ -68,7 +95,7 @@ void PrintProblems(const BrelLogProblem *problems, uint64_t count) {
     for (uint64_t i = 0; i < count; i++) {
         std::string path = problems[i].path ? problems[i].path : "";
         uint64_t seen = ++perFile[path];
-        if (seen <= PROBLEMS_SHOWN_PER_FILE) PrintProblem(problems[i]);
+        if (seen <= PROBLEMS_SHOWN_PER_FILE) PrintProblem(problems[i], i);
         if (seen == PROBLEMS_SHOWN_PER_FILE + 1) cut.push_back(path);
     }
     for (const std::string &path : cut) {

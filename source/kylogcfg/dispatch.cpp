@@ -7,8 +7,10 @@
 #include "operations.h"
 
 /* Whether a unit of changes is open: the operation's changes are kept by the library until
- * CommitChanges writes them. */
+ * CommitChanges writes them; and why the unit begun before the parse could not begin. */
 static bool unitOpen = false;
+static int earlyRefusal = 0;
+static LibraryFailure earlyFailure;
 
 static bool ChangesTheStore(int operation) {
     switch (operation) {
@@ -23,8 +25,18 @@ static bool ChangesTheStore(int operation) {
     }
 }
 
-/* Takes the store for the operation: what it reads, decides and changes is one unit. */
+void BeginChangesEarly(void) {
+    int status = brelLogBeginChanges();
+    unitOpen = status == 0;
+    earlyRefusal = status;
+    if (status != 0) earlyFailure = LastLibraryFailure();  /* told with the refusal, later */
+}
+
+/* Takes the store for the operation: what it reads, decides and changes is one unit. One
+ * begun before the parse stands; one refused then is not asked again (it would wait again). */
 static int BeginChanges(void) {
+    if (unitOpen) return 0;
+    if (earlyRefusal != 0) return PrintLibraryStatusOf(hresource.err, earlyRefusal, earlyFailure);
     int status = brelLogBeginChanges();
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     unitOpen = true;
@@ -56,6 +68,8 @@ static int RunChosen(void) {
     case OP_REMOVE_GLOBAL_SETTINGS: return HostWideRequest(false);
     case OP_CHECK: return CheckStore();
     case OP_COMPLETE: return CompleteWords();
+    case OP_EXPORT: return ExportState();
+    case OP_APPLY: return ApplyState();
     default: return 0; /* OP_LIST left standing: its message is already printed */
     }
 }
@@ -68,10 +82,12 @@ static int RunOperation(void) {
     return CommitChanges(RunChosen());
 }
 
-/* The diff follows the messages, also after a failure: what was changed before it is shown. */
+/* The diff follows the messages, also after a failure: what was changed before it is shown.
+ * An apply's JSON report holds its diff itself, and a refused apply changed nothing. */
 int ConfigureSettings(void) {
     int status = RunOperation();
-    if (gArgData.showDiff) PrintChanges();
+    bool applyWithoutDiff = gArgData.operation == OP_APPLY && (gArgData.json || status == KYLOG_STATUS_FAILED);
+    if (gArgData.showDiff && !applyWithoutDiff) PrintChanges();
     return status;
 }
 
@@ -92,7 +108,9 @@ int SucceedsWith(int status, int message) {
 
 /* The parent sees only the low eight bits of an exit status. A library status (below 256)
  * and a tool error 0x80000 + n (as n) pass through that as they are; a status whose low
- * eight bits are all zero would read as success, so it leaves as KYLOG_STATUS_FAILED. */
+ * eight bits are all zero would read as success, so it leaves as KYLOG_STATUS_FAILED.
+ * KYLOG_STATUS_CHANGED leaves as 2: no library status is 2, and the one tool error
+ * numbered 2 (0x80002) is a refusal of the command line, which always exits 1. */
 int ExitStatusOf(int status) {
     if (status == 0) return 0;
     int low = status & 0xff;

@@ -1,6 +1,6 @@
-/* The library's enumerations read whole: a product's originator ids and records, and the
- * registered products; and the walk over a product's log set names in pieces. Each whole
- * one is asked first
+/* The library's enumerations read whole: a product's originator ids, log set names and
+ * records, and the registered products; and the walk over a product's log set names in
+ * pieces. Each whole one is asked first
  * with room for 200 entries, which holds all of them for most products in one call; when
  * they do not fit, the library is asked how many there are and then for exactly that many,
  * so that no listing or walk over every record ever works on a part taken for the whole.
@@ -40,6 +40,12 @@ int ReadWhole(std::vector<Entry> &entries, Enumeration enumerate) {
 int ReadOriginatorIds(uint64_t productId, std::vector<uint64_t> &ids) {
     return ReadWhole(ids, [productId](uint64_t *slots, uint64_t capacity, uint64_t *count) {
         return brelLogGetAllOriginators(productId, slots, capacity, count);
+    });
+}
+
+int ReadLogSetNames(uint64_t productId, std::vector<char *> &names) {
+    return ReadWhole(names, [productId](char **slots, uint64_t capacity, uint64_t *count) {
+        return brelLogGetAllLogSets(productId, slots, capacity, count);
     });
 }
 

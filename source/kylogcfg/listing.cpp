@@ -81,13 +81,20 @@ static int ReadHostWide(int (*get)(char **), char **value) {
     return status == BRELLOG_NOT_SET ? 0 : status;
 }
 
-int ReadHostWideSettings(char **jvmPath, char **toolsResDir) {
+int ReadHostWideValues(char **jvmPath, char **toolsResDir) {
+    *jvmPath = nullptr;
+    *toolsResDir = nullptr;
     int status = ReadHostWide(brelLogGetJVMPathSetting, jvmPath);
     if (status == 0) status = ReadHostWide(brelLogCfgGetToolsResDir, toolsResDir);
     if (status == 0) return 0;
     free(*jvmPath);
     *jvmPath = nullptr;
-    return PrintLibraryStatus(hresource.err, status);
+    return status;
+}
+
+int ReadHostWideSettings(char **jvmPath, char **toolsResDir) {
+    int status = ReadHostWideValues(jvmPath, toolsResDir);
+    return status == 0 ? 0 : PrintLibraryStatus(hresource.err, status);
 }
 
 int ListConfiguration(void) {

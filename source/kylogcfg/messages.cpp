@@ -4,6 +4,8 @@
 #include "messages.h"
 
 #include <errno.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,10 +15,13 @@
 #include <unicode/ustring.h>
 
 #include "shown.h"
+#include "operations.h"
 
 static const char *const TOOL_BUNDLE = "kylogcfg";
 static const char *const LIBRARY_BUNDLE = "brellog";
 static const char *const ERRORS = "errorcodes";
+static const char *const ADVICE = "statusadvice";
+static const char *const FAILURES = "failures";
 
 int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *tableName, const char *kinds, ...) {
     if (gArgData.quiet) return code;
@@ -38,10 +43,10 @@ int PrintMessage(UFILE *stream, const char *bundleName, int code, const char *ta
 /* Whether the open catalogue's root of bundleName has the message; asked with no place for a
  * text, so only the mapped root is looked at and no translation is read. The call takes
  * the (here empty) arguments as a va_list. */
-static int RootHasMessage(const char *bundleName, const char *tableName, ...) {
+static int RootHasMessage(const char *bundleName, const char *tableName, int code, ...) {
     va_list none;
-    va_start(none, tableName);
-    int status = brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, 0, NO_ARGS, NULL, none);
+    va_start(none, code);
+    int status = brelLogResFormatMessage3(hresource.bundle, bundleName, tableName, (int64_t)code, NO_ARGS, NULL, none);
     va_end(none);
     return status;
 }
@@ -51,7 +56,7 @@ int LoadResourceBundle(const char *programPath) {
     int status = brelLogResOpenULResourceBundle(NULL, programPath, &hresource.bundle);
     /* The library opens with its own catalogue alone; without the tool's none of its
      * messages could be told, so that counts as no catalogue at all. */
-    if (status == 0 && RootHasMessage(TOOL_BUNDLE, "usage") != 0) {
+    if (status == 0 && RootHasMessage(TOOL_BUNDLE, "usage", 0) != 0) {
         brelLogResCloseResourceBundle(hresource.bundle);
         hresource.bundle = NULL;
         status = BRELLOG_NO_CATALOGUE;
@@ -158,7 +163,110 @@ UChar *LineFaultText(int fault, const char *key) {
     return text;
 }
 
-int PrintLibraryStatus(UFILE *stream, int status) { return PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS); }
+UChar *DocumentFaultText(int fault, const char *detail) {
+    UChar *detailText = WholeMessageText(detail != NULL ? detail : "");
+    if (detailText == NULL) return NULL;
+    UChar *text = AsArgument(FormatText(TOOL_BUNDLE, fault, "documentfaults", TEXT_ARG, detailText));
+    free(detailText);
+    return text;
+}
+
+LibraryFailure LastLibraryFailure(void) {
+    const char *path = NULL;
+    LibraryFailure failure = {"", BRELLOG_REASON_NONE, 0};
+    if (brelLogLastFailure(&path, &failure.reason, &failure.detail) == 0 && path != NULL) failure.path = path;
+    return failure;
+}
+
+#ifdef KYLOG_LOCAL_ACCOUNTS
+/* A fully static program cannot load the system's NSS modules (they need the shared glibc,
+ * and one loaded into it may crash it): it reads the local account files alone, without
+ * NSS, and tells every other account by its number. */
+static const char *AccountNameOf(uint64_t id, bool group, std::string &found) {
+    FILE *accounts = fopen(group ? "/etc/group" : "/etc/passwd", "re");
+    if (accounts == NULL) return NULL;
+    const char *name = NULL;
+    if (group) {
+        for (const struct group *entry; name == NULL && (entry = fgetgrent(accounts)) != NULL;) {
+            if (entry->gr_gid == id) name = (found = entry->gr_name).c_str();
+        }
+    } else {
+        for (const struct passwd *entry; name == NULL && (entry = fgetpwent(accounts)) != NULL;) {
+            if (entry->pw_uid == id) name = (found = entry->pw_name).c_str();
+        }
+    }
+    fclose(accounts);
+    return name;
+}
+#else
+static const char *AccountNameOf(uint64_t id, bool group, std::string &) {
+    if (group) {
+        const struct group *entry = getgrgid((gid_t)id);
+        return entry != NULL ? entry->gr_name : NULL;
+    }
+    const struct passwd *entry = getpwuid((uid_t)id);
+    return entry != NULL ? entry->pw_name : NULL;
+}
+#endif
+
+/* The name of the user or group, or its number where the system knows no name for it. */
+static std::string AccountName(uint64_t id, bool group) {
+    std::string found;
+    const char *name = AccountNameOf(id, group, found);
+    return name != NULL ? std::string(name) : std::to_string(id);
+}
+
+void PrintFailure(UFILE *stream, const LibraryFailure &failure) {
+    if (failure.path.empty()) return;
+    UChar *path = WholeMessageText(failure.path.c_str());
+    UChar *other = NULL; /* the second text of the reasons that have one */
+    if (failure.reason == BRELLOG_REASON_OWNER || failure.reason == BRELLOG_REASON_LINK_BACK) {
+        other = WholeMessageText(AccountName(failure.detail, false).c_str());
+    } else if (failure.reason == BRELLOG_REASON_GROUP_WRITABLE) {
+        other = WholeMessageText(AccountName(failure.detail, true).c_str());
+    } else if (failure.reason == BRELLOG_REASON_SYSTEM) {
+        other = WholeMessageText(strerror((int)failure.detail));
+    }
+    const UChar *shown = path != NULL ? path : u"";
+    switch (failure.reason) {
+    case BRELLOG_REASON_OWNER:
+    case BRELLOG_REASON_LINK_BACK:
+    case BRELLOG_REASON_GROUP_WRITABLE:
+        PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TWO_TEXTS, shown, other != NULL ? other : u"");
+        break;
+    case BRELLOG_REASON_SYSTEM:
+        PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TWO_TEXTS_AND_ID, shown, other != NULL ? other : u"",
+                     failure.detail);
+        break;
+    case BRELLOG_REASON_HARD_LINKS:
+    case BRELLOG_REASON_TOO_MANY_LINKS:
+    case BRELLOG_REASON_TOO_LARGE:
+    case BRELLOG_REASON_DAMAGED:
+        PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TEXT_AND_ID, shown, failure.detail);
+        break;
+    default: /* a reason without a detail to show: the path alone */
+        PrintMessage(stream, TOOL_BUNDLE, failure.reason, FAILURES, TEXT_ARG, shown);
+        break;
+    }
+    free(path);
+    free(other);
+}
+
+/* What happened (the library's own text of the status), which file or folder and why, then
+ * what the tool's user can do about it where the tool's catalogue says it (the library
+ * speaks to every program, not of this tool's options). */
+int PrintLibraryStatus(UFILE *stream, int status) {
+    /* asked first: the message below is a call of the library too */
+    return PrintLibraryStatusOf(stream, status, LastLibraryFailure());
+}
+
+int PrintLibraryStatusOf(UFILE *stream, int status, const LibraryFailure &failure) {
+    PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS);
+    PrintFailure(stream, failure);
+    if (!gArgData.quiet && RootHasMessage(TOOL_BUNDLE, ADVICE, status) == 0)
+        PrintMessage(stream, TOOL_BUNDLE, status, ADVICE, NO_ARGS);
+    return status;
+}
 
 int PrintToolCode(UFILE *stream, int code) { return PrintMessage(stream, TOOL_BUNDLE, code, ERRORS, NO_ARGS); }
 
@@ -218,5 +326,6 @@ int FinishOutput(int status) {
     NoteOutputFailure(stderr);
     hresource.out = hresource.err = NULL;
     int errFailed = CloseStream(stderr);
-    return (outFailed != 0 || errFailed != 0) && status == 0 ? KYLOG_ERR_OUTPUT_FAILED : status;
+    bool succeeded = status == 0 || status == KYLOG_STATUS_CHANGED;
+    return (outFailed != 0 || errFailed != 0) && succeeded ? KYLOG_ERR_OUTPUT_FAILED : status;
 }

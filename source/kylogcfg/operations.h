@@ -14,6 +14,10 @@
 
 /* dispatch.cpp: runs the operation that the validation selected; returns its status. */
 int ConfigureSettings(void);
+/* Begins the unit of changes of a command that will change the store, before the parse
+ * reads anything of it (the change mode set first); a failure is printed when the
+ * operation runs. */
+void BeginChangesEarly(void);
 /* The exit status that a run's status becomes. */
 int ExitStatusOf(int status);
 /* Commits the operation's changes, then prints the success message on status 0; returns the
@@ -23,6 +27,13 @@ int SucceedsWith(int status, int message);
 /* applying.cpp: applies the settings to the record in memory; accepted counts those applied. */
 int addSettingsToConfiguration(LogCfg *record, const SettingData *settings, int count, int *accepted);
 void PrintErrorInvalidValueForSetting(const char *key);
+/* Outcomes of ApplySettingValue besides 0 (applied) and a library status (a setter's refusal). */
+#define VALUE_REJECTED -1       /* the value breaks its key's rule */
+#define VALUE_NOT_FOR_RECORD -2 /* OIDNames for a log set, FileName for an originator */
+#define VALUE_UNKNOWN_KEY -3    /* a key outside the setting table */
+#define VALUE_HOST_WIDE -4      /* JVMPath or LoggingTools.L10nResourceDir: no member of a record */
+/* Applies one setting that has a value to the record by its key's rule, printing nothing. */
+int ApplySettingValue(LogCfg *record, const SettingData *setting);
 /* The key as the user typed it, or the table's text for a key of the table. */
 const char *SettingKey(const SettingData *setting);
 
@@ -46,10 +57,13 @@ int ListConfiguration(void);
 /* Both host-wide settings as malloc texts, null where not set; a failed read is printed
  * and nothing is kept. */
 int ReadHostWideSettings(char **jvmPath, char **toolsResDir);
+/* The same, printing nothing: the library's status is returned. */
+int ReadHostWideValues(char **jvmPath, char **toolsResDir);
 
 /* enumerating.cpp: the library's enumerations, whole; each returns the library's status
  * and prints nothing. Records and names belong to the library until brelLog_cleanup. */
 int ReadOriginatorIds(uint64_t productId, std::vector<uint64_t> &ids);
+int ReadLogSetNames(uint64_t productId, std::vector<char *> &names);
 /* A walk over a product's log set names, LOG_SET_PIECE of them at a time, however many the
  * product has: every piece comes from the version of the file that the first was read from.
  * names holds the piece's count names (the library's until the next piece); a piece shorter
@@ -80,6 +94,12 @@ int CompleteWords(void);
  * trimmed, empty ones left out. */
 std::vector<std::string> NamesOf(const char *names);
 
+/* exporting.cpp: OP_EXPORT, the stored state as one document on standard output. */
+int ExportState(void);
+/* state_apply.cpp: OP_APPLY, the store made to hold a state document, in one unit of work;
+ * 0 when it already did, KYLOG_STATUS_CHANGED when it changed (in a dry run: would). */
+int ApplyState(void);
+
 /* check.cpp: OP_CHECK, every problem of the store reported; 1 when there is one. */
 int CheckStore(void);
 
@@ -96,6 +116,10 @@ typedef struct ReportLine {
     bool present;      /* false for a text setting that has no value at all */
     bool stored;       /* the record holds the setting; otherwise it shows the default */
 } ReportLine;
+/* One setting of a record as its report line shows it; the value is one that --setting takes. */
+ReportLine SettingLine(const LogCfg *record, int settingId);
+/* Every setting that a record of the kind can hold, in the order of its report. */
+const std::vector<int> &RecordSettings(bool logSet);
 /* The report lines of a record; a failed read is printed. A log set not stored yet gives
  * its defaults with BRELLOG_NO_RECORD. */
 int ReadOriginatorReport(uint64_t productId, uint64_t originatorId, std::vector<ReportLine> &lines);

@@ -7,6 +7,7 @@
 
 #include "frontend.h"
 #include "messages.h"
+#include "operations.h"
 
 /* The log set name that the keywords of --logset stand for. */
 static char defaultLogSet[] = "Default";
@@ -80,7 +81,10 @@ static int ParseProduct(char ***cursor) {
     const char *value = **cursor;
     ReplaceLibraryCopy(&pName, value);
     if (LookUp(value, BRELLOG_KIND_PRODUCT, &gArgData.productId) != 0) return PARSE_STOP;
-    if (gArgData.productId != BRELLOG_ID_NOT_FOUND) return PARSE_GO_ON;
+    if (gArgData.productId != BRELLOG_ID_NOT_FOUND) {
+        gArgData.productIds[gArgData.productIdCount++] = gArgData.productId;
+        return PARSE_GO_ON;
+    }
     PrintMessage(hresource.err, "kylogcfg", KYLOG_ERR_UNKNOWN_NAME, "errorcodes", NO_ARGS);
     return PARSE_STOP;
 }
@@ -147,6 +151,13 @@ static int ParseStore(char ***cursor) {
     return PARSE_STOP;
 }
 
+static int ParseApply(char ***cursor) {
+    if (!IsNextArgValid(cursor)) return PARSE_STOP;
+    gArgData.operation = OP_APPLY;
+    gArgData.documentPath = **cursor;
+    return PARSE_GO_ON;
+}
+
 /* The shell's completion asks for the words it offers (not shown in the help). */
 static int ParseComplete(char ***cursor) {
     if (!IsNextArgValid(cursor)) return PARSE_STOP;
@@ -180,7 +191,8 @@ static int ParseFlag(unsigned char *flag) {
  * those of the parse included, goes to standard error instead. */
 static void KeepOutputForJson(char **argv) {
     for (char **word = argv + 1; *word != NULL; ++word) {
-        if (strcmp(*word, "--json") != 0 || hresource.out == hresource.err) continue;
+        bool json = strcmp(*word, "--json") == 0 || strcmp(*word, "--export") == 0;
+        if (!json || hresource.out == hresource.err) continue;
         u_fclose(hresource.out); /* the stream only; standard output stays open */
         hresource.out = hresource.err;
     }
@@ -191,7 +203,7 @@ static void KeepOutputForJson(char **argv) {
 static bool TakesValue(const char *word) {
     static const char *const options[] = {"--config", "-c", "--names",   "-n", "--prodid", "-p",    "--orgid",
                                           "-o",       "--logset", "-g", "--setting", "-s", "--get", "--store",
-                                          "--complete"};
+                                          "--complete", "--apply"};
     for (const char *option : options) {
         if (strcmp(word, option) == 0) return true;
     }
@@ -213,10 +225,51 @@ static void ChooseStore(char **argv) {
     if (store != NULL && *store != '\0') brelLogSetStoreFolder(store);
 }
 
+/* What the words ask for, read ahead of the parse as it will take them: whether the last
+ * request changes the store (--add, --remove, --delete; --help and --version answer instead),
+ * and the previews asked. */
+struct Foreseen {
+    bool changes = false;
+    bool dryRun = false;
+    bool diff = false;
+};
+
+static Foreseen ForeseeRequest(char **argv) {
+    Foreseen seen;
+    for (char **word = argv + 1; *word != NULL; ++word) {
+        if (IsWord(*word, "--help", "-h") || strcmp(*word, "?") == 0 || IsWord(*word, "--version", "-v")) return {};
+        if (IsWord(*word, "--add", "-a") || IsWord(*word, "--remove", "-r") || IsWord(*word, "--delete", "-d")) {
+            seen.changes = true;
+        } else if (IsWord(*word, "--list", "-l") || strcmp(*word, "--check") == 0 || strcmp(*word, "--complete") == 0) {
+            seen.changes = false;
+        }
+        seen.dryRun = seen.dryRun || IsWord(*word, "--dry-run", "-N");
+        seen.diff = seen.diff || strcmp(*word, "--diff") == 0;
+        if (TakesValue(*word) && word[1] != NULL) ++word;
+    }
+    return seen;
+}
+
+/* A command that changes the store does all its reading within the unit of changes that
+ * writes it, begun before the catalogue is opened: each file is then looked at and read
+ * once in the run. Read before the unit, a file would be looked at again at the unit's first
+ * use of it, and one changed within the last clock tick read a second time to compare its
+ * bytes. A unit that cannot begin is told when the operation would run, after the parse. */
+static void BeginForeseenChanges(char **argv) {
+    Foreseen seen = ForeseeRequest(argv);
+    if (!seen.changes) return;
+    if (seen.dryRun) {
+        brelLogSetChangeMode(BRELLOG_CHANGES_DRY_RUN);
+    } else if (seen.diff) {
+        brelLogSetChangeMode(BRELLOG_CHANGES_RECORD);
+    }
+    BeginChangesEarly();
+}
+
 /* What the library does with the files that the run changes. A completion changes none
- * and must not wait for the lock while the user waits for it. */
+ * and must not wait for the lock while the user waits for it; an export reads without it. */
 static void ChooseChangeMode(void) {
-    if (gArgData.operation == OP_COMPLETE) {
+    if (gArgData.operation == OP_COMPLETE || gArgData.operation == OP_EXPORT) {
         brelLogSetChangeMode(BRELLOG_CHANGES_REFUSED);
     } else if (gArgData.dryRun) {
         brelLogSetChangeMode(BRELLOG_CHANGES_DRY_RUN);
@@ -237,6 +290,8 @@ static int ParseOption(char ***cursor) {
     if (IsWord(word, "--remove", "-r")) return ParseRequest(OP_REMOVE);
     if (IsWord(word, "--list", "-l")) return ParseRequest(OP_LIST);
     if (strcmp(word, "--check") == 0) return ParseRequest(OP_CHECK);
+    if (strcmp(word, "--export") == 0) return ParseRequest(OP_EXPORT);
+    if (strcmp(word, "--apply") == 0) return ParseApply(cursor);
     if (IsWord(word, "--config", "-c")) return ParseCopiedValue(cursor, &gArgData.configPath);
     if (IsWord(word, "--names", "-n")) return ParseCopiedValue(cursor, &gArgData.names);
     if (IsWord(word, "--prodid", "-p")) return ParseProduct(cursor);
@@ -261,15 +316,17 @@ int ParseArgs(int argc, char **argv) {
     exeName = argv[0];
     KeepOutputForJson(argv);
     ChooseStore(argv);
+    BeginForeseenChanges(argv);
     if (LoadResourceBundle(exeName) != 0) return KYLOG_STATUS_FAILED;
     if (argc <= 1) {
         DisplayArgs(1, 1);
         return KYLOG_STATUS_FAILED;
     }
-    /* Every setting and every --get takes two words, so one entry per word is always room enough. */
+    /* Every setting, --get and --prodid takes two words, so one entry per word is always room enough. */
     gArgData.settings = (SettingData *)calloc((size_t)argc, sizeof(SettingData));
     gArgData.getKeys = (char **)calloc((size_t)argc, sizeof(char *));
-    if (gArgData.settings == NULL || gArgData.getKeys == NULL) {
+    gArgData.productIds = (uint64_t *)calloc((size_t)argc, sizeof(uint64_t));
+    if (gArgData.settings == NULL || gArgData.getKeys == NULL || gArgData.productIds == NULL) {
         PrintLibraryStatus(hresource.err, BRELLOG_NO_MEMORY);
         return KYLOG_STATUS_FAILED;
     }

@@ -73,11 +73,12 @@ static int ValidateListing(bool hasTarget) {
 
 /* A preview goes with a change, and a JSON document with a listing or a check. */
 static int ValidateOutputOptions(int request) {
-    bool changes = request == OP_ADD || request == OP_REMOVE || request == OP_DELETE;
+    bool changes = request == OP_ADD || request == OP_REMOVE || request == OP_DELETE || request == OP_APPLY;
     if ((gArgData.dryRun || gArgData.showDiff) && !changes) {
         return PrintToolCode(hresource.err, KYLOG_ERR_PREVIEW_NEEDS_CHANGE);
     }
-    if (gArgData.json && request != OP_LIST && request != OP_CHECK) return PrintToolCode(hresource.err, KYLOG_ERR_JSON_NEEDS_LIST);
+    bool json = request == OP_LIST || request == OP_CHECK || request == OP_APPLY || request == OP_EXPORT;
+    if (gArgData.json && !json) return PrintToolCode(hresource.err, KYLOG_ERR_JSON_NEEDS_LIST);
     if (gArgData.getCount > 0 && request != OP_LIST) return PrintToolCode(hresource.err, KYLOG_ERR_GET_NEEDS_RECORD);
     return 0;
 }
@@ -109,6 +110,8 @@ int ValidateOptions(void) {
     if (ValidateOutputOptions(request) != 0) return KYLOG_STATUS_FAILED;
     if (request == OP_CHECK) return 0; /* the whole store, whatever else was named */
     if (request == OP_COMPLETE) return ValidateCompletion();
+    /* A document names its own products; an export reads those of every --prodid. */
+    if (request == OP_APPLY || request == OP_EXPORT) return 0;
     if (gArgData.productId == 0) {
         if ((request == OP_ADD || request == OP_REMOVE) && gArgData.settingCount > 0 && !hasOriginator) {
             gArgData.operation = request == OP_ADD ? OP_ADD_GLOBAL_SETTINGS : OP_REMOVE_GLOBAL_SETTINGS;

@@ -226,7 +226,8 @@ done <<'TABLE'
 -|kylogcfg --j|--json
 -|kylogcfg -N|-N
 -|kylogcfg -p billing -s DebugLevel=3 --q|--quiet
--|kylogcfg -|--add|-a|--remove|-r|--delete|-d|--list|-l|--prodid|-p|--orgid|-o|--logset|-g|--setting|-s|--config|-c|--names|-n|--quiet|-q|--version|-v|--help|-h|--dry-run|-N|--diff|--json|--check|--get|--store
+-|kylogcfg -|--add|-a|--remove|-r|--delete|-d|--list|-l|--prodid|-p|--orgid|-o|--logset|-g|--setting|-s|--config|-c|--names|-n|--quiet|-q|--version|-v|--help|-h|--dry-run|-N|--diff|--json|--check|--get|--store|--export|--apply
+-|kylogcfg --ex|--export
 -|kylogcfg --st|--store
 -|kylogcfg --x|
 # setting keys after --setting: those of the record on the line
@@ -314,6 +315,7 @@ nospace|kylogcfg -s JVMPath={TMP}/files/od|JVMPath={TMP}/files/odd\ dir/
 nospace|kylogcfg --store {TMP}/fi|{TMP}/files/
 -|kylogcfg -a -c {TMP}/files/b|{TMP}/files/billing.cfg
 nospace|kylogcfg -a --config {TMP}/files/l|{TMP}/files/logs/
+-|kylogcfg --apply {TMP}/files/b|{TMP}/files/billing.cfg
 -|kylogcfg -a -n |
 -|kylogcfg -a --names b|
 TABLE

@@ -9,6 +9,8 @@
  * that changes names as fast as it can.
  * SPDX-License-Identifier: MIT */
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,11 +26,13 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "brellog.h"
 #include "harness.h"
 
 extern char **environ;
@@ -91,9 +95,9 @@ std::vector<std::string> entries(const std::string &folder) {
     return names;
 }
 
-// What the name holds, read without following a link at its end.
+// What the name holds, read without following a link at its end, nor waiting on a FIFO.
 std::string readAllAt(const std::string &path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return "";
     std::string content = readAll(fd);
     close(fd);
@@ -427,6 +431,147 @@ TEST_F(ProductUserRace, ARegistrationInAStickyFolderNeverFollowsALinkPlantedTher
     race(attacker, {"--add", "-p", "60", "-n", "scratch", "-c", planted}, {28, 35, 41}, undo);
 }
 
+/* ---- a registration in the product user's own folder ---- */
+
+// The line after a library status that names the file or folder, and why.
+std::string cause(int reason, const std::string &args) {
+    return "kylogcfg/failures/" + std::to_string(reason) + "(" + args + ")\n";
+}
+std::string library(int status) { return "brellog/errorcodes/" + std::to_string(status) + "\n"; }
+
+// A user that no account names.
+const uid_t kNameless = 65501;
+
+std::string groupName(gid_t gid) {
+    const struct group *entry = getgrgid(gid);
+    return entry ? entry->gr_name : std::to_string(gid);
+}
+
+// The installer's case: the service account owns the folder of the configuration file, and
+// root registers the product before the account has made any file. Root makes it through
+// the folder it holds and gives it to the account at once, so that the account's product
+// reads it and every later walk of the way admits it.
+TEST_F(ProductUser, ARegistrationInItsEmptyFolderMakesTheFileAndGivesItToTheUser) {
+    std::string app = home + "/app";
+    ASSERT_EQ(asNobody("mkdir -m 0755 " + app), 0);
+    std::string file = app + "/logging.cfg";
+    ASSERT_EQ(store.run({"--add", "-p", "60", "-n", "webshop", "-c", file}).out, added);
+    struct stat info;
+    ASSERT_EQ(lstat(file.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_uid, kNobody) << "the file stays root's, and its user's next walk is refused";
+    EXPECT_EQ(info.st_gid, kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(e2e::readFile(file).rfind("# Logging configuration of product 60", 0), 0u) << e2e::readFile(file);
+    EXPECT_EQ(entries(app), std::vector<std::string>{"logging.cfg"}) << "no temporary file is left";
+    ASSERT_EQ(store.run({"-a", "-p", "webshop", "-o", "7", "-s", "DebugLevel=2"}).out, added);
+    ASSERT_EQ(lstat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody) << "an edit keeps it the user's";
+    EXPECT_EQ(asNobody("grep -q 'DebugLevel = 2' " + file + " && echo '# the product user may edit it' >> " + file), 0);
+    EXPECT_EQ(store.run({"-l", "-p", "webshop", "-o", "7"}).status, 0);
+    expectVictimsIntact();
+}
+
+// What stops a registration is named: the component the rule refused and why, and the file
+// whose folder is missing.
+TEST_F(ProductUser, ARefusedRegistrationNamesTheComponentAndWhy) {
+    struct Case {
+        const char *what;
+        std::string attacker;  // as nobody, in its home
+        std::string file;
+        int status;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"its folder that its group may write", "mkdir -m 0775 " + home + "/shared", home + "/shared/a.cfg", 35,
+         cause(BRELLOG_REASON_GROUP_WRITABLE, home + "/shared," + groupName(kNobody))},
+        {"its folder that every user may write", "mkdir -m 0777 " + home + "/open && chmod 0777 " + home + "/open",
+         home + "/open/a.cfg", 35, cause(BRELLOG_REASON_OTHERS_WRITABLE, home + "/open")},
+        {"its link back to a folder of root's", "ln -s " + secret + " " + home + "/back", home + "/back/a.cfg", 35,
+         cause(BRELLOG_REASON_LINK_BACK, home + "/back,root")},
+        {"a folder that does not exist", "true", home + "/missing/a.cfg", 26,
+         cause(BRELLOG_REASON_MISSING, home + "/missing/a.cfg")},
+        // The name on the line is shown escaped, whatever bytes the user gave its folder.
+        {"its folder named with terminal controls", "mkdir -m 0775 \"$(printf '" + home + "/x\\033[2Jy')\"",
+         home + "/x\033[2Jy/a.cfg", 35, cause(BRELLOG_REASON_GROUP_WRITABLE, home + "/x\\x1B[2Jy," + groupName(kNobody))},
+        // A user that the system knows no name for is told by its number.
+        {"a folder of a third user without a name", "mkdir -m 0755 " + home + "/third", home + "/third/a.cfg", 35,
+         cause(BRELLOG_REASON_LINK_BACK, home + "/third," + std::to_string(kNameless))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(asNobody(c.attacker), 0);
+        if (c.file.find("/third/") != std::string::npos) {
+            ASSERT_EQ(chown((home + "/third").c_str(), kNameless, kNameless), 0);
+            ASSERT_EQ(getpwuid(kNameless), nullptr) << "the test needs a uid without an account";
+        }
+        e2e::Result run = store.run({"--add", "-p", "61", "-n", "refused", "-c", c.file});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, library(c.status) + c.cause);
+        EXPECT_NE(store.run({"-l", "-p", "refused"}).status, 0) << "the product was registered";
+        expectVictimsIntact();
+    }
+}
+
+// While root registers a name in the user's folder, the user plants a link to root's file
+// there and takes it away again. Root never writes through it: it makes its own file
+// beside the name and puts it there only where nothing is, or refuses.
+TEST_F(ProductUserRace, ARegistrationInItsFolderNeverFollowsALinkItPlants) {
+    std::string app = home + "/app";
+    ASSERT_EQ(asNobody("mkdir -m 0755 " + app), 0);
+    std::string target = victim("notes.cfg", "# root's notes\n# " + kSecret + "\n");
+    std::string registry = store.dir() + "/products.cfg", registered = e2e::readFile(registry);
+    std::string planted = app + "/x.cfg";
+    Attacker attacker({"plant", app, "x.cfg", target});
+    // Before each run, the registration of the run before is undone and its file removed
+    // (a file that root made there must be the user's).
+    auto undo = [&] {
+        struct stat info;
+        if (lstat(planted.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            EXPECT_EQ(info.st_uid, kNobody) << "a file that root made there belongs to its user";
+            unlink(planted.c_str());
+        }
+        write(registry, registered);
+    };
+    race(attacker, {"--add", "-p", "60", "-n", "scratch", "-c", planted}, {35, 41}, undo);
+}
+
+/* ---- what is recorded is what root named ---- */
+
+// The user's link "l" leads to a folder whose name holds terminal controls and a newline.
+// Registering l/../app2.cfg records the path folded by its text, never a name the link's
+// target chose: the registry, the listing and the check hold no byte of it.
+TEST_F(ProductUser, ARegisteredPathIsFoldedByItsTextNeverByTheUsersLinks) {
+    const std::string hostile = "e\033[2J\033]0;T\007\nFAKE";
+    // The user's folders and files (made here, then given to the user).
+    for (const std::string &folder : {home + "/" + hostile, home + "/" + hostile + "/in"}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+    }
+    // Both files read as configurations, so either could be adopted.
+    for (const std::string &file : {home + "/app2.cfg", home + "/" + hostile + "/app2.cfg"}) {
+        write(file, kOwnText);
+        ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+    }
+    for (const std::string &target : {hostile + "/in", home + "/" + hostile + "/in"}) {
+        SCOPED_TRACE(target.front() == '/' ? "an absolute link" : "a relative link");
+        std::string link = home + "/l";
+        unlink(link.c_str());
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0);
+        std::string registry = store.dir() + "/products.cfg", before = e2e::readFile(registry);
+        e2e::Result run = store.run({"--add", "-p", "62", "-n", "second", "-c", link + "/../app2.cfg"});
+        ASSERT_EQ(run.out, added) << run.err;
+        std::string after = e2e::readFile(registry);
+        EXPECT_NE(after.find("Path = \"" + home + "/app2.cfg\""), std::string::npos) << after;
+        EXPECT_EQ(after.find("FAKE"), std::string::npos) << "a name of the link's target was recorded:\n" << after;
+        e2e::Result check = store.run({"--check"});
+        EXPECT_EQ(check.out.find('\033'), std::string::npos) << check.out;
+        EXPECT_EQ(check.out.find("FAKE"), std::string::npos) << check.out;
+        write(registry, before);
+    }
+}
+
 /* ---- a folder swapped for a link ---- */
 
 // A product is deleted only when its file has no originators left: both products' files
@@ -538,6 +683,9 @@ TEST_F(ProductUser, AStoreInItsFolderIsRefusedAndNothingIsMadeWhereItsLinkLeads)
         e2e::Result run = store.run({"-a", "-s", "JVMPath=/opt/java"}, {"BRELLOG_CONFIG_DIR=" + st + "/store"});
         EXPECT_EQ(run.status, 35);
         EXPECT_NE((run.out + run.err).find(kUnsafeInEnglish), std::string::npos) << run.out << run.err;
+        // Said by the call that failed, though an earlier one of the run (the catalogue's) met it first.
+        EXPECT_NE(run.err.find("\nbad ownership or modes for " + home + ": it belongs to the user nobody\n"),
+                  std::string::npos) << run.err;
         EXPECT_TRUE(entries(rootOnly).empty()) << "root made files in its own folder for the user";
         EXPECT_EQ(entries(st), made) << "root made a store in the user's folder";
         EXPECT_TRUE(entries(st + "/store").empty()) << "root made files in the user's folder";
@@ -558,6 +706,153 @@ TEST_F(ProductUserRace, AStoreItSwapsWithALinkToARootFolderGetsNothingMadeThere)
         EXPECT_TRUE(entries(rootOnly).empty()) << "root made files in its own folder for the user";
     }
 }
+
+/* ---- one product's file in any state ---- */
+
+// The product user leaves its own file in a state that root cannot read: root's commands
+// on another product, named by id or by name, go on as if it were not there, and a lookup
+// of an originator name passes over it. Only a name found in no other file may have been
+// there: that lookup fails, naming the file and why, and --check reports the file with its
+// cause and checks the rest.
+struct Neighbour {
+    const char *what;
+    // The attacker's step, as nobody: the folder conf and the product file p.cfg in it.
+    std::function<std::string(const std::string &conf, const std::string &secret)> step;
+    bool leased;                   // the user then holds a write lease on its file
+    std::vector<std::string> env;  // root's runs
+    int status;                    // what a lookup that must read the file fails with
+    // The cause that the failure and the check name, from the file's path, its folder and
+    // the number of its lines; "" where the check names bad lines instead.
+    std::function<std::string(const std::string &file, const std::string &conf, size_t lines)> cause;
+};
+
+const Neighbour kNeighbours[] = {
+    {"a line that is no key line", [](const std::string &conf, const std::string &) { return "echo garbage >> " + conf + "/p.cfg"; },
+     false, {}, 27,
+     [](const std::string &file, const std::string &, size_t lines) { return file + "," + std::to_string(lines); }},
+    {"a FIFO", [](const std::string &conf, const std::string &) { return "rm " + conf + "/p.cfg && mkfifo " + conf + "/p.cfg"; },
+     false, {}, 25, [](const std::string &file, const std::string &, size_t) { return file; }},
+    {"a folder", [](const std::string &conf, const std::string &) { return "rm " + conf + "/p.cfg && mkdir " + conf + "/p.cfg"; },
+     false, {}, 25, [](const std::string &file, const std::string &, size_t) { return file; }},
+    {"its folder swapped for a link to a folder of root's",
+     [](const std::string &conf, const std::string &secret) { return "mv " + conf + " " + conf + ".real && ln -s " + secret + " " + conf; },
+     false, {}, 35, [](const std::string &, const std::string &conf, size_t) { return conf + ",root"; }},
+    {"a write lease", [](const std::string &, const std::string &) { return std::string("true"); },
+     true, {}, 25, [](const std::string &file, const std::string &, size_t) { return file; }},
+    {"larger than the limit", [](const std::string &conf, const std::string &) { return "yes '# padding' | head -n 200 >> " + conf + "/p.cfg"; },
+     false, {"BRELLOG_MAX_FILE_SIZE=1K"}, 44, [](const std::string &file, const std::string &, size_t) { return file + ",1024"; }},
+};
+
+// The reason each status above is told with.
+int reasonOf(int status, bool leased) {
+    switch (status) {
+    case 27: return BRELLOG_REASON_DAMAGED;
+    case 35: return BRELLOG_REASON_LINK_BACK;
+    case 44: return BRELLOG_REASON_TOO_LARGE;
+    default: return leased ? BRELLOG_REASON_LEASED : BRELLOG_REASON_NOT_REGULAR;
+    }
+}
+
+class BrokenNeighbour : public ProductUser, public ::testing::WithParamInterface<Neighbour> {
+protected:
+    // Another product of root's, with an originator named web among two, and a key that
+    // the check reports but every read passes over.
+    void SetUp() override {
+        ProductUser::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        other = store.path("other.cfg");
+        ASSERT_EQ(store.run({"--add", "-p", "51", "-n", "otherprod", "-c", other}).out, added);
+        ASSERT_EQ(store.run({"-a", "-p", "otherprod", "-o", "3", "-s", "OIDNames=web"}).out, added);
+        ASSERT_EQ(store.run({"-a", "-p", "otherprod", "-o", "4", "-s", "DebugLevel=1"}).out, added);
+        write(other, e2e::readFile(other) + "Colour = blue\n");
+        // Root's file behind the folder the user may point its link to.
+        victim("p.cfg", kSecretSection);
+    }
+    e2e::Result run(const std::vector<std::string> &words) {
+        // Bounded, so that a run that waits on the user's file shows as 124 instead of holding the suite.
+        std::vector<std::string> env = GetParam().env;
+        return store.runUnder({"timeout", "20"}, words, env);
+    }
+    // The line of the key the check reports in the other product's file.
+    size_t colourLine() {
+        std::vector<std::string> lines = e2e::lines(e2e::readFile(other));
+        return static_cast<size_t>(std::find(lines.begin(), lines.end(), "Colour = blue") - lines.begin()) + 1;
+    }
+    std::string other;
+};
+
+TEST_P(BrokenNeighbour, CommandsOnAnotherProductSucceedAndOnlyANameThatCouldBeThereFailsNamingIt) {
+    const Neighbour &n = GetParam();
+    ASSERT_EQ(asNobody(n.step(conf, secret)), 0);
+    std::unique_ptr<Attacker> holder;
+    if (n.leased) {
+        holder = std::make_unique<Attacker>(std::vector<std::string>{"lease", conf, "p.cfg"});
+        ASSERT_TRUE(holder->started()) << "the user could not take a lease on its file";
+    }
+    size_t lines = e2e::lines(readAllAt(productFile)).size();
+    std::string why = n.cause(productFile, conf, lines);
+    struct stat before = {};
+    ASSERT_EQ(lstat(productFile.c_str(), &before), 0);
+    std::string content = readAllAt(productFile);
+
+    for (const std::vector<std::string> &command : std::vector<std::vector<std::string>>{
+             {"--add", "-p", "otherprod", "-o", "web", "-s", "DebugLevel=3"},
+             {"-a", "-p", "51", "-o", "ALL", "-s", "DiagnosticLevel=2"},
+             {"-r", "-p", "otherprod", "-o", "web", "-s", "DiagnosticLevel"},
+             {"-l", "-p", "otherprod", "-o", "web"},
+             {"-l", "-p", "otherprod"}}) {
+        std::string words;
+        for (const std::string &word : command) words += word + " ";
+        SCOPED_TRACE(words);
+        e2e::Result r = run(command);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    std::vector<std::string> report = e2e::lines(run({"-l", "-p", "otherprod", "-o", "3"}).out);
+    EXPECT_NE(std::find(report.begin(), report.end(), "DebugLevel = 3"), report.end());
+    report = e2e::lines(run({"-l", "-p", "otherprod", "-o", "4"}).out);
+    EXPECT_NE(std::find(report.begin(), report.end(), "DiagnosticLevel = 2"), report.end()) << "-o ALL reached it";
+
+    // A name that no other file has may be in the one passed over.
+    e2e::Result unknown = run({"--add", "-p", "otherprod", "-o", "nosuch", "-s", "DebugLevel=3"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, library(n.status) + cause(reasonOf(n.status, n.leased), why));
+
+    // The check names the file with its cause, then checks the other product's file.
+    e2e::Result check = run({"--check"});
+    EXPECT_EQ(check.status, 1);
+    std::vector<std::string> expected;
+    if (n.status == 27) {
+        expected.push_back("kylogcfg/messages/11(" + productFile + "," + std::to_string(lines) + ",kylogcfg/linefaults/2)");
+    } else {
+        int status = n.status == 25 && !n.leased ? 39 : n.status;
+        expected.push_back("kylogcfg/messages/12(" + productFile + ",brellog/errorcodes/" + std::to_string(status) + ")");
+        std::string told = cause(reasonOf(n.status, n.leased), why);
+        expected.push_back(told.substr(0, told.size() - 1));
+    }
+    expected.push_back("kylogcfg/messages/11(" + other + "," + std::to_string(colourLine()) +
+                       ",kylogcfg/linefaults/5(Colour))");
+    expected.push_back("kylogcfg/messages/10(2)");
+    EXPECT_EQ(e2e::lines(check.out), expected) << check.out << check.err;
+
+    // Root changed nothing of the user's, and nothing of its own behind the user's link.
+    struct stat after = {};
+    ASSERT_EQ(lstat(productFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(readAllAt(productFile), content);
+    expectVictimsIntact();
+    expectNoCopy();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, BrokenNeighbour, ::testing::ValuesIn(kNeighbours),
+                         [](const ::testing::TestParamInfo<Neighbour> &info) {
+                             std::string name;
+                             for (const char *p = info.param.what; *p; ++p)
+                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 /* ---- a link to what is no file ---- */
 

@@ -36,8 +36,7 @@ const char kLibraryFromTestCatalogue[] = "brellog/copyright/0";
 const char kLibraryShippedEnglish[] = "Copyright (c) 2026";
 
 // A bundle that ICU's own reader crashed on (a key read from outside the bundle).
-const fs::path kCrashingBundle = fs::path(__FILE__).parent_path().parent_path() / "brellog" / "catalogue" /
-                                 "crafted" / "R1.res";
+const fs::path kCrashingBundle = CRASHING_BUNDLE;
 
 
 // The calls on files of a run of the tool, as strace saw them; env holds NAME=VALUE words.
@@ -133,7 +132,7 @@ TEST_F(CatalogueTrust, ACatalogueThatAnotherUserMadeIsRefused) {
     std::string home = store.path("home");
     ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
     ASSERT_EQ(chown(home.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(e2e::asNobody("cp -r " + std::string(e2e::testCatalogue) + " " + home + "/cat && chmod -R go-w " + home),
+    ASSERT_EQ(e2e::asNobody("cp -r " + store.readable(e2e::testCatalogue) + " " + home + "/cat && chmod -R go-w " + home),
               0);
     e2e::Result help = helpWith(home + "/cat");
     EXPECT_EQ(help.status, 1);
@@ -182,7 +181,7 @@ TEST_F(CatalogueTrust, IcuDataFromTheEnvironmentIsNeverRead) {
                  ".res brellog/" + locale + ".res";
     }
     ASSERT_EQ(e2e::asNobody("cd " + planted + " && mkdir -p " U_ICUDATA_NAME " kylogcfg brellog tz && for f in" +
-                            names + " tz/zoneinfo64.res tz/timezoneTypes.res; do cp " + kCrashingBundle.string() +
+                            names + " tz/zoneinfo64.res tz/timezoneTypes.res; do cp " + store.readable(kCrashingBundle) +
                             " $f; done"),
               0);
     const std::vector<std::string> overrides = {"ICU_DATA=" + planted, "ICU_TIMEZONE_FILES_DIR=" + planted + "/tz",

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "brellog.h"
 #include "harness.h"
 
 namespace {
@@ -37,6 +38,10 @@ std::string problemAt(const std::string &path, int line, int status) {
 std::string faultAt(const std::string &path, int line, int fault, const std::string &key = "") {
     std::string why = "kylogcfg/linefaults/" + std::to_string(fault) + (key.empty() ? "" : "(" + key + ")");
     return "kylogcfg/messages/11(" + path + "," + std::to_string(line) + "," + why + ")";
+}
+// The line after a problem that says why its file could not be read.
+std::string cause(int reason, const std::string &args) {
+    return "kylogcfg/failures/" + std::to_string(reason) + "(" + args + ")";
 }
 const int kOutsideSection = 1, kNotAKeyLine = 2, kBadHeader = 3, kSectionTwice = 4, kUnknownKey = 5, kKeyTwice = 6,
           kBadValue = 7, kBadQuoting = 8;
@@ -98,8 +103,10 @@ TEST_F(Check, EveryProblemIsNamedWithItsFileAndLine) {
                                      problemAt(audit, auditLine, 40),
                                      problemAt(registry(), 12, 33),
                                      problem(folder, 39),
+                                     cause(BRELLOG_REASON_NOT_REGULAR, folder),
                                      problem(store.path("gone.cfg"), 38),
                                      problem(fifo, 39),
+                                     cause(BRELLOG_REASON_NOT_REGULAR, fifo),
                                      "kylogcfg/messages/10(8)",
                                  }))
         << r.out;
@@ -187,7 +194,9 @@ TEST_F(Check, FilesTheTrustRuleRefusesAreProblemsToo) {
     append(registry(), "[product 12]\nNames = \"planted\"\nPath = \"" + planted + "\"\n");
     e2e::Result r = store.run({"--check"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{problem(planted, 35), "kylogcfg/messages/10(1)"}));
+    EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{problem(planted, 35),
+                                                           cause(BRELLOG_REASON_OTHERS_WRITABLE, open),
+                                                           "kylogcfg/messages/10(1)"}));
 }
 
 TEST(CheckWithoutStore, AStoreNotMadeYetIsSound) {
@@ -284,9 +293,11 @@ TEST_F(Check, JsonHoldsEveryProblemWithItsCause) {
     nlohmann::json expected = {
         {"version", 1}, {"checked", "store"}, {"products", 2}, {"sound", false},
         {"problems",
-         {{{"file", billing}, {"line", line}, {"status", 31}, {"fault", "unknown-key"}, {"key", "DebugLvl"}},
-          {{"file", billing}, {"line", line + 1}, {"status", 27}, {"fault", "bad-value"}, {"key", "MaxLogFileSizeKB"}},
-          {{"file", store.path("audit.cfg")}, {"line", nullptr}, {"status", 38}, {"fault", nullptr}, {"key", nullptr}}}}};
+         {{{"file", billing}, {"line", line}, {"status", 31}, {"fault", "unknown-key"}, {"key", "DebugLvl"}, {"cause", nullptr}},
+          {{"file", billing}, {"line", line + 1}, {"status", 27}, {"fault", "bad-value"}, {"key", "MaxLogFileSizeKB"},
+           {"cause", nullptr}},
+          {{"file", store.path("audit.cfg")}, {"line", nullptr}, {"status", 38}, {"fault", nullptr}, {"key", nullptr},
+           {"cause", nullptr}}}}};
     EXPECT_EQ(nlohmann::json::parse(r.out), expected) << r.out;
 }
 
@@ -318,10 +329,18 @@ TEST_F(Check, ACandidateFileThatCannotBeTrustedOrFoundIsAProblem) {
     append(open, "[originator 3]\n");
     ASSERT_EQ(chmod(open.c_str(), 0666), 0);  // every user may write it
     std::string missing = store.path("missing.cfg");
-    for (const auto &[path, status] : {std::pair<std::string, int>{open, 35}, {missing, 38}}) {
-        e2e::Result r = store.run({"--check", "--config", path});
-        EXPECT_EQ(r.status, 1) << path;
-        EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{problem(path, status), "kylogcfg/messages/10(1)"}));
+    struct Case {
+        std::string path;
+        int status;
+        std::vector<std::string> causes;
+    };
+    for (const Case &c : {Case{open, 35, {cause(BRELLOG_REASON_OTHERS_WRITABLE, open)}}, Case{missing, 38, {}}}) {
+        e2e::Result r = store.run({"--check", "--config", c.path});
+        EXPECT_EQ(r.status, 1) << c.path;
+        std::vector<std::string> expected = {problem(c.path, c.status)};
+        expected.insert(expected.end(), c.causes.begin(), c.causes.end());
+        expected.push_back("kylogcfg/messages/10(1)");
+        EXPECT_EQ(e2e::lines(r.out), expected);
     }
 }
 

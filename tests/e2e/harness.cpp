@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ extern char **environ;
 namespace e2e {
 
 const char *const binary = KYLOGCFG_BINARY;
+const char *const library = KYLOGCFG_LIBRARY;
 const char *const testCatalogue = TEST_CATALOGUE_DIR;
 const char *const craftedCatalogue = CRAFTED_CATALOGUE_DIR;
 const char *const realCatalogue = REAL_CATALOGUE_DIR;
@@ -119,6 +121,33 @@ Store::Store(bool withTestCatalogue) : root_(makeTempDir()), dir_(root_ + "/stor
 Store::~Store() {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+    if (!readable_.empty()) std::filesystem::remove_all(readable_, ignored);
+}
+
+std::string Store::readable(const std::string &path) const {
+    namespace fs = std::filesystem;
+    if (readable_.empty()) {
+        readable_ = makeTempDir();
+        fs::permissions(readable_, fs::perms(0755));
+    }
+    fs::path copy = fs::path(readable_) / fs::path(path).relative_path();
+    if (fs::exists(copy)) return copy.string();
+    // The folders on the way are made 0755 whatever the umask, as the copies are given.
+    fs::path made = readable_;
+    for (const fs::path &part : copy.parent_path().lexically_relative(readable_)) {
+        made /= part;
+        if (fs::create_directory(made)) fs::permissions(made, fs::perms(0755));
+    }
+    fs::copy(path, copy, fs::copy_options::recursive);
+    auto letRead = [](const fs::path &entry) {
+        fs::perms reach = fs::is_directory(entry) ? fs::perms::group_exec | fs::perms::others_exec : fs::perms::none;
+        fs::permissions(entry, fs::perms::group_read | fs::perms::others_read | reach, fs::perm_options::add);
+    };
+    letRead(copy);
+    if (fs::is_directory(copy)) {
+        for (const fs::directory_entry &entry : fs::recursive_directory_iterator(copy)) letRead(entry.path());
+    }
+    return copy.string();
 }
 
 std::string Store::path(const std::string &name) const { return root_ + "/files/" + name; }
@@ -127,12 +156,15 @@ Result Store::run(const std::vector<std::string> &args, const std::vector<std::s
     return runWith({}, binary, args, env);
 }
 
-Result Store::runProgram(const std::string &program, const std::vector<std::string> &args) const {
-    return runWith({}, program, args, {});
+Result Store::runProgram(const std::string &program, const std::vector<std::string> &args,
+                         const std::vector<std::string> &env) const {
+    return runWith({}, program, args, env);
 }
 
 Result Store::runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env) const {
-    return runWith(kAsNobody, binary, args, env);
+    readable(library);
+    readable(realCatalogue);
+    return runWith(kAsNobody, readable(binary), args, env);
 }
 
 Result Store::runUnder(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
@@ -142,7 +174,10 @@ Result Store::runUnder(const std::vector<std::string> &prefix, const std::vector
 
 Result Store::runWith(const std::vector<std::string> &prefix, const std::string &program,
                       const std::vector<std::string> &args, const std::vector<std::string> &env) const {
-    std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
+    // Files of this run's own, so that runs from several threads at once keep theirs apart.
+    static std::atomic<unsigned> runs{0};
+    std::string run = std::to_string(runs++);
+    std::string outPath = root_ + "/stdout." + run, errPath = root_ + "/stderr." + run;
     int outFd = openScratch(outPath), errFd = openScratch(errPath);
     pid_t pid = spawn(dir_, prefix, program, args, env, outFd, errFd);
     close(outFd);
@@ -151,6 +186,8 @@ Result Store::runWith(const std::vector<std::string> &prefix, const std::string 
     result.status = waitFor(pid);
     result.out = readFile(outPath);
     result.err = readFile(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
     return result;
 }
 
@@ -200,6 +237,16 @@ bool runningAsRoot() { return geteuid() == 0; }
 
 std::string traced(const std::string &log, const std::string &options) {
     return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq " + options + " -o " + log;
+}
+
+std::string copyProgram(const std::string &folder) {
+    namespace fs = std::filesystem;
+    fs::path program = fs::path(folder) / "kylogcfg";
+    fs::copy_file(binary, program);
+    fs::path beside = fs::path(library).parent_path().lexically_relative(fs::path(binary).parent_path());
+    fs::create_directories(fs::path(folder) / beside);
+    fs::copy_file(library, fs::path(folder) / beside / fs::path(library).filename());
+    return program.string();
 }
 
 std::string readFile(const std::string &path) {

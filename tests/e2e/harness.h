@@ -33,30 +33,40 @@ public:
     std::string path(const std::string &name) const;
 
     // Runs kylogcfg with these words after the program path; standard input is /dev/null,
-    // standard output and standard error go to files. env adds or replaces NAME=VALUE
+    // standard output and standard error go to files of the run's own (so that threads may
+    // run at once). env adds or replaces NAME=VALUE
     // entries of the environment (LANG is C.UTF-8 and LC_ALL is unset unless given).
     Result run(const std::vector<std::string> &args,
                const std::vector<std::string> &env = {}) const;
     // The same for another copy of the program, at that path (which it is called by).
-    Result runProgram(const std::string &program, const std::vector<std::string> &args) const;
+    Result runProgram(const std::string &program, const std::vector<std::string> &args,
+                      const std::vector<std::string> &env = {}) const;
     // The same, with standard output a pipe that the harness reads while the tool runs.
     Result runPiped(const std::vector<std::string> &args) const;
     // The same, with standard output opened on the file outPath (such as /dev/full); out
     // stays empty.
     Result runWithOutputTo(const std::string &outPath, const std::vector<std::string> &args) const;
-    // Runs the tool as the unprivileged user nobody (setpriv), who may only read the store.
+    // Runs the tool as the unprivileged user nobody (setpriv), who may only read the store:
+    // a readable copy of the program with its library and catalogues (see readable).
     Result runAsNobody(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) const;
     // Runs the tool under the words of prefix (such as "timeout 10"), as run does.
     Result runUnder(const std::vector<std::string> &prefix, const std::vector<std::string> &args,
                     const std::vector<std::string> &env = {}) const;
     // The scratch folder that holds the store and the files (mode 0700, this user's).
     const std::string &root() const { return root_; }
+    // A copy that every user may read of the file or folder at path (of the build or the
+    // source), for the unprivileged side of a test: the build may lie where only its owner
+    // may enter, as a clone in /root does. The copy is made on first use at the same path
+    // below a scratch folder of mode 0755, so that what lies side by side (the program, its
+    // library, its catalogues) still does; it goes with the store.
+    std::string readable(const std::string &path) const;
 
 private:
     Result runWith(const std::vector<std::string> &prefix, const std::string &program,
                    const std::vector<std::string> &args, const std::vector<std::string> &env) const;
     std::string root_;
     std::string dir_;
+    mutable std::string readable_;  // the scratch folder of readable(), made on first use
 };
 
 // Runs a shell command as the unprivileged user nobody (uid and gid 65534, no groups),
@@ -68,14 +78,19 @@ bool runningAsRoot();
 // checker cannot run under a tracer, so a sanitized build is traced without it.
 std::string traced(const std::string &log, const std::string &options);
 
+// Copies the program under test into folder (as folder/kylogcfg) with its library where the
+// copy's run path, taken from its own folder, finds it; returns the copy's path.
+std::string copyProgram(const std::string &folder);
+
 // The whole content of a file ("" when it does not exist).
 std::string readFile(const std::string &path);
 // The text split at newlines; a final newline does not add an empty line.
 std::vector<std::string> lines(const std::string &text);
 
-// The kylogcfg binary under test, the folder of the test catalogue (whose texts name their
-// messages), of the hostile one and of the shipped one.
+// The kylogcfg binary under test, the library it loads, the folder of the test catalogue
+// (whose texts name their messages), of the hostile one and of the shipped one.
 extern const char *const binary;
+extern const char *const library;
 extern const char *const testCatalogue;
 extern const char *const craftedCatalogue;
 extern const char *const realCatalogue;

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,23 @@ struct Spoken {
     const char *notRegistered;  // status 21
     const char *missingValue;   // 0x80006 for -p
 };
+
+// A library status is the library's own words, then the tool's advice in its own terms, in
+// the language of the locale.
+TEST_F(Languages, ALibraryStatusIsFollowedByTheToolsAdvice) {
+    const std::pair<const char *, std::pair<const char *, const char *>> languages[] = {
+        {"C.UTF-8", {"The product is not registered. Register it first, or check its id.",
+                     "Check the product name or id with --list."}},
+        {"de_DE.UTF-8", {"Das Produkt ist nicht registriert. Registrieren Sie es zuerst, oder pr\xc3\xbc" "fen Sie seine ID.",
+                         "Pr\xc3\xbc" "fen Sie den Produktnamen oder die ID mit --list."}},
+    };
+    for (const auto &[locale, told] : languages) {
+        SCOPED_TRACE(locale);
+        e2e::Result unknown = runIn(locale, {"-l", "-p", "99"});
+        EXPECT_EQ(unknown.status, 21);
+        EXPECT_EQ(e2e::lines(unknown.err), (std::vector<std::string>{told.first, told.second}));
+    }
+}
 
 TEST_F(Languages, EachLocaleGetsItsLanguage) {
     const Spoken languages[] = {

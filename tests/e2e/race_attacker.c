@@ -5,6 +5,8 @@
  *                                          (renameat2 RENAME_EXCHANGE), over and over
  *   race_attacker plant FOLDER NAME TARGET makes NAME a link to TARGET and removes it
  *                                          again, over and over
+ *   race_attacker lease FOLDER NAME        holds a write lease on its own file NAME and
+ *                                          never lets it go when another process opens it
  *
  * It writes "ready" to standard output once its first change has happened, so that the
  * test starts root's runs only when the race is on, and it never stops by itself: the test
@@ -43,12 +45,27 @@ static _Noreturn void plant(int folder, const char *name, const char *target) {
     }
 }
 
+/* A write lease makes every other open of the file wait for the holder (or, non-blocking,
+ * fail at once) until the holder lets go; the kernel tells the holder with SIGIO, which is
+ * ignored, and breaks the lease itself only after /proc/sys/fs/lease-break-time. */
+static int lease(int folder, const char *name) {
+    int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    signal(SIGIO, SIG_IGN);
+    if (fd < 0 || fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+        perror("lease");
+        return 1;
+    }
+    sayReady();
+    for (;;) pause();
+}
+
 int main(int argc, char **argv) {
     /* The credentials changed before this program started, so the death signal set here holds. */
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) return 2;
-    if (argc != 5 || (strcmp(argv[1], "exchange") != 0 && strcmp(argv[1], "plant") != 0)) {
-        fprintf(stderr, "usage: %s exchange FOLDER A B | plant FOLDER NAME TARGET\n", argv[0]);
+    int leasing = argc == 4 && strcmp(argv[1], "lease") == 0;
+    if (!leasing && (argc != 5 || (strcmp(argv[1], "exchange") != 0 && strcmp(argv[1], "plant") != 0))) {
+        fprintf(stderr, "usage: %s exchange FOLDER A B | plant FOLDER NAME TARGET | lease FOLDER NAME\n", argv[0]);
         return 2;
     }
     int folder = open(argv[2], O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -56,6 +73,7 @@ int main(int argc, char **argv) {
         perror(argv[2]);
         return 1;
     }
+    if (leasing) return lease(folder, argv[3]);
     if (strcmp(argv[1], "exchange") == 0) return exchange(folder, argv[3], argv[4]);
     plant(folder, argv[3], argv[4]);
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brellog.h"
 #include "harness.h"
 
 namespace {
@@ -25,6 +26,10 @@ std::string tool(int64_t code, const std::string &args = "") {
     return "kylogcfg/errorcodes/" + std::to_string(code) + (args.empty() ? "" : "(" + args + ")") + "\n";
 }
 std::string library(int code) { return "brellog/errorcodes/" + std::to_string(code) + "\n"; }
+// The line after a library status that names the file or folder and why.
+std::string cause(int reason, const std::string &args) {
+    return "kylogcfg/failures/" + std::to_string(reason) + "(" + args + ")\n";
+}
 const std::string added = "kylogcfg/messages/1\n";
 const std::string removed = "kylogcfg/messages/0\n";
 
@@ -147,11 +152,13 @@ TEST_F(Refusals, EveryOriginatorOrLogSetOfAProductNotRegisteredIsSaidToBeNone) {
 
 TEST_F(Refusals, EveryOriginatorOrLogSetOfAProductWhoseFileIsDamagedIsSaidToBeDamaged) {
     ASSERT_EQ(store.run({"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=1"}).out, added);
-    write(store.path("billing.cfg"), e2e::readFile(store.path("billing.cfg")) + "no key here\n");
+    std::string file = store.path("billing.cfg");
+    write(file, e2e::readFile(file) + "no key here\n");
+    std::string damaged = library(27) + cause(BRELLOG_REASON_DAMAGED, file + "," + std::to_string(e2e::lines(e2e::readFile(file)).size()));
     std::map<std::string, std::string> before = snapshot();
-    expectRun({"-a", "-p", "5", "-o", "ALL", "-s", "DebugLevel=2"}, 27, "", library(27));
-    expectRun({"-r", "-p", "5", "-o", "ALL"}, 27, "", library(27));
-    expectRun({"-r", "-p", "5", "-g", "ALL"}, 27, "", library(27));
+    expectRun({"-a", "-p", "5", "-o", "ALL", "-s", "DebugLevel=2"}, 27, "", damaged);
+    expectRun({"-r", "-p", "5", "-o", "ALL"}, 27, "", damaged);
+    expectRun({"-r", "-p", "5", "-g", "ALL"}, 27, "", damaged);
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -161,17 +168,21 @@ TEST_F(Refusals, ADeletionThatCannotReadTheProductsFileChangesNothing) {
         const char *what;
         void (*make)(const std::string &);
         int status;
+        std::string cause;
     } cases[] = {
-        {"damaged", [](const std::string &f) { write(f, "[originator 7]\nthis is no key\n"); }, 27},
-        {"a folder", [](const std::string &f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); }, 25},
-        {"a FIFO", [](const std::string &f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, 25},
+        {"damaged", [](const std::string &f) { write(f, "[originator 7]\nthis is no key\n"); }, 27,
+         cause(BRELLOG_REASON_DAMAGED, file + ",2")},
+        {"a folder", [](const std::string &f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); }, 25,
+         cause(BRELLOG_REASON_NOT_REGULAR, file)},
+        {"a FIFO", [](const std::string &f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, 25,
+         cause(BRELLOG_REASON_NOT_REGULAR, file)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(file);
         c.make(file);
         std::map<std::string, std::string> before = snapshot();
-        expectRun({"--delete", "-p", "5"}, c.status, "", library(c.status));
+        expectRun({"--delete", "-p", "5"}, c.status, "", library(c.status) + c.cause);
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
         EXPECT_EQ(products(), std::vector<std::string>{"5\t\t billing"});
@@ -191,7 +202,10 @@ TEST_F(Refusals, ADamagedHostFileEndsTheProductListingWithItsStatus) {
     EXPECT_EQ(r.status, 27);
     EXPECT_EQ(r.out, "Registered products:\n5\t\t billing\n");
     EXPECT_EQ(r.err.rfind("A configuration file is damaged and cannot be read", 0), 0u) << r.err;
-    EXPECT_EQ(e2e::lines(r.err).size(), 1u);
+    ASSERT_EQ(e2e::lines(r.err).size(), 2u) << r.err;
+    size_t line = e2e::lines(e2e::readFile(host)).size();
+    EXPECT_EQ(e2e::lines(r.err).at(1), host + " is damaged at line " + std::to_string(line) +
+                                           "; kylogcfg --check lists every bad line");
 }
 
 TEST_F(Refusals, TheSettingsOfAllOriginatorsAreNotListedAndTheRunFails) {

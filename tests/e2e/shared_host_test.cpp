@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brellog.h"
 #include "harness.h"
 
 namespace {
@@ -25,6 +26,10 @@ namespace fs = std::filesystem;
 
 const std::string added = "kylogcfg/messages/1\n";
 std::string library(int code) { return "brellog/errorcodes/" + std::to_string(code) + "\n"; }
+// The line after a library status that names the file or folder and why.
+std::string cause(int reason, const std::string &args) {
+    return "kylogcfg/failures/" + std::to_string(reason) + "(" + args + ")\n";
+}
 
 // The English text of status 35 as the shipped catalogue gives it, up to its first comma.
 const char kUnsafeInEnglish[] = "A file or folder of the logging configuration could be changed by a user other than root";
@@ -95,7 +100,7 @@ TEST_F(SharedHost, AStoreFolderAnotherUserMadeFirstIsRefused) {
 TEST_F(SharedHost, APlantedHostFileCannotChooseTheCataloguesOfRoot) {
     std::string shared = openFolder("sticky", true);
     ASSERT_EQ(e2e::asNobody("mkdir -m 0755 " + shared + "/store && mkdir " + shared + "/cat && cp -r " +
-                            std::string(e2e::testCatalogue) + "/. " + shared + "/cat/ && printf '[host]\\n"
+                            store.readable(e2e::testCatalogue) + "/. " + shared + "/cat/ && printf '[host]\\n"
                             "LoggingTools.L10nResourceDir = \"" + shared + "/cat\"\\n' > " + shared + "/store/host.cfg"),
               0);
     e2e::Result result = runOn(shared + "/store", {"-l"});
@@ -112,7 +117,7 @@ TEST_F(SharedHost, StoreFilesThatAreLinksAreNeitherReadNorWrittenThrough) {
     std::string before = e2e::readFile(secret + "/registry.cfg");
     e2e::Result result = store.run({"--add", "-p", "6", "-n", "audit", "-c", store.path("audit.cfg")});
     EXPECT_EQ(result.status, 35);
-    EXPECT_EQ(result.err, library(35));
+    EXPECT_EQ(result.err, library(35) + cause(BRELLOG_REASON_NOT_REGULAR, registry));
     EXPECT_EQ(e2e::readFile(secret + "/registry.cfg"), before);
     EXPECT_EQ(store.run({"-l"}).status, 35);
 }
@@ -133,7 +138,7 @@ TEST_F(SharedHost, AProductFileBehindAFolderOthersMayWriteIsRefused) {
     std::string shared = openFolder("open", false);
     e2e::Result result = store.run({"--add", "-p", "5", "-n", "billing", "-c", shared + "/billing.cfg"});
     EXPECT_EQ(result.status, 35);
-    EXPECT_EQ(result.err, library(35));
+    EXPECT_EQ(result.err, library(35) + cause(BRELLOG_REASON_OTHERS_WRITABLE, shared));
     EXPECT_FALSE(fs::exists(shared + "/billing.cfg"));
     EXPECT_EQ(store.run({"-l"}).out, "kylogcfg/messages/2\nkylogcfg/messages/5\nLoggingTools.L10nResourceDir = " +
                                          std::string(e2e::testCatalogue) + "\n");
@@ -146,7 +151,7 @@ TEST_F(SharedHost, AProductFileThatEveryUserMayWriteIsRefused) {
     ASSERT_EQ(chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(e2e::asNobody("printf '[originator 9]\\nLogDirectory = /tmp/x\\n' >> " + file), 0);
     std::string planted = e2e::readFile(file);
-    EXPECT_EQ(store.run({"-l", "-p", "5"}).err, library(35));
+    EXPECT_EQ(store.run({"-l", "-p", "5"}).err, library(35) + cause(BRELLOG_REASON_OTHERS_WRITABLE, file));
     e2e::Result edit = store.run({"-a", "-p", "5", "-o", "7", "-s", "DebugLevel=2"});
     EXPECT_EQ(edit.status, 35);
     EXPECT_EQ(e2e::readFile(file), planted);
@@ -184,7 +189,8 @@ TEST_F(Catalogues, AHostileCatalogueIsAnsweredWithTheShippedTexts) {
     EXPECT_EQ(version.out, "kylogcfg version 3.4.0.9\nkylogcfg, the administration tool of the brellog logging framework\n"
                            "crafted/copyright\n");
     e2e::Result listing = store.run({"-l", "-p", "7"});
-    EXPECT_EQ(listing.err, "The product is not registered. Check the product name or id with --list.\n");
+    // The library's shipped text; the crafted tool catalogue has no advice to add to it.
+    EXPECT_EQ(listing.err, "The product is not registered. Register it first, or check its id.\n");
 }
 
 struct Damage {
@@ -235,6 +241,12 @@ TEST_F(Lookups, NamesAreResolvedAndHelpIsShownWhileAnotherProcessHoldsTheStore) 
     e2e::Result help = store.run({"--help"}, {"BRELLOG_LOCK_TIMEOUT=3600"});
     EXPECT_EQ(help.status, 1);
     EXPECT_NE(help.out.find("kylogcfg/help_options/0"), std::string::npos) << "the host-wide catalogue, read unlocked";
+    // The help that a change's words ask for answers at once: a change takes the lock before
+    // its first read, but help is no change (killed after 30 s if it waits).
+    e2e::Result changeHelp = store.runUnder({"timeout", "30"}, {"-a", "-p", "billing", "-o", "7", "--help"},
+                                            {"BRELLOG_LOCK_TIMEOUT=3600"});
+    EXPECT_EQ(changeHelp.status, 1);
+    EXPECT_NE(changeHelp.out.find("kylogcfg/help_options/0"), std::string::npos) << changeHelp.err;
     e2e::Result held = store.run({"-a", "-p", "billing", "-o", "7", "-s", "DebugLevel=1"}, {"BRELLOG_LOCK_TIMEOUT=0"});
     EXPECT_EQ(held.err, library(24)) << "the name was resolved; the change itself waits for the lock";
     e2e::Result read = store.run({"-l", "-p", "billing", "-o", "7"}, {"BRELLOG_LOCK_TIMEOUT=0"});
@@ -245,10 +257,14 @@ TEST_F(Lookups, NamesAreResolvedAndHelpIsShownWhileAnotherProcessHoldsTheStore) 
 TEST_F(Lookups, AUserWhoMayOnlyReadResolvesNamesWithTheHostWideCatalogue) {
     if (!e2e::runningAsRoot()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(chmod(store.root().c_str(), 0755), 0);
+    // The host-wide catalogue is a copy that the reader may reach, as the installed one is.
+    ASSERT_EQ(store.run({"-a", "-s", "LoggingTools.L10nResourceDir=" + store.readable(e2e::testCatalogue)}).status, 0);
     e2e::Result listing = store.runAsNobody({"-l", "-p", "billing", "-o", "7"});
-    EXPECT_EQ(listing.status, 0) << listing.err;
-    EXPECT_EQ(e2e::lines(listing.out).at(0), "kylogcfg/messages/4(7,5)");
-    EXPECT_EQ(e2e::lines(listing.out).at(2), "DebugLevel = 2");
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    std::vector<std::string> shown = e2e::lines(listing.out);
+    ASSERT_GE(shown.size(), 3u) << listing.out;
+    EXPECT_EQ(shown[0], "kylogcfg/messages/4(7,5)");
+    EXPECT_EQ(shown[2], "DebugLevel = 2");
 }
 
 // A lookup reads the product it finds whole: damage there is met.
@@ -267,12 +283,16 @@ TEST(HandMade, RecordsTheLibraryCannotKeepAreRefusedAsDamaged) {
     ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).out, added);
     std::string file = store.path("billing.cfg");
     write(file, std::string("[logset \"a\0b\"]\nFileName = \"x\"\n", 30));
-    EXPECT_EQ(store.run({"-l", "-p", "5"}).err, library(27)) << "a NUL byte in a log set's name";
+    EXPECT_EQ(store.run({"-l", "-p", "5"}).err, library(27) + cause(BRELLOG_REASON_DAMAGED, file + ",1"))
+        << "a NUL byte in a log set's name";
     write(file, std::string("[originator 1]\nSite = a\0b\n", 26));
-    EXPECT_EQ(store.run({"-l", "-p", "5"}).err, library(27)) << "a NUL byte in a value";
+    EXPECT_EQ(store.run({"-l", "-p", "5"}).err, library(27) + cause(BRELLOG_REASON_DAMAGED, file + ",2"))
+        << "a NUL byte in a value";
     std::string registry = store.dir() + "/products.cfg";
     write(registry, e2e::readFile(registry) + "[product 18446744073709551615]\nNames = \"never\"\n");
-    EXPECT_EQ(store.run({"-l"}).err, library(27)) << "the id with all bits set";
+    size_t line = e2e::lines(e2e::readFile(registry)).size() - 1;
+    EXPECT_EQ(store.run({"-l"}).err, library(27) + cause(BRELLOG_REASON_DAMAGED, registry + "," + std::to_string(line)))
+        << "the id with all bits set";
 }
 
 TEST(HandMade, AStorePathThatIsNoFolderIsRefusedAsDamaged) {

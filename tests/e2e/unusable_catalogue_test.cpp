@@ -76,7 +76,7 @@ protected:
         if (fs::exists(INSTALLED_CATALOGUE_DIR))
             GTEST_SKIP() << "the installed catalogue " INSTALLED_CATALOGUE_DIR " would serve the runs";
         fs::create_directories(tree_ + "/bin");
-        fs::copy_file(e2e::binary, program_);
+        ASSERT_EQ(e2e::copyProgram(tree_ + "/bin"), program_);
         ASSERT_EQ(store_.run({"-a", "-s", "LoggingTools.L10nResourceDir=" + hostWide_}).status, 0);
     }
 

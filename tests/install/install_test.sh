@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The install as a product's developer meets it: the build tree installed into a staging
 # prefix holds the program, the shared library with its SONAME (exporting the C interface
-# alone), the headers, brellog.pc, the CMake package, the completion and the catalogues;
+# alone), the headers, brellog.pc, the CMake package, the completion, the catalogues and
+# the example; the library's version is one in the header, the SONAME, the library's own
+# answer and pkg-config;
 # the example builds against it through pkg-config and through find_package, and reads
 # back what the installed tool stored; the staged tree still builds the example once moved.
 # Usage: install_test.sh <build dir> <source dir>
@@ -20,7 +22,9 @@ libdir=$(cd "$stage" && dirname "$(find . -name 'libbrellog.so.3' | head -1)")
 for file in sbin/kylogcfg "$libdir/libbrellog.so" include/brellog/brellog.h include/brellog/logcfg.h \
     "$libdir/pkgconfig/brellog.pc" "$libdir/cmake/brellog/brellogConfig.cmake" \
     share/bash-completion/completions/kylogcfg share/man/man8/kylogcfg.8.gz share/man/man5/brellog-store.5.gz \
-    share/man/man3/brellog.3.gz; do
+    share/man/man5/kylogcfg-state.5.gz share/kylogcfg/state.schema.json \
+    share/man/man3/brellog.3.gz share/doc/libbrellog-dev/examples/product/product.c \
+    share/doc/libbrellog-dev/examples/product/CMakeLists.txt; do
   [ -e "$stage/$file" ] || fail "$file is not installed"
 done
 for bundle in kylogcfg brellog; do
@@ -40,11 +44,26 @@ runpath=$(readelf -d "$build/bin/kylogcfg" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\
 # writer with SIGPIPE, and under pipefail that fails the check (or, negated, passes it).
 ! grep -qE '\((RUNPATH|RPATH)\)' <<<"$(readelf -d "$stage/sbin/kylogcfg")" || fail "the installed program keeps a run path"
 
-# Exactly the functions that brellog.h declares are exported.
-exported=$(nm -D --defined-only "$stage/$libdir/libbrellog.so" | awk '$2 == "T" { sub(/@.*/, "", $3); print $3 }' | sort)
+# Exactly the functions that brellog.h declares are exported (a call kept in two layouts
+# at two versions counts once).
+exported=$(nm -D --defined-only "$stage/$libdir/libbrellog.so" | awk '$2 == "T" { sub(/@.*/, "", $3); print $3 }' | sort -u)
 declared=$(grep -oE '^[a-zA-Z][a-zA-Z0-9_ ]*[ *]+([A-Za-z_][A-Za-z0-9_]*)\(' "$stage/include/brellog/brellog.h" |
   sed -E 's/.*[ *]([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | sort -u)
 [ "$exported" = "$declared" ] || fail "exports differ from brellog.h: $(diff <(echo "$declared") <(echo "$exported") | tr '\n' ' ')"
+
+# One version: the header's macros, the library's file and SONAME, its answer, pkg-config.
+version_part() { sed -n "s/^#define BRELLOG_VERSION_$1 \([0-9]*\)$/\1/p" "$stage/include/brellog/brellog.h"; }
+version="$(version_part MAJOR).$(version_part MINOR).$(version_part PATCH)"
+[ "$soname" = "libbrellog.so.$(version_part MAJOR)" ] || fail "SONAME $soname for version $version"
+[ -f "$stage/$libdir/libbrellog.so.$version" ] || fail "no libbrellog.so.$version"
+cat >"$work/version.c" <<'C'
+#include <stdio.h>
+#include <brellog.h>
+int main(void) { printf("%s %d\n", brelLogVersion(), brelLogVersionNumber() == BRELLOG_VERSION_NUMBER); return 0; }
+C
+cc -Wall -Werror -o "$work/version" "$work/version.c" -I"$stage/include/brellog" -L"$stage/$libdir" -lbrellog
+[ "$(LD_LIBRARY_PATH=$stage/$libdir "$work/version")" = "$version 1" ] || fail "the library says $(LD_LIBRARY_PATH=$stage/$libdir "$work/version"), the header $version"
+[ "$(PKG_CONFIG_PATH=$stage/$libdir/pkgconfig pkg-config --modversion brellog)" = "$version" ] || fail "pkg-config's version"
 
 # The installed tool fills a private store; the example reads it back.
 mkdir -m 0700 "$work/host"

@@ -3,6 +3,8 @@
  * statuses, the messages and their streams, including paths the real store never takes.
  * SPDX-License-Identifier: MIT */
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "operations.h"
 #include "tool_fixture.h"
@@ -148,6 +150,42 @@ INSTANTIATE_TEST_SUITE_P(
                       {"brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit", "brelLogFreeCfg 5 audit"},
                       heading(1)}));
 
+// A library status is followed, on its stream, by the line that names the file or folder
+// the library says the call failed on, and why; a status the library says nothing more of
+// stands alone.
+TEST_F(EditingTest, AFailedCallIsFollowedByTheLineThatNamesWhatFailedAndWhy)
+{
+    struct Case {
+        const char *what;
+        const char *failing;
+        int status;
+        std::optional<std::string> path;
+        int reason;
+        bool onOut;  // a failed read before an addition is told on standard output
+    };
+    const Case cases[] = {
+        {"a read refused by the owner of a folder", "brelLogReadCfg", BRELLOG_UNSAFE_PATH, "/srv/a", BRELLOG_REASON_OWNER, true},
+        {"a read of a leased file", "brelLogReadCfg", BRELLOG_READ_FAILED, "/srv/a/p.cfg", BRELLOG_REASON_LEASED, true},
+        {"a read of a damaged file", "brelLogReadCfg", BRELLOG_CORRUPT_FILE, "/srv/a/p.cfg", BRELLOG_REASON_DAMAGED, true},
+        {"a write that failed", "brelLogWriteCfg", BRELLOG_WRITE_FAILED, "/srv/a/p.cfg", BRELLOG_REASON_SYSTEM, false},
+        {"a read of which nothing more is said", "brelLogReadCfg", BRELLOG_STORE_LOCKED, std::nullopt, 0, true},
+    };
+    select(OP_ADD_SETTINGS);
+    gArgData.originatorId = 7;
+    useSettings({"DebugLevel=3"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::status.clear();
+        fake::status[c.failing] = c.status;
+        fake::lastFailure = {c.path, c.reason, 13};
+        std::string out = this->out(), err = this->err();
+        ConfigureSettings();
+        std::string told = libraryMessage(c.status);
+        if (c.path) told += toolMessage("failures", c.reason);
+        EXPECT_EQ((c.onOut ? this->out() : this->err()).substr((c.onOut ? out : err).size()), told);
+    }
+}
+
 TEST_F(EditingTest, ARecordNotStoredYetGetsTheSettingsGiven)
 {
     select(OP_ADD_SETTINGS);
@@ -289,6 +327,20 @@ TEST_F(AllOriginatorsTest, WithALogSetNameEachRecordIsWrittenAsALogSet)
               (Calls{"brelLogWritelogSetCfg 5 (null)", "brelLogWritelogSetCfg 5 (null)"}));
 }
 /* ---- removing ---- */
+
+// The library's text of a status comes first; the tool's advice on it follows where its
+// catalogue has some.
+TEST_F(EditingTest, ALibraryStatusIsFollowedByTheToolsAdviceWhereItHasSome)
+{
+    select(OP_REMOVE_SETTINGS);
+    gArgData.originatorId = 7;
+    fake::status["brelLogRemoveCfg"] = BRELLOG_READ_ONLY;
+    fake::advised = {BRELLOG_READ_ONLY};
+    EXPECT_EQ(ConfigureSettings(), 1);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_READ_ONLY) + "kylogcfg/statusadvice/32\n");
+    EXPECT_EQ(fake::callsStartingWith("message"),
+              (Calls{"message brellog/errorcodes/32", "message kylogcfg/statusadvice/32"}));
+}
 
 TEST_F(EditingTest, ARefusedWholeRemovalIsStatusOne)
 {

@@ -21,6 +21,8 @@ MAY_INCLUDE = {
 PUBLIC_CALL = re.compile(r"\b(brelLog\w+|GetBrelLogCfgLoc|GetProductCfgPath|IsDefaultOriginator|"
                          r"SettingStringToRolloverModeEnum|strToFacility|RolloverModeEnumToSettingString|"
                          r"facilityToStr)\s*\(")
+# What the build makes from the sources, by the layer that includes it.
+GENERATED = {"status_texts.inc": "api", "unknown_status.inc": "api"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -33,7 +35,7 @@ def includes(path):
 
 
 def layer_of_header():
-    found = {}
+    found = dict(GENERATED)
     for layer in MAY_INCLUDE:
         for header in (LIBRARY / layer).glob("*.h"):
             found[header.name] = layer

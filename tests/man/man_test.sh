@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The manual pages as man(1) shows them: each generated page renders without any warning
-# of groff, and kylogcfg(8) documents every option and every setting key of the program.
-# Usage: man_test.sh <folder of the generated pages> <path to kylogcfg>
+# of groff, kylogcfg(8) documents every option and every setting key of the program, and
+# brellog(3) names every call, status and change mode of brellog.h, with each declaration
+# it shows on a line of its own.
+# Usage: man_test.sh <folder of the generated pages> <path to kylogcfg> [brellog.h]
 # SPDX-License-Identifier: MIT
 #
 # The options are read from the option column of kylogcfg --help ("-a, --add", "--check",
@@ -12,12 +14,13 @@
 # What is missing is printed.
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 <folder of the generated pages> <path to kylogcfg>" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 <folder of the generated pages> <path to kylogcfg> [brellog.h]" >&2
   exit 2
 fi
 pages=$1
 tool=$2
+header=${3:-}
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -44,7 +47,7 @@ section() {
 }
 
 # ---- every page renders without a warning ----
-for page in kylogcfg.8 brellog-store.5 brellog.3; do
+for page in kylogcfg.8 kylogcfg-state.5 brellog-store.5 brellog.3; do
   file="$pages/$page"
   if [ ! -s "$file" ]; then
     fail "$file was not generated"
@@ -125,6 +128,24 @@ for key in "${all_keys[@]}"; do
   grep -qE "(^|[^A-Za-z0-9.])${key//./\\.}=" <<<"$settings_text" ||
     fail "SETTINGS of kylogcfg(8) lacks the key $key (as $key=...)"
 done
+
+# ---- brellog(3): every call, status and change mode of the header ----
+if [ -n "$header" ]; then
+  # Wide enough that no declaration is broken across lines.
+  library=$(MANWIDTH=1000 man --nh --nj -l "$pages/brellog.3" 2>/dev/null | plain)
+  calls=$(sed 's|/\*.*\*/||' "$header" | grep -oE '^[a-zA-Z][a-zA-Z0-9_ ]*[ *]+([A-Za-z_][A-Za-z0-9_]*)\(' |
+    sed -E 's/.*[ *]([A-Za-z_][A-Za-z0-9_]*)\($/\1/' | sort -u)
+  [ "$(wc -l <<<"$calls")" -ge 50 ] || fail "only $(wc -l <<<"$calls") calls read from $header"
+  for call in $calls; do
+    grep -qw "$call" <<<"$library" || fail "brellog(3) does not name $call"
+  done
+  glued=$(grep -F ');++' <<<"$library" || true)
+  [ -z "$glued" ] || fail "brellog(3) runs two declarations together: $glued"
+  for name in $(grep -oE '^#define BRELLOG_(CHANGES_[A-Z_]+|[A-Z_]+ [0-9]+ +/\*|OK|NO_MEMORY)\b' "$header" |
+      sed -E 's/^#define (BRELLOG_[A-Z_]+).*/\1/' | sort -u); do
+    grep -qw "$name" <<<"$library" || fail "brellog(3) does not name $name"
+  done
+fi
 
 # ---- the version the page was made for ----
 version=$("$tool" --version 2>&1 | grep -oE '[0-9]+(\.[0-9]+)+' | head -n 1)

@@ -4,7 +4,10 @@ section by section, each section in one bash session of its own on a fresh scrat
 (in place of the README's /tmp/kylog-* folders, and a scratch store until the section
 names its own), from the project's root with the program under test first on PATH and
 the English catalogue. What each command prints (standard
-output and standard error together) must be what the README shows after it.
+output and standard error together) must be what the README shows after it, and the
+examples leave nothing behind in the project's root (a reader's clone stays clean). A
+section whose first console block opens with the line "# as root" is replayed only by
+root, and said to be left out otherwise.
 
 Usage: readme_replay.py <project root> <folder of the kylogcfg binary> [--show]
 --show prints what each command printed instead of comparing.
@@ -19,22 +22,28 @@ PROMPT = "$ "
 SCRATCH = re.compile(r"/tmp/kylog-[a-z]+")
 
 
+ROOT_ONLY = "# as root"
+
+
 def sections(readme):
-    """(heading, [(command, expected output lines)]) for each "## " section that has commands."""
+    """(heading, [(command, expected output lines)], whether only root replays it) for each
+    "## " section that has commands."""
     found, heading, block = [], None, None
     for line in readme.splitlines():
         if line.startswith("## "):
             heading = line[3:]
-            found.append((heading, []))
+            found.append([heading, [], False])
         elif line.startswith("```console"):
             block = []
         elif line.startswith("```") and block is not None:
+            if block and block[0] == ROOT_ONLY and not found[-1][1]:
+                found[-1][2] = True
             for command, output in commands(block):
                 found[-1][1].append((command, output))
             block = None
         elif block is not None:
             block.append(line)
-    return [(name, steps) for name, steps in found if steps]
+    return [(name, steps, rootOnly) for name, steps, rootOnly in found if steps]
 
 
 def commands(block):
@@ -119,8 +128,17 @@ def main():
         found = sections(readme.read())
     if not found:
         sys.exit("FAIL: the README shows no command")
-    failures = sum(replay(root, bindir, heading, steps, show) for heading, steps in found)
-    total = sum(len(steps) for _, steps in found)
+    before = set(os.listdir(root))
+    failures = total = 0
+    for heading, steps, rootOnly in found:
+        if rootOnly and os.geteuid() != 0:
+            print(f"left out [{heading}]: its commands need root")
+            continue
+        failures += replay(root, bindir, heading, steps, show)
+        total += len(steps)
+    left = sorted(set(os.listdir(root)) - before)
+    if left:
+        sys.exit(f"FAIL: the README's examples left {', '.join(left)} in the project's root")
     if failures:
         sys.exit(f"{failures} of {total} README commands printed something else")
     print(f"all {total} README commands printed what the README shows")

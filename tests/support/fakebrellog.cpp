@@ -27,6 +27,9 @@ std::optional<std::string> productPath;
 std::vector<BrelLogFileChange> changes;
 std::vector<BrelLogProblem> problems;
 uint64_t checkedProducts = 0;
+std::set<int> advised;
+Failure lastFailure;
+std::map<uint64_t, Failure> problemFailures;
 
 namespace {
 
@@ -158,6 +161,9 @@ void reset() {
     changes.clear();
     problems.clear();
     checkedProducts = 0;
+    advised.clear();
+    lastFailure = Failure();
+    problemFailures.clear();
     for (char *name : productNames) free(name);
     productNames.clear();
     for (char *text : readTexts) free(text);
@@ -206,6 +212,8 @@ int brelLogResFormatMessage3(BrelLogResHandle, const char *bundleName, const cha
                              const char *, char **text, va_list) {
     std::string coordinates = std::string(bundleName) + "/" + tableName + "/" + std::to_string(code);
     // Asked with no place for a text: only whether the catalogue has the message.
+    if (text == nullptr && std::strcmp(tableName, "statusadvice") == 0)
+        return fake::advised.count(static_cast<int>(code)) ? BRELLOG_OK : BRELLOG_NO_CATALOGUE;
     if (text == nullptr) return logged("brelLogResFormatMessage3", coordinates, "(no text)");
     fake::calls.push_back("message " + coordinates);
     *text = strdup(coordinates.c_str());
@@ -411,6 +419,24 @@ int brelLogCheckProductFile(const char *path, const BrelLogProblem **problems, u
     *problems = fake::problems.data();
     *count = fake::problems.size();
     return logged("brelLogCheckProductFile", path);
+}
+
+/* ---- why a file or folder was refused ---- */
+namespace {
+int tell(const fake::Failure &failure, const char **path, int *reason, uint64_t *detail) {
+    *path = failure.path ? failure.path->c_str() : nullptr;
+    *reason = failure.path ? failure.reason : BRELLOG_REASON_NONE;
+    *detail = failure.path ? failure.detail : 0;
+    return BRELLOG_OK;
+}
+}  // namespace
+int brelLogLastFailure(const char **path, int *reason, uint64_t *detail) {
+    return tell(fake::lastFailure, path, reason, detail);
+}
+int brelLogProblemFailure(uint64_t index, const char **path, int *reason, uint64_t *detail) {
+    if (index >= fake::problems.size()) return BRELLOG_INVALID_ARGUMENT;
+    auto found = fake::problemFailures.find(index);
+    return tell(found != fake::problemFailures.end() ? found->second : fake::Failure(), path, reason, detail);
 }
 
 /* ---- host-wide settings ---- */

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,21 @@ extern std::optional<std::string> productPath;
 extern std::vector<BrelLogFileChange> changes;
 extern std::vector<BrelLogProblem> problems;
 extern uint64_t checkedProducts;
+
+// The library statuses on which the fake catalogue's "kylogcfg" bundle has advice for the
+// tool's user ("statusadvice"); none unless a test adds them. Whether it has is asked after
+// every library status the tool prints and changes nothing, so the question is not logged.
+extern std::set<int> advised;
+// What brelLogLastFailure tells (a path of std::nullopt: nothing to say), and what
+// brelLogProblemFailure tells of each problem, by its index. Neither call is logged: they
+// only ask after the call before them.
+struct Failure {
+    std::optional<std::string> path;
+    int reason = BRELLOG_REASON_NONE;
+    uint64_t detail = 0;
+};
+extern Failure lastFailure;
+extern std::map<uint64_t, Failure> problemFailures;
 
 // Forgets every call, status, record and setting.
 void reset();

@@ -2,6 +2,8 @@
  * body through guarded(), so that nothing thrown inside ever reaches a product that links
  * the library, and with the process's call mutex held, so that calls from any threads run
  * one at a time. A call that returns a value instead of a status has its own fallback value.
+ * Each call starts with nothing noted of why it failed (failure.h), and a call that
+ * succeeds leaves nothing noted.
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_API_BOUNDARY_H
 #define BRELLOG_API_BOUNDARY_H
@@ -12,6 +14,7 @@
 
 #include "brellog.h"
 #include "serial.h"
+#include "failure.h"
 
 namespace brellog::boundary {
 
@@ -20,10 +23,23 @@ namespace brellog::boundary {
 template <typename Body>
 int guarded(Body &&body) noexcept {
     serial::Call call;
+    failure::clear();
     try {
-        return std::forward<Body>(body)();
+        int status = std::forward<Body>(body)();
+        if (status == BRELLOG_OK) failure::clear();
+        return status;
     } catch (const std::bad_alloc &) {
         return BRELLOG_NO_MEMORY;
+    } catch (...) {
+        return BRELLOG_INTERNAL_ERROR;
+    }
+}
+
+// The same for the call that asks why the call before it failed: it keeps what was noted.
+template <typename Body>
+int guardedKeeping(Body &&body) noexcept {
+    try {
+        return std::forward<Body>(body)();
     } catch (...) {
         return BRELLOG_INTERNAL_ERROR;
     }
@@ -33,6 +49,7 @@ int guarded(Body &&body) noexcept {
 template <typename Result, typename Body>
 Result guardedValue(Result failed, Body &&body) noexcept {
     serial::Call call;
+    failure::clear();
     try {
         return std::forward<Body>(body)();
     } catch (...) {
@@ -53,6 +70,7 @@ int guardedDelivery(uint64_t *count, Body &&body) noexcept {
 template <typename Body>
 void guardedVoid(Body &&body) noexcept {
     serial::Call call;
+    failure::clear();
     try {
         std::forward<Body>(body)();
     } catch (...) {

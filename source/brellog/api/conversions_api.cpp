@@ -6,8 +6,8 @@
 #include "boundary.h"
 #include "brellog.h"
 #include "conversions.h"
+#include "lasting.h"
 #include "numbers.h"
-#include "owned.h"
 
 using namespace brellog;
 using namespace brellog::conversions;
@@ -47,10 +47,16 @@ extern "C" int RolloverModeEnumToSettingString(int mode, char *buffer) {
     });
 }
 
+namespace {
+struct UnknownFacilities;
+}
+
 // A text for every number, even when no copy of an unknown one's text can be kept.
 extern "C" const char *facilityToStr(int facility) {
     return boundary::guardedValue("unknown", [&] {
         const char *name = facilityName(facility);
-        return name ? name : owned::keepConstText("unknown (" + std::to_string(facility) + ")");
+        return name ? name : lasting::table<UnknownFacilities>().text(facility, [](int number) {
+            return "unknown (" + std::to_string(number) + ")";
+        });
     });
 }

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +23,6 @@ struct Kept {
     char *block = nullptr;      // the block being filled, and the room left in it
     size_t blockLeft = 0;
     std::string_view last;      // the text kept last: the same text asked again is not kept twice
-    std::deque<std::string> constTexts;
     std::string location;
     ~Kept() { release(); }
     void release() {
@@ -38,7 +36,6 @@ struct Kept {
         block = nullptr;
         blockLeft = 0;
         last = {};
-        constTexts.clear();
         location.clear();
     }
 };
@@ -87,11 +84,6 @@ char *keepBlock(size_t size) {
     return block;
 }
 
-const char *keepConstText(const std::string &text) {
-    kept().constTexts.push_back(text);
-    return kept().constTexts.back().c_str();
-}
-
 const char *keepLocation(const std::string &location) {
     Kept &k = kept();
     if (k.location != location) k.location = location;
@@ -101,7 +93,6 @@ const char *keepLocation(const std::string &location) {
 void releaseAll() {
     Kept &k = kept();
     k.release();
-    k.constTexts.shrink_to_fit();
     k.records.shrink_to_fit();
     k.texts.shrink_to_fit();
 }

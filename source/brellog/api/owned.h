@@ -14,7 +14,6 @@ namespace brellog::owned {
 // A record or a text owned by the library until brelLog_cleanup; null when memory runs out.
 LogCfg *keepRecord();
 char *keepText(const std::string &text);
-const char *keepConstText(const std::string &text);
 // Room for size bytes (size > 0) that many texts share, so that each needs no allocation of its own.
 char *keepBlock(size_t size);
 

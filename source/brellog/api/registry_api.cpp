@@ -6,6 +6,7 @@
 
 #include "boundary.h"
 #include "brellog.h"
+#include "failure.h"
 #include "files.h"
 #include "product_file.h"
 #include "registry.h"
@@ -141,6 +142,8 @@ extern "C" int brelLogLookUpId(const char *name, int kind, uint64_t *id) {
 extern "C" uint64_t brelLogGetIdFromName(const char *name, int kind) {
     return boundary::guardedValue<uint64_t>(BRELLOG_ID_NOT_FOUND, [&] {
         uint64_t id = BRELLOG_ID_NOT_FOUND;
-        return lookUpId(name, kind, &id) == BRELLOG_OK ? id : BRELLOG_ID_NOT_FOUND;
+        if (lookUpId(name, kind, &id) != BRELLOG_OK) return BRELLOG_ID_NOT_FOUND;
+        failure::clear();  // a file passed over on the way is no failure of this lookup
+        return id;
     });
 }

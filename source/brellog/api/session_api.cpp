@@ -4,6 +4,7 @@
  * changes do with the files and the list of them, the whole store's check, the store's
  * location (and the choice of it), and the memory calls.
  * SPDX-License-Identifier: MIT */
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -17,10 +18,21 @@
 #include "registry.h"
 #include "resolve.h"
 #include "session.h"
+#include "versioned.h"
 
 using namespace brellog;
 
 namespace {
+
+// A problem as the library of 3.4 handed it out: a product built against that header walks
+// brelLogCheckStore's list with this stride.
+struct ProblemOf34 {
+    int status;
+    const char *path;
+    uint64_t line;
+};
+static_assert(sizeof(ProblemOf34) == 24 && offsetof(ProblemOf34, path) == 8 && offsetof(ProblemOf34, line) == 16,
+              "the layout of BrelLogProblem in 3.4");
 
 // The lists that brelLogGetChanges and brelLogCheckStore handed out last to this thread,
 // with the values their entries point into; both go at its brelLog_cleanup.
@@ -29,6 +41,7 @@ struct Handed {
     std::vector<BrelLogFileChange> changeList;
     std::vector<check::Problem> problems;
     std::vector<BrelLogProblem> problemList;
+    std::vector<ProblemOf34> problemListOf34;
 };
 
 Handed &handed() {
@@ -86,6 +99,7 @@ void handOut(std::vector<check::Problem> found, const BrelLogProblem **problems,
     Handed &now = handed();
     now.problems = std::move(found);
     now.problemList.clear();
+    now.problemListOf34.clear();
     for (const check::Problem &problem : now.problems) {
         now.problemList.push_back({problem.status, problem.path.c_str(), problem.line, static_cast<int>(problem.fault),
                                    problem.key.empty() ? nullptr : problem.key.c_str()});
@@ -100,9 +114,33 @@ int checkStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *produ
     return BRELLOG_OK;
 }
 
+// The same list in the layout of 3.4, beside the whole one, until the next check.
+int checkStoreOf34(const ProblemOf34 **problems, uint64_t *count, uint64_t *products) {
+    const BrelLogProblem *whole = nullptr;
+    int status = problems ? checkStore(&whole, count, products) : BRELLOG_INVALID_ARGUMENT;
+    if (status != BRELLOG_OK) return status;
+    Handed &now = handed();
+    for (const BrelLogProblem &problem : now.problemList)
+        now.problemListOf34.push_back({problem.status, problem.path, problem.line});
+    *problems = now.problemListOf34.data();
+    return BRELLOG_OK;
+}
+
 int checkProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count) {
     if (!path || !*path || !problems || !count) return BRELLOG_INVALID_ARGUMENT;
     handOut(check::productFile(path), problems, count);
+    return BRELLOG_OK;
+}
+
+// Why the file of a problem handed out could not be read.
+int problemFailure(uint64_t index, const char **path, int *reason, uint64_t *detail) {
+    const std::vector<check::Problem> &problems = handed().problems;
+    if (!path || !reason || !detail || index >= problems.size()) return BRELLOG_INVALID_ARGUMENT;
+    const failure::Failure &why = problems[index].why;
+    bool said = !why.path.empty();
+    *path = said ? why.path.c_str() : nullptr;
+    *reason = said ? why.reason : BRELLOG_REASON_NONE;
+    *detail = said ? why.detail : 0;
     return BRELLOG_OK;
 }
 
@@ -143,12 +181,24 @@ extern "C" int brelLogEndSnapshot(void) {
     return boundary::guarded(session::endSnapshot);
 }
 
-extern "C" int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
+// brelLogCheckStore in both layouts of BrelLogProblem: the whole one for products built
+// now, the one of 3.4 for those built against that header (see brellog.map).
+extern "C" int brellog_checkStore_3_5(const BrelLogProblem **problems, uint64_t *count, uint64_t *products) {
     return boundary::guarded([&] { return checkStore(problems, count, products); });
 }
+BRELLOG_EXPORT_AS(brellog_checkStore_3_5, "brelLogCheckStore@@BRELLOG_3.5");
+
+extern "C" int brellog_checkStore_3(const ProblemOf34 **problems, uint64_t *count, uint64_t *products) {
+    return boundary::guarded([&] { return checkStoreOf34(problems, count, products); });
+}
+BRELLOG_EXPORT_AS(brellog_checkStore_3, "brelLogCheckStore@BRELLOG_3");
 
 extern "C" int brelLogCheckProductFile(const char *path, const BrelLogProblem **problems, uint64_t *count) {
     return boundary::guarded([&] { return checkProductFile(path, problems, count); });
+}
+
+extern "C" int brelLogProblemFailure(uint64_t index, const char **path, int *reason, uint64_t *detail) {
+    return boundary::guarded([&] { return problemFailure(index, path, reason, detail); });
 }
 
 extern "C" char *GetBrelLogCfgLoc(void) {

@@ -53,7 +53,8 @@ bool findShelf(const resolve::Folder &parent, const char *name, Shelf &shelf) {
     auto held = std::make_shared<const resolve::Fd>(fd);
     shelf.folder = parent;
     shelf.folder.fd = held;
-    return fstat(fd, &shelf.folder.info) == 0 && resolve::allowedEntry(parent, shelf.folder.info, true) == BRELLOG_OK;
+    shelf.folder.path = resolve::pathIn(parent, name);
+    return fstat(fd, &shelf.folder.info) == 0 && resolve::allowedEntry(parent, name, shelf.folder.info, true) == BRELLOG_OK;
 }
 
 void listShelf(Shelf &shelf) {

@@ -57,7 +57,7 @@ bool readBundle(const Shelf &shelf, const std::string &locale, Package::Bytes &b
     resolve::Fd fd(openat(shelf.folder.get(), file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
     if (!fd || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-        info.st_size > kLargestBundle || resolve::allowedEntry(shelf.folder, info, true) != BRELLOG_OK) {
+        info.st_size > kLargestBundle || resolve::allowedEntry(shelf.folder, file, info, true) != BRELLOG_OK) {
         return false;
     }
     size_t size = static_cast<size_t>(info.st_size);

@@ -4,6 +4,7 @@
 #include "numbers.h"
 
 #include <charconv>
+#include <cstdint>
 #include <system_error>
 
 namespace brellog::numbers {
@@ -26,6 +27,21 @@ Read readUnsigned(std::string_view text, int base, uint64_t &value) {
     if (length != text.size() || result == Read::NotANumber) return Read::NotANumber;
     if (result == Read::Number) value = read;
     return result;
+}
+
+bool readSize(std::string_view text, uint64_t &bytes) {
+    uint64_t count = 0;
+    size_t length = 0;
+    if (readDigits(text, 10, count, length) != Read::Number || text.size() > length + 1) return false;
+    int shift = 0;
+    if (text.size() > length) {
+        size_t unit = std::string_view("KMG").find(text.back());
+        if (unit == std::string_view::npos) return false;
+        shift = 10 * static_cast<int>(unit + 1);
+    }
+    if (shift > 0 && count > (UINT64_MAX >> shift)) return false;
+    bytes = count << shift;
+    return true;
 }
 
 bool readFraction(std::string_view text, double &value) {

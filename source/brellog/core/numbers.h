@@ -21,6 +21,11 @@ Read readUnsigned(std::string_view text, int base, uint64_t &value);
 // number, and how many there are (length). NotANumber when the text starts with none.
 Read readDigits(std::string_view text, int base, uint64_t &value, size_t &length);
 
+// The whole text as a size in bytes: decimal digits, and after them at most one of K, M
+// and G for that many KiB, MiB or GiB ("64M"); false for anything else or for more than
+// 64 bits.
+bool readSize(std::string_view text, uint64_t &bytes);
+
 // The whole text as a decimal fraction with "." as its point ("0.5", "10", "2.5e1"),
 // whatever the locale's decimal point is; false for anything else.
 bool readFraction(std::string_view text, double &value);

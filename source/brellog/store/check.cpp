@@ -4,9 +4,7 @@
  * SPDX-License-Identifier: MIT */
 #include "check.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -30,28 +28,20 @@ struct Registered {
     size_t pathLine = 0;    // the line of its Path, or of its header when it has none
 };
 
-// What keeps the file at path from being read as a file: BRELLOG_NOT_REGULAR_FILE for a
-// folder, a FIFO or a device, else the read's own status.
-int whyUnread(const std::string &path, files::Owner owner, int status) {
-    if (files::isDirectory(path)) return BRELLOG_NOT_REGULAR_FILE;
-    int fd = files::openAt(path, owner, O_PATH, 0);
-    struct stat info;
-    if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) status = BRELLOG_NOT_REGULAR_FILE;
-    if (fd >= 0) close(fd);
-    return status;
-}
-
-// The whole text of a file and its stamp, or the problem that keeps it from being read.
-// A store file that does not exist is an empty one; a product's file must exist.
+// The whole text of a file and its stamp, or the problem that keeps it from being read,
+// with why, as the read noted it: a folder, a FIFO or a device in its place is no regular
+// file. A store file that does not exist is an empty one; a product's file must exist.
 std::optional<std::string> readChecked(const std::string &path, files::Owner owner, std::vector<Problem> &problems,
                                        files::Stamp &stamp) {
     std::string content;
     bool exists = false;
+    failure::clear();  // what an earlier file's read noted is not this one's
     int status = files::readFile(path, owner, content, exists, stamp);
     if (status == BRELLOG_OK && !exists && owner == files::Owner::Product) status = BRELLOG_FILE_MISSING;
-    if (status == BRELLOG_READ_FAILED) status = whyUnread(path, owner, status);
     if (status == BRELLOG_OK) return content;
-    problems.push_back({status, path, 0});
+    const failure::Failure &why = failure::last();
+    if (status == BRELLOG_READ_FAILED && why.reason == BRELLOG_REASON_NOT_REGULAR) status = BRELLOG_NOT_REGULAR_FILE;
+    problems.push_back({status, path, 0, text::Fault::None, {}, why});
     return std::nullopt;
 }
 
@@ -182,7 +172,7 @@ std::vector<Problem> store(uint64_t &products) {
     std::vector<Problem> problems;
     products = 0;
     int status = session::enter(session::Access::Read);
-    if (status != BRELLOG_OK) return {{status, session::location(), 0}};
+    if (status != BRELLOG_OK) return {{status, session::location(), 0, text::Fault::None, {}, failure::last()}};
     if (!files::isDirectory(session::location())) return problems;  // no store yet: nothing to be wrong
     std::vector<Registered> registered = checkRegistry(problems);
     checkHostFile(problems);

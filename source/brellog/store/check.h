@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "text.h"
 
 namespace brellog::check {
@@ -20,6 +21,7 @@ struct Problem {
     uint64_t line;     // its line in that file; 0 where none can be named
     text::Fault fault = text::Fault::None;  // why the line is bad, for a bad line
     std::string key = {};  // the key a bad key line names
+    failure::Failure why = {};  // for a file that could not be read, why: its read noted it
 };
 
 // Every problem of the store, in the order met; products counts the registered products.

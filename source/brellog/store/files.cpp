@@ -16,12 +16,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <vector>
 
 #include "brellog.h"
+#include "failure.h"
+#include "numbers.h"
 
 namespace brellog::files {
 namespace {
@@ -36,7 +39,16 @@ using resolve::Place;
 template <typename Reached>
 struct Walked {
     int status = BRELLOG_OK;
+    failure::Failure why;  // what the walk said of a refusal, said again at each later use
     Reached reached;
+    // The walk's status; a failed one is noted again for the call that meets it now.
+    int told() const {
+        if (status != BRELLOG_OK && !why.path.empty()) failure::note(why);
+        return status;
+    }
+    void keepWhy() {
+        if (status != BRELLOG_OK) why = failure::last();
+    }
 };
 
 // A folder's walk, and where it stopped when it met a missing folder: the store's folder,
@@ -73,12 +85,14 @@ int folderOf(const std::string &dir, bool make, Folder &folder) {
     if (found == held().folders.end()) {
         FolderWalk walked;
         walked.status = resolve::openFolder(dir, resolve::Reach::Own, make, walked.reached, &walked.stopped);
+        walked.keepWhy();
         found = held().folders.emplace(dir, std::move(walked)).first;
     } else if (make && found->second.status == BRELLOG_FILE_MISSING) {
         found->second.status = resolve::makeFolders(found->second.stopped, found->second.reached);
+        found->second.keepWhy();
     }
     folder = found->second.reached;
-    return found->second.status;
+    return found->second.told();
 }
 
 // Longer than a tick of the clock that stamps a local file's times (a jiffy, at most 10 ms).
@@ -104,6 +118,19 @@ bool sameVersion(const struct stat &info, const Stamp &stamp) {
 
 // The document index holds 32-bit offsets, and no configuration comes near that size.
 constexpr off_t kLargestFile = 0xfffffffe;
+// The largest file read unless BRELLOG_MAX_FILE_SIZE says otherwise: well above any
+// configuration, and far below what would hold the store's lock and memory for long.
+constexpr uint64_t kDefaultLargest = 256ull * 1024 * 1024;
+
+// The largest file that is read: BRELLOG_MAX_FILE_SIZE bytes (K, M and G for KiB, MiB and
+// GiB), the default where it is not set or is no size above 0, and never above what the
+// index can hold.
+off_t largestFile() {
+    const char *text = getenv("BRELLOG_MAX_FILE_SIZE");
+    uint64_t limit = 0;
+    if (!text || !numbers::readSize(text, limit) || limit == 0) limit = kDefaultLargest;
+    return static_cast<off_t>(std::min<uint64_t>(limit, kLargestFile));
+}
 // Below this size a file that is only looked through (the registry, the host-wide file) is
 // read rather than mapped.
 constexpr off_t kSmallestMapped = 256 * 1024;
@@ -111,25 +138,42 @@ constexpr off_t kSmallestMapped = 256 * 1024;
 // An open file to read, checked: fd -1 (and BRELLOG_OK) when there is none.
 using Opened = resolve::OpenedFile;
 
+// Notes why the file at path could not be opened or read, and returns the status.
+int refuse(std::string path, int reason, uint64_t detail, int status) {
+    failure::note(std::move(path), reason, detail);
+    return status;
+}
+
+// Why an open for reading failed (EWOULDBLOCK: a lease that another process holds).
+int openFailure(std::string path, int error) {
+    if (error == ELOOP) return refuse(std::move(path), BRELLOG_REASON_NOT_REGULAR, 0, BRELLOG_UNSAFE_PATH);
+    if (error == EWOULDBLOCK) return refuse(std::move(path), BRELLOG_REASON_LEASED, 0, BRELLOG_READ_FAILED);
+    return refuse(std::move(path), BRELLOG_REASON_SYSTEM, static_cast<uint64_t>(error), BRELLOG_READ_FAILED);
+}
+
 int openToRead(const Place &place, int walked, Owner owner, Opened &opened) {
     int status = walked;
-    if (status == BRELLOG_FILE_MISSING) return BRELLOG_OK;  // no folder, so no file
+    if (status == BRELLOG_FILE_MISSING) {  // no folder, so no file
+        failure::clear();
+        return BRELLOG_OK;
+    }
     if (status == BRELLOG_NOT_REGULAR_FILE) return BRELLOG_READ_FAILED;
     if (status != BRELLOG_OK) return status;
+    std::string shown = resolve::pathIn(place.folder, place.name);
     if (!opened.fd) {
         // Non-blocking, so that a FIFO or a device put where a file belongs is refused below
-        // instead of holding the store's lock forever; a regular file reads the same.
+        // instead of holding the store's lock forever, and so is a file another process holds
+        // a lease on; a regular file reads the same.
         opened.fd = Fd(openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-        if (!opened.fd) {
-            if (errno == ELOOP) return BRELLOG_UNSAFE_PATH;  // a link where the walk found none
-            return errno == ENOENT ? BRELLOG_OK : BRELLOG_READ_FAILED;
-        }
-        if (fstat(opened.fd.get(), &opened.info) != 0) return BRELLOG_READ_FAILED;
+        if (!opened.fd) return errno == ENOENT ? BRELLOG_OK : openFailure(shown, errno);  // ELOOP: a link swapped in
+        if (fstat(opened.fd.get(), &opened.info) != 0) return openFailure(shown, errno);
     }
-    if (!S_ISREG(opened.info.st_mode)) return BRELLOG_READ_FAILED;
-    if (resolve::allowedEntry(place.folder, opened.info, owner == Owner::Store) != BRELLOG_OK)
+    if (!S_ISREG(opened.info.st_mode)) return refuse(shown, BRELLOG_REASON_NOT_REGULAR, 0, BRELLOG_READ_FAILED);
+    if (resolve::allowedEntry(place.folder, place.name, opened.info, owner == Owner::Store) != BRELLOG_OK)
         return BRELLOG_UNSAFE_PATH;
-    return opened.info.st_size > kLargestFile ? BRELLOG_READ_FAILED : BRELLOG_OK;
+    off_t largest = largestFile();
+    if (opened.info.st_size <= largest) return BRELLOG_OK;
+    return refuse(shown, BRELLOG_REASON_TOO_LARGE, static_cast<uint64_t>(largest), BRELLOG_TOO_LARGE);
 }
 
 // The file whole, as readWhole reads it, into content.
@@ -229,6 +273,7 @@ bool stampAt(const Place &place, Stamp &stamp) {
 }
 
 bool stampOf(const std::string &path, Owner owner, Stamp &stamp) {
+    failure::Kept kept;  // a question: its answer is no failure of the call
     Place place;
     return placeOf(path, owner, place) == BRELLOG_OK && stampAt(place, stamp);
 }
@@ -240,7 +285,10 @@ int readAt(const Place &place, int walked, Owner owner, Opened &opened, std::str
     exists = static_cast<bool>(opened.fd);
     if (status != BRELLOG_OK || !exists) return status;
     stamp = stampOfInfo(opened.info);
-    return readAll(opened.fd.get(), opened.info.st_size, content);
+    status = readAll(opened.fd.get(), opened.info.st_size, content);
+    if (status == BRELLOG_READ_FAILED)
+        failure::note(resolve::pathIn(place.folder, place.name), BRELLOG_REASON_SYSTEM, static_cast<uint64_t>(errno));
+    return status;
 }
 
 int readFile(const std::string &path, Owner owner, std::string &content, bool &exists, Stamp &stamp) {
@@ -265,16 +313,18 @@ int mapAt(const Place &place, int walked, Owner owner, Opened &opened, std::shar
         // Read instead: fewer calls than a mapping, and the copy is small.
         std::string content;
         status = readAll(opened.fd.get(), opened.info.st_size, content);
+        if (status == BRELLOG_READ_FAILED) failure::note(resolve::pathIn(place.folder, place.name), BRELLOG_REASON_SYSTEM, static_cast<uint64_t>(errno));
         if (status == BRELLOG_OK) mapped = std::make_shared<MappedText>(std::move(content));
         return status;
     }
     // A byte past fstat's size: the file grew, or its size says nothing (/proc).
     char past;
     ssize_t more = pread(opened.fd.get(), &past, 1, opened.info.st_size);
-    if (more != 0) return more < 0 ? BRELLOG_READ_FAILED : BRELLOG_FILE_CHANGED;
+    if (more < 0) return refuse(resolve::pathIn(place.folder, place.name), BRELLOG_REASON_SYSTEM, static_cast<uint64_t>(errno), BRELLOG_READ_FAILED);
+    if (more != 0) return BRELLOG_FILE_CHANGED;
     size_t size = static_cast<size_t>(opened.info.st_size);
     void *address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, opened.fd.get(), 0);
-    if (address == MAP_FAILED) return BRELLOG_READ_FAILED;
+    if (address == MAP_FAILED) return refuse(resolve::pathIn(place.folder, place.name), BRELLOG_REASON_SYSTEM, static_cast<uint64_t>(errno), BRELLOG_READ_FAILED);
     mapped = std::make_shared<MappedText>(address, size);
     return BRELLOG_OK;
 }
@@ -329,11 +379,14 @@ int makeTemp(const Folder &folder, const std::string &name, std::string &temp, F
     return BRELLOG_WRITE_FAILED;
 }
 
-// Gives the temporary file the mode and owner of the version it replaces (0644 and this
-// user for a new file). The owner always: in a folder whose group is inherited, even this
-// user's file may have been made with another group than the version read. The owner
-// first, since a change of owner may clear the set-id bits of the mode.
-bool takeOverAttributes(int fd, const Stamp *read) {
+// Gives the temporary file the mode and owner of the version it replaces. The owner always:
+// in a folder whose group is inherited, even this user's file may have been made with
+// another group than the version read. The owner first, since a change of owner may clear
+// the set-id bits of the mode. A new file is 0644, and this user's, or in another user's
+// folder that user's (with the folder's group): the way to it passes into that user's
+// things, and every later walk admits only a file of theirs there.
+bool takeOverAttributes(int fd, const Stamp *read, const Folder &folder) {
+    if (!read && folder.foreign && fchown(fd, folder.info.st_uid, folder.info.st_gid) != 0) return false;
     if (!read) return fchmod(fd, 0644) == 0;
     return fchown(fd, read->owner, read->group) == 0 && fchmod(fd, read->mode & 07777) == 0;
 }
@@ -346,8 +399,8 @@ bool stillTheOneRead(const Place &place, const Stamp *read) {
 }
 
 // Writes the temporary file whole and durably.
-bool fillTemp(int fd, const Pieces &pieces, const Stamp *read) {
-    return writePieces(fd, pieces) && takeOverAttributes(fd, read) && fsync(fd) == 0;
+bool fillTemp(int fd, const Pieces &pieces, const Stamp *read, const Folder &folder) {
+    return writePieces(fd, pieces) && takeOverAttributes(fd, read, folder) && fsync(fd) == 0;
 }
 
 // Puts the temporary file in the place of the version read: a new file only where there
@@ -368,18 +421,25 @@ int writeStatus(int walked) {
 }  // namespace
 
 int replaceAt(const Place &place, int walked, Owner, const Pieces &pieces, const Stamp *read, Stamp *written) {
+    // The walk named the component that failed; a missing folder is named by the session.
     int status = writeStatus(walked);
+    std::string path = resolve::pathIn(place.folder, place.name);
     if (status != BRELLOG_OK) return status;
+    // Each failure from here on names the file; errno is the system's reason.
+    auto failed = [&path](int failure) {
+        return refuse(path, BRELLOG_REASON_SYSTEM, static_cast<uint64_t>(errno), failure);
+    };
     // The folder's descriptor for the sync is opened first: past the rename, no failure
     // may be one that could have been met before it.
     Fd listing(resolve::openForListing(place.folder));
-    if (!listing) return BRELLOG_WRITE_FAILED;
+    if (!listing) return failed(BRELLOG_WRITE_FAILED);
     removeStaleTemps(place.folder, listing.get());
     std::string temp;
     Fd fd;
     status = makeTemp(place.folder, place.name, temp, fd);
-    if (status != BRELLOG_OK) return status;
-    status = fillTemp(fd.get(), pieces, read) ? putInPlace(place, temp, read) : BRELLOG_WRITE_FAILED;
+    if (status != BRELLOG_OK) return failed(status);
+    status = fillTemp(fd.get(), pieces, read, place.folder) ? putInPlace(place, temp, read) : BRELLOG_WRITE_FAILED;
+    if (status == BRELLOG_WRITE_FAILED) failed(status);  // the fill or the rename
     if (status != BRELLOG_OK) {
         unlinkat(place.folder.get(), temp.c_str(), 0);
         return status;
@@ -387,8 +447,8 @@ int replaceAt(const Place &place, int walked, Owner, const Pieces &pieces, const
     // The version now in place, as a later read would stamp it (a rename changes its times).
     struct stat info;
     if (written && fstat(fd.get(), &info) == 0) *written = stampOfInfo(info);
-    if (close(fd.release()) != 0) return BRELLOG_NOT_DURABLE;
-    return fsync(listing.get()) == 0 ? BRELLOG_OK : BRELLOG_NOT_DURABLE;
+    if (close(fd.release()) != 0) return failed(BRELLOG_NOT_DURABLE);
+    return fsync(listing.get()) == 0 ? BRELLOG_OK : failed(BRELLOG_NOT_DURABLE);
 }
 
 int removeAt(const Place &place, int walked, Owner owner, const Stamp *read) {
@@ -397,7 +457,7 @@ int removeAt(const Place &place, int walked, Owner owner, const Stamp *read) {
     struct stat now;
     if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
-    if (read ? !sameVersion(now, *read) : resolve::allowedEntry(place.folder, now, owner == Owner::Store) != BRELLOG_OK)
+    if (read ? !sameVersion(now, *read) : resolve::allowedEntry(place.folder, place.name, now, owner == Owner::Store) != BRELLOG_OK)
         return read ? BRELLOG_FILE_CHANGED : BRELLOG_UNSAFE_PATH;
     Fd listing(resolve::openForListing(place.folder));
     if (!listing) return BRELLOG_WRITE_FAILED;
@@ -455,6 +515,7 @@ int removeFile(const std::string &path, Owner owner, const Stamp *read) {
 }
 
 bool sameFile(const std::string &first, Owner firstOwner, const std::string &second) {
+    failure::Kept kept;  // a question: its answer is no failure of the call
     Place one, other;
     return placeOf(first, firstOwner, one) == BRELLOG_OK && placeOf(second, Owner::Product, other) == BRELLOG_OK &&
            samePlaceOrFile(one, other);
@@ -476,6 +537,7 @@ int openAt(const std::string &path, Owner owner, int flags, mode_t mode) {
 }
 
 bool isDirectory(const std::string &path) {
+    failure::Kept kept;
     Folder folder;
     return folderOf(path, false, folder) == BRELLOG_OK;
 }
@@ -507,16 +569,6 @@ std::string lexical(const std::string &full) {
     return normal;
 }
 
-// A ".." after a link leads where the system takes it, not where the text suggests, so
-// the folder of a path with ".." is named as the walk reaches it, where it can be walked:
-// the file registered is then the file that is opened. Other paths keep their links.
-std::string takeDotDot(const std::string &full) {
-    if (full.find("/../") == std::string::npos) return full;
-    Folder folder;
-    if (resolve::openFolder(dirName(full), resolve::Reach::Product, false, folder) != BRELLOG_OK) return full;
-    return (folder.path == "/" ? "" : folder.path) + "/" + baseName(full);
-}
-
 }  // namespace
 
 bool normalise(const std::string &path, std::string &normal) {
@@ -529,7 +581,7 @@ bool normalise(const std::string &path, std::string &normal) {
     }
     std::string last = full.substr(full.rfind('/') + 1);
     if (last == "." || last == "..") return false;
-    normal = lexical(takeDotDot(full));
+    normal = lexical(full);
     return normal.size() > 1;
 }
 

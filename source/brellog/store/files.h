@@ -65,12 +65,15 @@ bool stampAt(const resolve::Place &place, Stamp &stamp);
 // The same by path, walked now; false also when its way is refused.
 bool stampOf(const std::string &path, Owner owner, Stamp &stamp);
 
-// Reads a whole regular file of less than 4 GiB at the place a walk found (walked is the
-// walk's status; opened the file it opened, if any), and the stamp of what it read: no more
-// than fstat's size, so that a file that grows while it is read (or a /proc file, which
-// claims none) is refused with BRELLOG_FILE_CHANGED. BRELLOG_OK with exists false when
-// there is no file; BRELLOG_UNSAFE_PATH when the rule refuses it; BRELLOG_READ_FAILED for
-// anything but a regular file.
+// Reads a whole regular file at the place a walk found (walked is the walk's status; opened
+// the file it opened, if any), and the stamp of what it read: no more than fstat's size, so
+// that a file that grows while it is read (or a /proc file, which claims none) is refused
+// with BRELLOG_FILE_CHANGED. BRELLOG_OK with exists false when there is no file;
+// BRELLOG_UNSAFE_PATH when the rule refuses it; BRELLOG_TOO_LARGE, before a byte is read,
+// for a file larger than BRELLOG_MAX_FILE_SIZE bytes (256 MiB unless set; a number, with K,
+// M or G for KiB, MiB or GiB; never above 4 GiB - 2); BRELLOG_READ_FAILED for anything but
+// a regular file, or for one that another process holds a lease on (it is never waited
+// for). Each refusal is noted with its reason (failure.h).
 int readAt(const resolve::Place &place, int walked, Owner owner, resolve::OpenedFile &opened, std::string &content,
            bool &exists, Stamp &stamp);
 // The same by path, walked now.
@@ -108,9 +111,9 @@ private:
 // met the end, so a file read whole costs one read. BRELLOG_READ_FAILED on an error.
 int readWhole(int fd, off_t size, char *buffer, size_t &got);
 
-// Maps a whole regular file of less than 4 GiB (one of less than 256 KiB is read into memory
-// instead) at the place a walk found, as readAt reads it, and gives the stamp of what it
-// holds. BRELLOG_OK with exists false (and an empty text) when there is no file.
+// Maps a whole regular file at the place a walk found, under the same limit and refusals as
+// readAt (one of less than 256 KiB is read into memory instead), and gives the stamp of what
+// it holds. BRELLOG_OK with exists false (and an empty text) when there is no file.
 int mapAt(const resolve::Place &place, int walked, Owner owner, resolve::OpenedFile &opened,
           std::shared_ptr<const MappedText> &mapped, bool &exists, Stamp &stamp);
 
@@ -119,11 +122,13 @@ using Pieces = std::function<void(const std::function<void(std::string_view)> &)
 
 // Replaces the file at place (or creates it, mode 0644) with the pieces of text: a temporary
 // file made beside it, written with as few gathered writes as the kernel takes, given the
-// owner and mode of the version read, synced, and renamed over it; then the folder is
-// synced. read is the version that the new text was made from (none: there was no file):
-// when the file is another one by then, nothing is written and the status is
-// BRELLOG_FILE_CHANGED. written, when given, receives the stamp of the file put in place.
-// BRELLOG_NOT_DURABLE when the file was replaced but the folder could not be synced.
+// owner and mode of the version read (a new file in another user's folder is given to that
+// user and the folder's group), synced, and renamed over it; then the folder is synced.
+// read is the version that the new text was made from (none: there was no file): when the
+// file is another one by then, nothing is written and the status is BRELLOG_FILE_CHANGED.
+// written, when given, receives the stamp of the file put in place. BRELLOG_NOT_DURABLE
+// when the file was replaced but the folder could not be synced. A failure names the file
+// (failure.h).
 int replaceAt(const resolve::Place &place, int walked, Owner owner, const Pieces &pieces, const Stamp *read,
               Stamp *written);
 
@@ -148,10 +153,11 @@ int openAt(const std::string &path, Owner owner, int flags, mode_t mode);
 bool isDirectory(const std::string &path);
 bool exists(const std::string &path, Owner owner = Owner::Product);
 
-// The absolute, normal form of path (a relative one is taken from the current folder):
-// no "." and no empty components; a ".." is taken where the walk takes it, after the links
-// before it, when that folder can be walked, and by the text otherwise. False for an
-// empty path or one that names a folder.
+// The absolute, normal form of path (a relative one is taken from the current folder),
+// made by its text alone: no ".", no empty components, and each ".." takes away the
+// component before it. No link is read: a name taken from a link's target would be
+// chosen by whoever owns the link, and the path named is the one that is walked (its
+// ".." no longer after the link). False for an empty path or one that names a folder.
 bool normalise(const std::string &path, std::string &normal);
 
 // The same calls by path, walked now (for a caller that keeps no place).

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "brellog.h"
+#include "failure.h"
 #include "files.h"
 #include "numbers.h"
 #include "product_file.h"
@@ -194,20 +195,30 @@ FoundFile &foundFile(session::Access access) {
     return found[static_cast<int>(access)];
 }
 
-// The originator that one of the files' products has under the name. A file that could
-// not be read (too many open files, say) may hold the name: the lookup fails with that
-// status instead of answering that nothing has it.
+// The originator that one of the files' products has under the name. A file that cannot be
+// read or parsed is passed over, so that one product's file never keeps the names of the
+// others from being found. Only when no other file has the name may it have been in the one
+// passed over: then the lookup fails with the status of the first such file, named as its
+// read named it, instead of answering that nothing has the name.
 int originatorAmong(const std::vector<std::string> &files, std::string_view name, uint64_t &id) {
     id = BRELLOG_ID_NOT_FOUND;
+    int skipped = BRELLOG_OK;
+    failure::Failure why;
     for (size_t i = 0; i < files.size() && id == BRELLOG_ID_NOT_FOUND; ++i) {
         session::File file;
         session::DocumentPtr doc;
         int status = product_file::load(files[i], file);
         if (status == BRELLOG_OK) status = file.whole(doc);
-        if (status != BRELLOG_OK) return status;
-        id = originatorIn(*doc, name);
+        if (status == BRELLOG_NO_MEMORY) return status;  // not the file's fault
+        if (status != BRELLOG_OK && skipped == BRELLOG_OK) {
+            skipped = status;
+            why = failure::last();
+        }
+        if (status == BRELLOG_OK) id = originatorIn(*doc, name);
     }
-    return BRELLOG_OK;
+    if (id != BRELLOG_ID_NOT_FOUND || skipped == BRELLOG_OK) return BRELLOG_OK;
+    failure::note(why);
+    return skipped;
 }
 
 }  // namespace
@@ -250,14 +261,6 @@ int LoadedRegistry::productByName(std::string_view name, uint64_t &id) const {
         }
     }
     return BRELLOG_OK;
-}
-
-int LoadedRegistry::originatorByName(std::string_view name, uint64_t &id) const {
-    std::vector<std::string> files;
-    for (const Product &product : list()) {
-        if (product.path) files.push_back(*product.path);
-    }
-    return originatorAmong(files, name, id);
 }
 
 // The product of the skimmed section that starts there, checked as a parse of the whole

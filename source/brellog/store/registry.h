@@ -35,8 +35,6 @@ public:
     int find(uint64_t productId, std::optional<Product> &product) const;
     // The product that has the name among its names; BRELLOG_ID_NOT_FOUND when none has.
     int productByName(std::string_view name, uint64_t &id) const;
-    // The originator of any registered product that has the name among its OIDNames.
-    int originatorByName(std::string_view name, uint64_t &id) const;
 
 private:
     friend int loadFile(const std::string &path, LoadedRegistry &registry);
@@ -58,7 +56,9 @@ public:
     int find(uint64_t productId, std::optional<Product> &product) const;
     // The product that has the name among its names; BRELLOG_ID_NOT_FOUND when none has.
     int productByName(std::string_view name, uint64_t &id) const;
-    // The originator of any registered product that has the name among its OIDNames.
+    // The originator of any registered product that has the name among its OIDNames. A
+    // product's file that cannot be read or parsed is passed over; when no other file has
+    // the name, the lookup fails with that file's status, and names it (failure.h).
     int originatorByName(std::string_view name, uint64_t &id) const;
 
 private:

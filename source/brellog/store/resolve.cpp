@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "brellog.h"
+#include "failure.h"
 #include "trust.h"
 
 namespace brellog::resolve {
@@ -67,7 +68,12 @@ Fd &Fd::operator=(Fd &&other) noexcept {
     return *this;
 }
 
-bool isRootOrMe(uid_t owner) { return owner == 0 || owner == geteuid(); }
+std::string pathIn(const Folder &folder, std::string_view name) {
+    std::string path = folder.path == "/" ? "" : folder.path;
+    path += '/';
+    path += name;
+    return path;
+}
 
 bool samePlace(const Place &first, const Place &second) {
     return first.folder.info.st_dev == second.folder.info.st_dev &&
@@ -79,34 +85,56 @@ namespace {
 // The most links one way may follow, as the kernel allows.
 constexpr int kMostLinks = 40;
 
-bool writableByOthers(const struct stat &info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+using trust::isRootOrMe;
+using trust::writableByOthers;
 
-// The rule for one entry below folder, whatever kind it is: the folder's writers, then the
-// entry's owner against the way's. BRELLOG_OK with the way's owner after the entry in
+// Notes why the component at path is refused, and returns the status.
+int refuse(std::string path, int reason, uint64_t detail, int status = BRELLOG_UNSAFE_PATH) {
+    failure::note(std::move(path), reason, detail);
+    return status;
+}
+
+// Refuses the folder for its writers.
+int refuseWriters(const Folder &folder) {
+    uint64_t detail = 0;
+    int reason = trust::writersReason(folder.info, detail);
+    return refuse(folder.path, reason, detail);
+}
+
+// The rule for the entry name below folder, whatever kind it is: the folder's writers, then
+// the entry's owner against the way's. BRELLOG_OK with the way's owner after the entry in
 // foreign and user, else BRELLOG_UNSAFE_PATH.
-int admit(const Folder &folder, const struct stat &entry, bool &foreign, uid_t &user) {
+int admit(const Folder &folder, std::string_view name, const struct stat &entry, bool &foreign, uid_t &user) {
     foreign = folder.foreign;
     user = folder.foreignUser;
     // In a folder that others may write, only the sticky bit keeps them from renaming an
     // entry, and it protects only the entries of root and of the running user.
-    if (writableByOthers(folder.info) && !((folder.info.st_mode & S_ISVTX) && isRootOrMe(entry.st_uid)))
-        return BRELLOG_UNSAFE_PATH;
-    if (foreign) return entry.st_uid == user ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+    bool sticky = (folder.info.st_mode & S_ISVTX) != 0;
+    if (writableByOthers(folder.info) && !(sticky && isRootOrMe(entry.st_uid))) {
+        return sticky ? refuse(pathIn(folder, name), BRELLOG_REASON_OWNER, entry.st_uid) : refuseWriters(folder);
+    }
+    if (foreign) {
+        if (entry.st_uid == user) return BRELLOG_OK;
+        return refuse(pathIn(folder, name), BRELLOG_REASON_LINK_BACK, entry.st_uid);
+    }
     if (isRootOrMe(entry.st_uid)) return BRELLOG_OK;
-    if (folder.reach == Reach::Own) return BRELLOG_UNSAFE_PATH;
+    if (folder.reach == Reach::Own) return refuse(pathIn(folder, name), BRELLOG_REASON_OWNER, entry.st_uid);
     foreign = true;
     user = entry.st_uid;
     return BRELLOG_OK;
 }
 
-int openStatus(int error) {
-    if (error == ENOENT) return BRELLOG_FILE_MISSING;
-    if (error == ENOTDIR) return BRELLOG_NOT_REGULAR_FILE;
-    return BRELLOG_READ_FAILED;
+// The status of a failed open of the component at path, noted with its reason.
+int openStatus(std::string path, int error) {
+    if (error == ENOENT) return refuse(std::move(path), BRELLOG_REASON_MISSING, 0, BRELLOG_FILE_MISSING);
+    if (error == ENOTDIR) return refuse(std::move(path), BRELLOG_REASON_NOT_FOLDER, 0, BRELLOG_NOT_REGULAR_FILE);
+    return refuse(std::move(path), BRELLOG_REASON_SYSTEM, static_cast<uint64_t>(error), BRELLOG_READ_FAILED);
 }
 
-int makeStatus(int error) {
-    return error == EACCES || error == EPERM || error == EROFS ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
+// The status of a failed change of the component at path, noted with its reason.
+int makeStatus(std::string path, int error) {
+    int status = error == EACCES || error == EPERM || error == EROFS ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
+    return refuse(std::move(path), BRELLOG_REASON_SYSTEM, static_cast<uint64_t>(error), status);
 }
 
 // A path's components in order; empty ones (of "//" or a trailing slash) are left out.
@@ -216,36 +244,42 @@ Folder &heldRoot() {
     return root;
 }
 
-// The folder "/", which must belong to root or the running user. It is the one folder opened
-// by a path: every walk starts here, and it is held for the rest of the run.
-int startAtRoot(Reach reach, bool foreign, uid_t user, Folder &root) {
+// The folder "/", which must belong to root or the running user (or, for a way that has
+// passed into another user's things, to that user: never so). It is the one folder opened by
+// a path: every walk starts here, and it is held for the rest of the run. via names what led
+// here for a refusal: "/" itself, or the absolute link that starts the way again.
+int startAtRoot(Reach reach, bool foreign, uid_t user, const std::string &via, Folder &root) {
     if (!heldRoot().fd) {
         Folder opened;
         int fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return BRELLOG_READ_FAILED;
+        if (fd < 0) return openStatus("/", errno);
         opened.fd = std::make_shared<const Fd>(fd);
         opened.path = "/";
-        if (fstat(fd, &opened.info) != 0) return BRELLOG_READ_FAILED;
+        if (fstat(fd, &opened.info) != 0) return openStatus("/", errno);
         heldRoot() = opened;
     }
     root = heldRoot();
     root.reach = reach;
     root.foreign = foreign;
     root.foreignUser = user;
-    if (foreign) return root.info.st_uid == user ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
-    return isRootOrMe(root.info.st_uid) && !writableByOthers(root.info) ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+    if (foreign) {
+        return root.info.st_uid == user ? BRELLOG_OK : refuse(via, BRELLOG_REASON_LINK_BACK, root.info.st_uid);
+    }
+    if (!isRootOrMe(root.info.st_uid)) return refuse("/", BRELLOG_REASON_OWNER, root.info.st_uid);
+    return writableByOthers(root.info) ? refuseWriters(root) : BRELLOG_OK;
 }
 
-// Follows the link held open in fd: its target's components come next, and an absolute
-// target starts again at "/", still under the way's owner.
-int followLink(Walk &walk, int fd, const struct stat &info, bool foreign, uid_t user) {
-    if (++walk.links > kMostLinks) return BRELLOG_UNSAFE_PATH;
+// Follows the link at path, held open in fd: its target's components come next, and an
+// absolute target starts again at "/", still under the way's owner.
+int followLink(Walk &walk, int fd, const struct stat &info, bool foreign, uid_t user, const std::string &path) {
+    if (++walk.links > kMostLinks) return refuse(path, BRELLOG_REASON_TOO_MANY_LINKS, kMostLinks);
     char target[PATH_MAX];
     ssize_t length = readlinkat(fd, "", target, sizeof target);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof target ||
-        (info.st_size > 0 && length != info.st_size))
-        return BRELLOG_READ_FAILED;
-    if (length == 0) return BRELLOG_FILE_MISSING;
+    if (length < 0) return openStatus(path, errno);
+    // Longer than a path may be, or changed since it was looked at.
+    if (static_cast<size_t>(length) >= sizeof target || (info.st_size > 0 && length != info.st_size))
+        return openStatus(path, ENAMETOOLONG);
+    if (length == 0) return refuse(path, BRELLOG_REASON_MISSING, 0, BRELLOG_FILE_MISSING);
     std::string_view text(target, static_cast<size_t>(length));
     pushComponents(text, walk.pending);
     if (text[0] != '/') {
@@ -255,7 +289,7 @@ int followLink(Walk &walk, int fd, const struct stat &info, bool foreign, uid_t 
         return BRELLOG_OK;
     }
     Folder root;
-    int status = startAtRoot(walk.held.back().reach, foreign, user, root);
+    int status = startAtRoot(walk.held.back().reach, foreign, user, path, root);
     walk.held.assign(1, root);
     return status;
 }
@@ -269,7 +303,8 @@ int stepBack(Walk &walk) {
     Folder &back = walk.held.back();
     back.foreign = left.foreign;
     back.foreignUser = left.foreignUser;
-    return !left.foreign || back.info.st_uid == left.foreignUser ? BRELLOG_OK : BRELLOG_UNSAFE_PATH;
+    if (!left.foreign || back.info.st_uid == left.foreignUser) return BRELLOG_OK;
+    return refuse(back.path, BRELLOG_REASON_LINK_BACK, back.info.st_uid);
 }
 
 // Makes the missing folder name in the held folder: only in a folder of root or the running
@@ -280,23 +315,26 @@ int makeFolder(const Folder &parent, const std::string &name) {
     mine.st_uid = geteuid();
     bool foreign = false;
     uid_t user = 0;
-    if (parent.foreign || !isRootOrMe(parent.info.st_uid) || admit(parent, mine, foreign, user) != BRELLOG_OK)
-        return BRELLOG_UNSAFE_PATH;
-    if (mkdirat(parent.get(), name.c_str(), 0700) != 0) return errno == EEXIST ? BRELLOG_OK : makeStatus(errno);
+    if (parent.foreign || !isRootOrMe(parent.info.st_uid))
+        return refuse(parent.path, BRELLOG_REASON_OWNER, parent.info.st_uid);
+    if (admit(parent, name, mine, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
+    std::string path = pathIn(parent, name);
+    if (mkdirat(parent.get(), name.c_str(), 0700) != 0) return errno == EEXIST ? BRELLOG_OK : makeStatus(path, errno);
     Fd made(openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info;
-    if (!made || fstat(made.get(), &info) != 0) return BRELLOG_WRITE_FAILED;
+    if (!made || fstat(made.get(), &info) != 0) return makeStatus(path, errno);
     // Whatever was swapped in under the name since the mkdir is not ours to change.
-    if (info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) return BRELLOG_UNSAFE_PATH;
-    if (fchmod(made.get(), 0755) != 0) return BRELLOG_WRITE_FAILED;
+    if (info.st_uid != geteuid() || (info.st_mode & 07777) != 0700) return refuse(path, BRELLOG_REASON_OWNER, info.st_uid);
+    if (fchmod(made.get(), 0755) != 0) return makeStatus(path, errno);
     Fd listing(openForListing(parent));
-    return listing && fsync(listing.get()) == 0 ? BRELLOG_OK : BRELLOG_WRITE_FAILED;
+    return listing && fsync(listing.get()) == 0 ? BRELLOG_OK : makeStatus(parent.path, errno);
 }
 
 // Takes one component that is not the place's own name: a folder to enter, a link to
 // follow, or (with make) a missing folder to make first.
 int stepInto(Walk &walk, const std::string &name) {
     const Folder &folder = walk.held.back();
+    std::string path = pathIn(folder, name);
     Fd fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!fd && errno == ENOENT && walk.make) {
         int status = makeFolder(folder, name);
@@ -304,14 +342,12 @@ int stepInto(Walk &walk, const std::string &name) {
         fd = Fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     }
     struct stat info;
-    if (!fd) return openStatus(errno);
-    if (fstat(fd.get(), &info) != 0) return BRELLOG_READ_FAILED;
+    if (!fd || fstat(fd.get(), &info) != 0) return openStatus(path, errno);
     bool foreign = false;
     uid_t user = 0;
-    if (admit(folder, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
-    if (S_ISLNK(info.st_mode)) return followLink(walk, fd.get(), info, foreign, user);
-    if (!S_ISDIR(info.st_mode)) return BRELLOG_NOT_REGULAR_FILE;
-    std::string path = (folder.path == "/" ? "" : folder.path) + "/" + name;
+    if (admit(folder, name, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
+    if (S_ISLNK(info.st_mode)) return followLink(walk, fd.get(), info, foreign, user, path);
+    if (!S_ISDIR(info.st_mode)) return refuse(path, BRELLOG_REASON_NOT_FOLDER, 0, BRELLOG_NOT_REGULAR_FILE);
     walk.held.push_back({std::make_shared<const Fd>(std::move(fd)), info, folder.reach, foreign, user, path});
     return BRELLOG_OK;
 }
@@ -320,22 +356,23 @@ int stepInto(Walk &walk, const std::string &name) {
 // looked at (fd held, forReading set); otherwise, or where it cannot be opened so, it is
 // looked at by name alone, and opened through O_PATH only when it is a link, so that the
 // link that is followed is the one looked at. Nothing there yet reads as an entry of the
-// running user: what is made there later must be safe from others' renames.
+// folder's own user: of the running user in a folder of root's or its own, where what is
+// made there later must be safe from others' renames; of the way's other user in that
+// user's folder, to whom a file made there is given.
 int lookAtName(const Folder &folder, const std::string &name, bool forFile, Fd &fd, struct stat &info,
                bool &forReading) {
     if (forFile) fd = Fd(openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     forReading = static_cast<bool>(fd);
-    if (fd) return fstat(fd.get(), &info) == 0 ? BRELLOG_OK : BRELLOG_READ_FAILED;
+    if (fd) return fstat(fd.get(), &info) == 0 ? BRELLOG_OK : openStatus(pathIn(folder, name), errno);
     bool looked = !(forFile && errno == ENOENT) && fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     if (looked && S_ISLNK(info.st_mode)) {
         fd = Fd(openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         looked = fd && fstat(fd.get(), &info) == 0;
     }
     if (looked) return BRELLOG_OK;
-    if (errno != ENOENT) return fd ? BRELLOG_READ_FAILED : openStatus(errno);
-    fd = Fd();
+    if (fd || errno != ENOENT) return openStatus(pathIn(folder, name), errno == ENOENT ? EIO : errno);
     info = {};
-    info.st_uid = geteuid();
+    info.st_uid = folder.foreign ? folder.foreignUser : geteuid();
     return BRELLOG_OK;
 }
 
@@ -350,9 +387,9 @@ int stepToName(Walk &walk, const std::string &name, Place &place, bool &reached,
     if (status != BRELLOG_OK) return status;
     bool foreign = false;
     uid_t user = 0;
-    if (admit(folder, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
-    if (fd && S_ISLNK(info.st_mode)) return followLink(walk, fd.get(), info, foreign, user);
-    if (S_ISDIR(info.st_mode)) return BRELLOG_NOT_REGULAR_FILE;
+    if (admit(folder, name, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
+    if (fd && S_ISLNK(info.st_mode)) return followLink(walk, fd.get(), info, foreign, user, pathIn(folder, name));
+    if (S_ISDIR(info.st_mode)) return refuse(pathIn(folder, name), BRELLOG_REASON_NOT_REGULAR, 0, BRELLOG_NOT_REGULAR_FILE);
     place = {folder, name};
     reached = true;
     if (forReading) *file = {std::move(fd), info};
@@ -370,7 +407,7 @@ int startWalk(const std::string &path, Reach reach, bool withName, Walk &walk) {
     int status = BRELLOG_OK;
     if (covered == 0) {
         Folder root;
-        status = startAtRoot(reach, false, 0, root);
+        status = startAtRoot(reach, false, 0, "/", root);
         walk.held.assign(1, root);
     }
     walk.givenLeft = walk.given.size() - covered;
@@ -400,7 +437,9 @@ int walkToPlace(Walk &walk, int status, Place &place, OpenedFile *file) {
         keep(walk, folders, kept);
         status = takeNext(walk, true, place, reached, file);
     }
-    if (status == BRELLOG_OK && !reached) return BRELLOG_NOT_REGULAR_FILE;  // the path ends in a folder
+    if (status == BRELLOG_OK && !reached) {  // the path ends in a folder
+        return refuse(walk.held.back().path, BRELLOG_REASON_NOT_REGULAR, 0, BRELLOG_NOT_REGULAR_FILE);
+    }
     return status;
 }
 
@@ -423,7 +462,7 @@ int walkToFolder(Walk &walk, int status, Folder &folder) {
     keep(walk, walk.given.size(), kept);
     folder = walk.held.back();
     // The folder's own files are named by others at will where they may write it.
-    return writableByOthers(folder.info) ? BRELLOG_UNSAFE_PATH : BRELLOG_OK;
+    return writableByOthers(folder.info) ? refuseWriters(folder) : BRELLOG_OK;
 }
 
 }  // namespace
@@ -473,15 +512,18 @@ int openFolderBeside(const std::string &file, const std::string &relative, Reach
     return walkToFolder(walk, status, folder);
 }
 
-int allowedEntry(const Folder &folder, const struct stat &info, bool ownOnly) {
+int allowedEntry(const Folder &folder, const std::string &name, const struct stat &info, bool ownOnly) {
     bool foreign = false;
     uid_t user = 0;
-    if (admit(folder, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
-    if (info.st_mode & S_IWOTH) return BRELLOG_UNSAFE_PATH;
-    if (ownOnly && !trust::ownedSafely(info)) return BRELLOG_UNSAFE_PATH;
+    if (admit(folder, name, info, foreign, user) != BRELLOG_OK) return BRELLOG_UNSAFE_PATH;
+    if (info.st_mode & S_IWOTH) return refuse(pathIn(folder, name), BRELLOG_REASON_OTHERS_WRITABLE, 0);
+    uint64_t detail = 0;
+    int reason = ownOnly ? trust::ownReason(info, detail) : BRELLOG_REASON_NONE;
+    if (reason != BRELLOG_REASON_NONE) return refuse(pathIn(folder, name), reason, detail);
     // Another user may have made a hard link to a file they could never write.
     bool othersFolder = !isRootOrMe(folder.info.st_uid) || writableByOthers(folder.info);
-    if (S_ISREG(info.st_mode) && info.st_nlink > 1 && othersFolder) return BRELLOG_UNSAFE_PATH;
+    if (S_ISREG(info.st_mode) && info.st_nlink > 1 && othersFolder)
+        return refuse(pathIn(folder, name), BRELLOG_REASON_HARD_LINKS, info.st_nlink);
     return BRELLOG_OK;
 }
 

@@ -16,7 +16,10 @@
  *  - A file with more than one link, in a folder of another user, is refused: it may be a
  *    hard link to someone else's file.
  * Links are followed by reading them (at most 40 on one way), never by the kernel, and a
- * ".." steps back to the folder the way came from.
+ * ".." steps back to the folder the way came from. A name that is not there yet counts as
+ * an entry of its folder's user on that way: the running user's, or the other user's in
+ * that user's folder (a file made there is given to that user at once).
+ * Every refusal notes the component it refused and why (failure.h).
  * SPDX-License-Identifier: MIT */
 #ifndef BRELLOG_STORE_RESOLVE_H
 #define BRELLOG_STORE_RESOLVE_H
@@ -26,6 +29,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brellog::resolve {
@@ -99,8 +103,8 @@ struct Place {
     std::string name;
 };
 
-// True for root and the running user.
-bool isRootOrMe(uid_t owner);
+// The name of the entry name in folder, as the walk that reached folder names it.
+std::string pathIn(const Folder &folder, std::string_view name);
 
 // True when both places are one name in one folder (the same device and inode), however
 // differently their paths were written.
@@ -162,12 +166,12 @@ int makeFolders(Walk &stopped, Folder &folder);
 // file, reached through the file's links as they are now.
 int openFolderBeside(const std::string &file, const std::string &relative, Reach reach, Folder &folder);
 
-// Whether the entry of folder that fstat (or fstatat without following) describes may be
-// used under the rule: its owner against the way's, the sticky rule of its folder, and its
-// link count. Files also must not be writable by every user; with ownOnly (the store's own
-// files, catalogues), they must belong to root or the running user and be writable by no
-// group and no other user. BRELLOG_OK or BRELLOG_UNSAFE_PATH.
-int allowedEntry(const Folder &folder, const struct stat &info, bool ownOnly);
+// Whether the entry name of folder that fstat (or fstatat without following) describes may
+// be used under the rule: its owner against the way's, the sticky rule of its folder, and
+// its link count. Files also must not be writable by every user; with ownOnly (the store's
+// own files, catalogues), they must belong to root or the running user and be writable by
+// no group and no other user. BRELLOG_OK or BRELLOG_UNSAFE_PATH.
+int allowedEntry(const Folder &folder, const std::string &name, const struct stat &info, bool ownOnly);
 
 // A descriptor for reading the folder's entries or syncing it (the held one is O_PATH);
 // -1 on failure.

@@ -28,6 +28,7 @@
 #include <tuple>
 
 #include "brellog.h"
+#include "failure.h"
 #include "numbers.h"
 #include "overlay.h"
 #include "serial.h"
@@ -99,11 +100,13 @@ struct State {
     bool located = false;
     std::optional<std::string> chosen;  // the store's folder that the caller named
     std::optional<int> folderStatus;    // the trust rule's verdict on the store's folder
+    failure::Failure folderWhy;         // and why, when it refused it
     bool folderMissing = false;
     // The table: entries by place, and the place each path's walk reached (or its failure).
     std::map<PlaceKey, std::unique_ptr<Entry>> entries;
     std::map<std::pair<std::string, files::Owner>, Entry *> byPath;
-    std::map<std::pair<std::string, files::Owner>, int> refused;
+    // Walks that were refused, with the status and why, told again at each later use.
+    std::map<std::pair<std::string, files::Owner>, std::pair<int, failure::Failure>> refused;
     std::list<Entry *> heldPlaces;  // products' entries holding their folder, the last used first
     // The calls, units and snapshots: which one a check of a file belongs to.
     unsigned long long epochs = 0;
@@ -112,7 +115,6 @@ struct State {
     int lockFd = -1;
     bool lockInherited = false;  // set in a child made by fork: lockFd is its parent's lock
     bool lockCopied = false;     // set in the parent by a fork while locked: a child holds a copy
-    bool lockedOut = false;
     bool unitOpen = false;
     bool unitExplicit = false;
     bool unitReadOnly = false;
@@ -133,10 +135,12 @@ State &state() {
     return instance;
 }
 
-// This thread's use of the library: whether it counts among the threads using it, its
+// This thread's use of the library: whether it counts among the threads using it, whether
+// its unit could not get the lock (its changes then fail at once until its release), its
 // snapshot, and (at its exit) the release of what it left.
 struct ThreadUse {
     bool active = false;
+    bool lockedOut = false;
     bool inSnapshot = false;
     Generation seen;
     unsigned long long snapshotEpoch = 0;
@@ -213,11 +217,26 @@ bool deniedByPermissions(int error) { return error == EACCES || error == EPERM |
 int checkFolder(const std::string &dir, bool &missing) {
     int status = files::storeFolder(dir, false);
     missing = status == BRELLOG_FILE_MISSING;
-    if (missing) return BRELLOG_OK;
+    if (missing) {
+        failure::clear();  // made later, or read as an empty store
+        return BRELLOG_OK;
+    }
     return status == BRELLOG_NOT_REGULAR_FILE ? BRELLOG_CORRUPT_FILE : status;
 }
 
 bool dryRun() { return state().mode == ChangeMode::DryRun; }
+
+// The trust rule's verdict on the store's folder, walked once a run; a refusal, and why, is
+// told to every call it fails, not only to the first that met it.
+int folderVerdict() {
+    State &s = state();
+    if (!s.folderStatus) {
+        s.folderStatus = checkFolder(location(), s.folderMissing);
+        s.folderWhy = failure::last();
+    }
+    if (*s.folderStatus != BRELLOG_OK) failure::note(s.folderWhy);
+    return *s.folderStatus;
+}
 
 /* ---- the generation on the lock file ---- */
 
@@ -234,18 +253,25 @@ Generation readGeneration() {
     return generationOf(info);
 }
 
-// Sets the generation to the next value of the parity asked for (odd: a commit is in
-// progress), later than the one before and than now.
-void markGeneration(bool odd) {
-    int fd = state().lockFd;
+// The generation on the held lock file now; nullopt when it cannot be told.
+std::optional<long long> heldGeneration() {
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) return;
+    if (state().lockFd < 0 || fstat(state().lockFd, &info) != 0) return std::nullopt;
+    return nanosecondsOf(info.st_mtim);
+}
+
+// Sets the generation to the next value of the parity asked for (odd: a commit is in
+// progress), later than last (the value before) and than now; the value set. No one else
+// sets it while this process holds the lock, so the even mark that ends a commit follows
+// from the odd one without looking again.
+long long markGeneration(long long last, bool odd) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    long long next = std::max(nanosecondsOf(info.st_mtim) + 1, nanosecondsOf(now));
+    long long next = std::max(last + 1, nanosecondsOf(now));
     if (((next & 1) != 0) != odd) ++next;
     struct timespec times[2] = {{0, UTIME_OMIT}, {next / 1000000000LL, next % 1000000000LL}};
-    futimens(fd, times);
+    futimens(state().lockFd, times);
+    return next;
 }
 
 // True when an odd mark was left by a writer that is gone: no one holds the lock. Only a
@@ -272,7 +298,12 @@ int takeLock() {
         return deniedByPermissions(errno) ? BRELLOG_READ_ONLY : BRELLOG_WRITE_FAILED;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !trust::ownedSafely(info)) {
+    uint64_t detail = 0;
+    int reason = fstat(fd, &info) != 0 ? BRELLOG_REASON_SYSTEM
+                 : !S_ISREG(info.st_mode) ? BRELLOG_REASON_NOT_REGULAR
+                                          : trust::ownReason(info, detail);
+    if (reason != BRELLOG_REASON_NONE) {
+        failure::note(storeFile(kLockFile), reason, reason == BRELLOG_REASON_SYSTEM ? static_cast<uint64_t>(errno) : detail);
         close(fd);
         return BRELLOG_UNSAFE_PATH;
     }
@@ -295,7 +326,7 @@ int takeLock() {
     s.lockInherited = false;
     s.lockCopied = false;
     if (generationOf(info).inProgress() && fstat(fd, &info) == 0 && generationOf(info).inProgress())
-        markGeneration(false);  // a commit's mark that its killed writer left
+        markGeneration(nanosecondsOf(info.st_mtim), false);  // a commit's mark that its killed writer left
     return BRELLOG_OK;
 }
 
@@ -323,7 +354,7 @@ void usePlace(Entry &entry) {
     Entry *oldest = held.back();
     held.pop_back();
     oldest->held = false;
-    oldest->place.folder = resolve::Folder();
+    oldest->place.folder.fd.reset();  // what it was stays known, so that a walk again can be held to it
 }
 
 void holdPlace(Entry &entry) {
@@ -359,7 +390,10 @@ void forgetContent(Entry &entry) {
 int entryOf(const std::string &path, files::Owner owner, Entry *&entry, resolve::OpenedFile *file = nullptr) {
     State &s = state();
     auto name = std::make_pair(path, owner);
-    if (auto refused = s.refused.find(name); refused != s.refused.end()) return refused->second;
+    if (auto refused = s.refused.find(name); refused != s.refused.end()) {
+        failure::note(refused->second.second);
+        return refused->second.first;
+    }
     auto found = s.byPath.find(name);
     // A store file whose folder was missing is walked again: a change may have made it.
     bool again = found != s.byPath.end() && owner == files::Owner::Store && found->second->walked == BRELLOG_FILE_MISSING;
@@ -371,7 +405,7 @@ int entryOf(const std::string &path, files::Owner owner, Entry *&entry, resolve:
     resolve::Place place;
     int walked = files::placeOf(path, owner, place, file);
     if (walked != BRELLOG_OK && walked != BRELLOG_FILE_MISSING) {
-        s.refused[name] = walked;
+        s.refused[name] = {walked, failure::last()};
         return walked;
     }
     if (walked == BRELLOG_FILE_MISSING) {
@@ -454,7 +488,10 @@ void noteRead(Entry &entry, bool exists, const files::Stamp &stamp) {
 int parseInto(Entry &entry, std::string content) {
     auto doc = std::make_shared<text::Document>();
     std::shared_ptr<text::Checker> checker = entry.make ? entry.make() : nullptr;
-    if (text::parse(std::move(content), *entry.rules, checker.get(), *doc) != 0) return BRELLOG_CORRUPT_FILE;
+    if (size_t bad = text::parse(std::move(content), *entry.rules, checker.get(), *doc); bad != 0) {
+        failure::note(entry.path, BRELLOG_REASON_DAMAGED, bad);  // its first bad line
+        return BRELLOG_CORRUPT_FILE;
+    }
     entry.doc = doc;
     entry.checker = checker;
     entry.overlay.reset();
@@ -506,11 +543,10 @@ int openUnit(bool explicitly) {
     forgetInheritedLock();
     if (s.unitOpen) return BRELLOG_INVALID_ARGUMENT;
     if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
-    if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
-    if (*s.folderStatus != BRELLOG_OK) return *s.folderStatus;
-    if (s.lockedOut) return BRELLOG_STORE_LOCKED;
+    if (folderVerdict() != BRELLOG_OK) return *s.folderStatus;
+    if (threadUse.lockedOut) return BRELLOG_STORE_LOCKED;
     int status = s.folderMissing ? BRELLOG_OK : takeLock();
-    if (status == BRELLOG_STORE_LOCKED && explicitly) s.lockedOut = true;
+    if (status == BRELLOG_STORE_LOCKED && explicitly) threadUse.lockedOut = true;
     if (status != BRELLOG_OK) return status;
     s.unitOpen = true;
     s.unitExplicit = explicitly;
@@ -570,10 +606,27 @@ bool changesNothing(const Entry &entry) {
     return !entry.removing && entry.stamp && !entry.rewritten && (!entry.overlay || entry.overlay->same());
 }
 
+// A unit may change more product files than the table holds folders for: the folder of a
+// changed entry that was let go is walked again before the commit uses it. The walk must
+// reach the same place (the same folder and name); one that leads elsewhere now is a file
+// changed since it was read, and nothing is written.
+int placeAgain(Entry &entry) {
+    if (entry.held || entry.walked != BRELLOG_OK) return BRELLOG_OK;
+    resolve::Place place;
+    int walked = files::placeOf(entry.path, entry.owner, place);
+    if (walked != BRELLOG_OK) return walked == BRELLOG_FILE_MISSING ? BRELLOG_FILE_CHANGED : walked;
+    if (keyOf(place) != keyOf(entry.place)) return BRELLOG_FILE_CHANGED;
+    entry.place = place;
+    holdPlace(entry);
+    return BRELLOG_OK;
+}
+
 // Refuses the commit before anything is written when a changed file is no longer the version
 // read: an editor that knows nothing of the lock may have changed it.
 int checkVersions(const std::vector<Entry *> &changed) {
     for (Entry *entry : changed) {
+        int status = placeAgain(*entry);
+        if (status != BRELLOG_OK) return status;
         files::Stamp now;
         bool there = entry->walked == BRELLOG_OK && files::stampAt(entry->place, now);
         bool same = entry->stamp ? there && now == *entry->stamp : !there;
@@ -583,6 +636,12 @@ int checkVersions(const std::vector<Entry *> &changed) {
 }
 
 int writeEntry(Entry &entry) {
+    if (entry.walked == BRELLOG_FILE_MISSING && !entry.removing) {
+        failure::note(entry.path, BRELLOG_REASON_MISSING);  // its folder does not exist
+        return BRELLOG_WRITE_FAILED;
+    }
+    int placed = placeAgain(entry);
+    if (placed != BRELLOG_OK) return placed;
     const files::Stamp *read = entry.stamp ? &*entry.stamp : nullptr;
     if (entry.removing) {
         int status = files::removeAt(entry.place, entry.walked, entry.owner, read);
@@ -620,12 +679,15 @@ int commitOpenUnit() {
     if (dryRun()) return BRELLOG_OK;  // planned: later reads see them, nothing is written
     std::stable_sort(changed.begin(), changed.end(),
                      [](const Entry *a, const Entry *b) { return commitRank(*a) < commitRank(*b); });
-    int status = checkVersions(changed);
+    // One file alone is checked at its rename, as each is: the same check, and nothing else
+    // would have been written before it.
+    int status = changed.size() > 1 ? checkVersions(changed) : BRELLOG_OK;
     if (status != BRELLOG_OK || changed.empty()) {
         discard(changed);
         return status;
     }
-    markGeneration(true);
+    std::optional<long long> generation = heldGeneration();
+    if (generation) generation = markGeneration(*generation, true);
     int first = BRELLOG_OK;
     size_t done = 0;
     for (; done < changed.size(); ++done) {
@@ -634,7 +696,7 @@ int commitOpenUnit() {
         // A file replaced whose folder could not be synced has been replaced all the same.
         if (status != BRELLOG_OK && status != BRELLOG_NOT_DURABLE) break;
     }
-    markGeneration(false);
+    if (generation) markGeneration(*generation, false);
     discard(changed);  // what was not written
     return first;
 }
@@ -666,8 +728,8 @@ std::string storeFile(const char *name) { return location() + "/" + name; }
 int enter(Access access) {
     State &s = state();
     forgetInheritedLock();
-    if (!s.folderStatus) s.folderStatus = checkFolder(location(), s.folderMissing);
-    if (access == Access::Read) return *s.folderStatus;
+    int verdict = folderVerdict();
+    if (access == Access::Read) return verdict;
     if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
     if (!ownsUnit()) return BRELLOG_INTERNAL_ERROR;
     if (*s.folderStatus != BRELLOG_OK) return *s.folderStatus;
@@ -941,6 +1003,7 @@ bool release() {
         --s.threads;
     }
     threadUse.inSnapshot = false;
+    threadUse.lockedOut = false;
     if (s.threads > 0) return false;
     releaseAll();
     return true;

@@ -83,6 +83,18 @@ TEST(ConversionTest, FacilitiesByEitherNameAndTextForEveryNumber) {
     brelLog_cleanup(1);
 }
 
+// A number that is no facility has one text, kept for the process: asking again gives that
+// text, so that a million calls hold no more than one, and brelLog_cleanup leaves it.
+TEST(ConversionTest, AnUnknownFacilityHasOneTextForTheProcess) {
+    const char *first = facilityToStr(999);
+    ASSERT_STREQ(first, "unknown (999)");
+    for (int call = 0; call < 100000; ++call) ASSERT_EQ(facilityToStr(999), first) << "call " << call;
+    EXPECT_STREQ(facilityToStr(998), "unknown (998)");
+    brelLog_cleanup(1);
+    EXPECT_STREQ(first, "unknown (999)");
+    EXPECT_EQ(facilityToStr(999), first);
+}
+
 // The digits of a number at a text's start, with where they end and why a read fails.
 TEST(ReadDigits, TellsWhereTheDigitsEndAndWhyAReadFails) {
     const char text[] = "0644x";

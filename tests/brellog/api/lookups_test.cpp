@@ -128,19 +128,25 @@ TEST_F(LookupTest, AReadAfterAnotherProcessRewroteTheRegistryFindsTheProductAnew
 
 }  // namespace
 
-// An originator's name is looked up in every product's file in turn. A file that is not
-// there holds no name; one that cannot be read may hold it, so the lookup fails with the
-// read's status instead of answering that nothing has the name.
-TEST_F(LookupTest, AnOriginatorLookupThatCannotReadAFileSaysSo) {
+// An originator's name is looked up in every product's file in turn. A file that cannot be
+// read is passed over, so that the names in the other files are still found; a name found
+// nowhere may have been in that file, so its lookup fails with the read's status, and the
+// failure names the file. A product without a file holds no name and is no failure.
+TEST_F(LookupTest, AnOriginatorLookupPassesOverAFileItCannotReadAndNamesItWhereTheNameCouldBeThere) {
     struct Case {
         const char *title;
         bool folderInPlace;  // else no file at all
+        const char *name;
         int status;
         uint64_t id;
+        int reason;  // what brelLogLastFailure tells of the blocked file
     };
     const Case cases[] = {
-        {"no file", false, BRELLOG_OK, 5},
-        {"a folder where the file belongs", true, BRELLOG_READ_FAILED, BRELLOG_ID_NOT_FOUND},
+        {"no file, a name of the other", false, "worker", BRELLOG_OK, 5, BRELLOG_REASON_NONE},
+        {"no file, a name of none", false, "idler", BRELLOG_OK, BRELLOG_ID_NOT_FOUND, BRELLOG_REASON_NONE},
+        {"a folder in its place, a name of the other", true, "worker", BRELLOG_OK, 5, BRELLOG_REASON_NONE},
+        {"a folder in its place, a name of none", true, "idler", BRELLOG_READ_FAILED, BRELLOG_ID_NOT_FOUND,
+         BRELLOG_REASON_NOT_REGULAR},
     };
     std::string blocked = addProduct(1000, "first");
     addProduct(1001, "second");
@@ -150,14 +156,23 @@ TEST_F(LookupTest, AnOriginatorLookupThatCannotReadAFileSaysSo) {
     ASSERT_EQ(brelLogCfgSetOIDNames(&named.cfg, "worker"), BRELLOG_OK);
     ASSERT_EQ(brelLogWriteCfg(1001, 5, &named.cfg), BRELLOG_OK);
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
         brelLog_cleanup(1);
         std::remove(blocked.c_str());
         if (c.folderInPlace) {
-            ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0) << c.title;
+            ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
         }
         uint64_t id = 0;
-        EXPECT_EQ(brelLogLookUpId("worker", BRELLOG_KIND_ORIGINATOR, &id), c.status) << c.title;
-        EXPECT_EQ(id, c.id) << c.title;
-        EXPECT_EQ(brelLogGetIdFromName("worker", BRELLOG_KIND_ORIGINATOR), c.id) << c.title;
+        EXPECT_EQ(brelLogLookUpId(c.name, BRELLOG_KIND_ORIGINATOR, &id), c.status);
+        EXPECT_EQ(id, c.id);
+        const char *path = nullptr;
+        int reason = -1;
+        uint64_t detail = 1;
+        ASSERT_EQ(brelLogLastFailure(&path, &reason, &detail), BRELLOG_OK);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(path ? std::string(path) : std::string(), c.reason ? blocked : std::string());
+        EXPECT_EQ(brelLogGetIdFromName(c.name, BRELLOG_KIND_ORIGINATOR), c.id);
+        ASSERT_EQ(brelLogLastFailure(&path, &reason, &detail), BRELLOG_OK);
+        EXPECT_EQ(reason, c.reason) << "the lookup by value tells the same";
     }
 }

@@ -108,15 +108,16 @@ TEST_F(RegistryTest, ExistingFileKeepsItsOwnerThroughEdits) {
     EXPECT_NE(slurp(path).find("[originator 5]"), std::string::npos) << "the edit was made";
 }
 
-// "lnk/.." is where the system takes it: the folder lnk points into, not lnk's own folder.
-TEST_F(RegistryTest, ADotDotAfterALinkRegistersTheFileTheSystemOpens) {
+// "lnk/.." is folded by the text: the file registered and made is the one beside lnk, and
+// no name of the link's target is taken into what is recorded.
+TEST_F(RegistryTest, ADotDotAfterALinkIsFoldedByTheText) {
     ASSERT_EQ(mkdir((root_ + "/real").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((root_ + "/real/sub").c_str(), 0755), 0);
     ASSERT_EQ(symlink((root_ + "/real/sub").c_str(), (root_ + "/lnk").c_str()), 0);
     EXPECT_EQ(brelLogAddProductCfg(7, "Alpha", (root_ + "/lnk/../p.cfg").c_str()), BRELLOG_OK);
-    EXPECT_EQ(pathOf(7), root_ + "/real/p.cfg");
-    EXPECT_TRUE(exists(root_ + "/real/p.cfg"));
-    EXPECT_FALSE(exists(root_ + "/p.cfg"));
+    EXPECT_EQ(pathOf(7), root_ + "/p.cfg");
+    EXPECT_TRUE(exists(root_ + "/p.cfg"));
+    EXPECT_FALSE(exists(root_ + "/real/p.cfg"));
 }
 
 TEST_F(RegistryTest, UnregisteringKeepsTheFile) {

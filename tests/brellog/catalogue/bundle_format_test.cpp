@@ -22,7 +22,8 @@ std::string slurp(const fs::path &path) {
     return content.str();
 }
 
-const fs::path crafted = fs::path(__FILE__).parent_path() / "crafted";
+// (Not found from __FILE__, which a packager's -ffile-prefix-map makes relative.)
+const fs::path crafted = CRAFTED_BUNDLES_DIR;
 
 TEST(BundleFormat, EveryShippedBundlePasses) {
     int checked = 0;

@@ -139,20 +139,31 @@ TEST_F(FilesTest, AReplacementTakesOverTheOwnerAndModeOfTheVersionRead) {
     }
 }
 
-TEST_F(FilesTest, ADotDotIsTakenWhereTheWalkTakesIt) {
+TEST_F(FilesTest, ADotDotIsFoldedByTheTextAlone) {
     dir("a");
     dir("b");
     dir("b/c");
     link("a/l", "../b/c");
-    std::string normal;
-    ASSERT_TRUE(brellog::files::normalise(at("a/l/../p.cfg"), normal));
-    EXPECT_EQ(normal, at("b/p.cfg"));  // where the system, too, would take it
-    ASSERT_TRUE(brellog::files::normalise(at("a/./l//p.cfg"), normal));
-    EXPECT_EQ(normal, at("a/l/p.cfg"));  // a link with no ".." after it is kept
-    ASSERT_TRUE(brellog::files::normalise(at("missing/../p.cfg"), normal));
-    EXPECT_EQ(normal, at("p.cfg"));  // no folder to walk: by the text
-    EXPECT_FALSE(brellog::files::normalise(at("a/.."), normal));
-    EXPECT_FALSE(brellog::files::normalise(at("a/"), normal));
+    struct Case {
+        const char *given;
+        const char *normal;  // null: refused
+    };
+    const Case cases[] = {
+        {"a/l/../p.cfg", "a/p.cfg"},  // never where the link's target would take it
+        {"a/./l//p.cfg", "a/l/p.cfg"},  // a link with no ".." after it is kept
+        {"missing/../p.cfg", "p.cfg"},
+        {"a/l/../../a/../b/./p.cfg", "b/p.cfg"},
+        {"a/..", nullptr},
+        {"a/", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given);
+        std::string normal;
+        ASSERT_EQ(brellog::files::normalise(at(c.given), normal), c.normal != nullptr);
+        if (c.normal) {
+            EXPECT_EQ(normal, at(c.normal));
+        }
+    }
 }
 
 TEST_F(FilesTest, ANewFileIsRootsAnd0644WhateverTheUmask) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brellog.h"
+#include "failure.h"
 #include "folder_fixture.h"
 #include "resolve.h"
 
@@ -75,7 +76,10 @@ const WayCase kWays[] = {
     {"on into a third user's things",
      [](FolderTest &t) { t.dir("a", 0755, kUserA); t.dir("a/b", 0755, kUserB); t.file("a/b/f", "x\n", 0644, kUserB); },
      "a/b/f", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
+    // Made there, the file is given to that user at once.
     {"a new file in another user's folder", [](FolderTest &t) { t.dir("a", 0755, kUserA); },
+     "a/new", BRELLOG_UNSAFE_PATH, BRELLOG_OK, "a", "new"},
+    {"a new file in another user's sticky folder that others may write", [](FolderTest &t) { t.dir("a", 01777, kUserA); },
      "a/new", BRELLOG_UNSAFE_PATH, BRELLOG_UNSAFE_PATH},
 };
 
@@ -164,6 +168,84 @@ std::string caseName(const ::testing::TestParamInfo<WayCase> &info) {
 INSTANTIATE_TEST_SUITE_P(Ways, WayTest, ::testing::ValuesIn(kWays), caseName);
 INSTANTIATE_TEST_SUITE_P(Links, WayTest, ::testing::ValuesIn(kLinks), caseName);
 INSTANTIATE_TEST_SUITE_P(Ends, WayTest, ::testing::ValuesIn(kEnds), caseName);
+
+// What a refused way says of itself: the component refused, named as the walk reached it,
+// and why, as brelLogLastFailure hands it out. entry: the rule for the file the walk
+// reached is applied too, as the files layer applies it to what it opens.
+struct RefusalCase {
+    const char *what;
+    std::function<void(FolderTest &)> build;
+    const char *path;
+    Reach reach;
+    bool entry;
+    int status;
+    int reason;
+    const char *component;  // below the tree's root
+    uint64_t detail;
+};
+
+const RefusalCase kRefusals[] = {
+    {"another user's folder on the store's way", [](FolderTest &t) { t.dir("a", 0755, kUserA); t.file("a/f", "x\n", 0644, kUserA); },
+     "a/f", Reach::Own, false, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_OWNER, "a", kUserA},
+    {"a group-writable folder", [](FolderTest &t) { t.dir("a", 0775); t.file("a/f"); },
+     "a/f", Reach::Product, false, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_GROUP_WRITABLE, "a", 0},
+    {"a folder every user may write", [](FolderTest &t) { t.dir("a", 0777); t.file("a/f"); },
+     "a/f", Reach::Product, false, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_OTHERS_WRITABLE, "a", 0},
+    {"another user's entry in a sticky folder", [](FolderTest &t) { t.dir("a", 01777); t.file("a/f", "x\n", 0644, kUserA); },
+     "a/f", Reach::Product, false, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_OWNER, "a/f", kUserA},
+    {"back into root's things", [](FolderTest &t) { t.dir("a", 0755, kUserA); t.dir("a/b"); t.file("a/b/f"); },
+     "a/b/f", Reach::Product, false, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_LINK_BACK, "a/b", 0},
+    {"into a third user's things", [](FolderTest &t) { t.dir("a", 0755, kUserA); t.dir("a/b", 0755, kUserB); t.file("a/b/f", "x\n", 0644, kUserB); },
+     "a/b/f", Reach::Product, false, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_LINK_BACK, "a/b", kUserB},
+    {"another user's absolute link", [](FolderTest &t) { t.dir("u", 0755, kUserA); t.file("f"); t.link("u/l", t.at("f"), kUserA); },
+     "u/l", Reach::Product, false, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_LINK_BACK, "u/l", 0},
+    {"a \"..\" from another user's folder back to root's", [](FolderTest &t) { t.dir("u", 0755, kUserA); t.file("f"); },
+     "u/../f", Reach::Product, false, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_LINK_BACK, "", 0},
+    {"a link to itself", [](FolderTest &t) { t.link("l", "l"); },
+     "l", Reach::Product, false, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_TOO_MANY_LINKS, "l", 40},
+    {"a missing folder", [](FolderTest &t) { t.dir("a"); },
+     "a/b/f", Reach::Product, false, BRELLOG_FILE_MISSING, BRELLOG_REASON_MISSING, "a/b", 0},
+    {"a file where a folder belongs", [](FolderTest &t) { t.file("f"); },
+     "f/g", Reach::Product, false, BRELLOG_NOT_REGULAR_FILE, BRELLOG_REASON_NOT_FOLDER, "f", 0},
+    {"a folder at the end", [](FolderTest &t) { t.dir("a"); },
+     "a", Reach::Product, false, BRELLOG_NOT_REGULAR_FILE, BRELLOG_REASON_NOT_REGULAR, "a", 0},
+    {"a file every user may write", [](FolderTest &t) { t.dir("a"); t.file("a/f", "x\n", 0646); },
+     "a/f", Reach::Product, true, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_OTHERS_WRITABLE, "a/f", 0},
+    {"a group-writable file of the store's", [](FolderTest &t) { t.dir("a"); t.file("a/f", "x\n", 0664); },
+     "a/f", Reach::Own, true, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_GROUP_WRITABLE, "a/f", 0},
+    {"a hard-linked file in another user's folder",
+     [](FolderTest &t) { t.dir("a", 0755, kUserA); t.file("a/f", "x\n", 0644, kUserA); ASSERT_EQ(::link(t.at("a/f").c_str(), t.at("a/g").c_str()), 0); },
+     "a/f", Reach::Product, true, BRELLOG_UNSAFE_PATH, BRELLOG_REASON_HARD_LINKS, "a/f", 2},
+};
+
+class RefusalTest : public FolderTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, ARefusedWayNamesTheComponentAndWhy) {
+    const RefusalCase &c = GetParam();
+    c.build(*this);
+    brellog::resolve::forget();
+    brellog::failure::clear();
+    Place place;
+    int status = brellog::resolve::locate(at(c.path), c.reach, place);
+    struct stat info = {};
+    if (status == BRELLOG_OK && c.entry) {
+        ASSERT_EQ(fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW), 0);
+        status = brellog::resolve::allowedEntry(place.folder, place.name, info, c.reach == Reach::Own);
+    }
+    ASSERT_EQ(status, c.status);
+    const brellog::failure::Failure &why = brellog::failure::last();
+    EXPECT_EQ(why.reason, c.reason);
+    EXPECT_EQ(why.path, *c.component ? at(c.component) : root_);
+    EXPECT_EQ(why.detail, c.detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.what; *p; ++p)
+                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 TEST_F(FolderTest, AWayInAnotherUsersThingsSaysWhose) {
     dir("u", 0755, kUserA);
@@ -282,7 +364,7 @@ int verdict(const std::string &path, bool ownOnly) {
     if (status != BRELLOG_OK) return status;
     struct stat info = {};
     if (fstatat(place.folder.get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return BRELLOG_READ_FAILED;
-    return brellog::resolve::allowedEntry(place.folder, info, ownOnly);
+    return brellog::resolve::allowedEntry(place.folder, place.name, info, ownOnly);
 }
 
 TEST_P(EntryTest, AllowedEntryAppliesTheRule) {

@@ -1,0 +1,43 @@
+# Writes the library's built-in English status texts from the "brellog" catalogue's English
+# root, so that brelLogStatusText speaks without any catalogue and the two never differ:
+# each message of the "errorcodes" table outside the tools' numbers (0x80000 to 0x8ffff) as
+# a line {status, "pattern"}, and message 0 of "unknownstatus" as one string literal. Each
+# text must stand on one line of the root, as every text of that table does.
+# Called at build time as cmake -DINPUT=<root.txt> -DOUTPUT=<.inc> -DUNKNOWN=<.inc> -P status_texts.cmake.
+# SPDX-License-Identifier: MIT
+foreach(required INPUT OUTPUT UNKNOWN)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "status_texts.cmake: ${required} is not set")
+  endif()
+endforeach()
+file(STRINGS "${INPUT}" lines ENCODING UTF-8)
+set(table "")
+set(texts "")
+set(unknown "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^    ([a-z_]+) {$")
+    set(table "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^    }")
+    set(table "")
+  elseif(table STREQUAL "errorcodes" AND line MATCHES "^        ([0-9]+) { (\".*\") }( //.*)?$")
+    set(status "${CMAKE_MATCH_1}")
+    if(status LESS 524288 OR status GREATER 589823)
+      string(APPEND texts "{${status}, ${CMAKE_MATCH_2}},\n")
+    endif()
+  elseif(table STREQUAL "unknownstatus" AND line MATCHES "^        0 { (\".*\") }( //.*)?$")
+    set(unknown "${CMAKE_MATCH_1}\n")
+  elseif(table STREQUAL "errorcodes" OR table STREQUAL "unknownstatus")
+    if(NOT line MATCHES "^ *(//.*)?$")
+      message(FATAL_ERROR "${INPUT}: a line of table ${table} that is no one-line message: ${line}")
+    endif()
+  endif()
+endforeach()
+if(texts STREQUAL "" OR unknown STREQUAL "")
+  message(FATAL_ERROR "${INPUT} has no errorcodes messages or no unknownstatus message 0")
+endif()
+set(made "// Made from resources/brellog/root.txt by cmake/status_texts.cmake at build time.\n")
+file(WRITE "${OUTPUT}.new" "${made}${texts}")
+file(WRITE "${UNKNOWN}.new" "${made}${unknown}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(COPY_FILE "${UNKNOWN}.new" "${UNKNOWN}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new" "${UNKNOWN}.new")
