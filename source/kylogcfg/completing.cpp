@@ -37,11 +37,13 @@ int offerProducts(void) {
 
 /* The names alone: a record for each log set would cost far more than the words. */
 int offerLogSets(void) {
-    std::vector<char *> names;
-    int status = ReadLogSetNames(gArgData.productId, names);
-    if (status != 0) return PrintLibraryStatus(hresource.err, status);
-    for (const char *name : names) offer(name);
-    return 0;
+    LogSetPiece piece;
+    int status = FirstLogSets(gArgData.productId, &piece);
+    for (; status == 0; status = NextLogSets(&piece)) {
+        for (uint64_t i = 0; i < piece.count; i++) offer(piece.names[i]);
+        if (IsLastLogSetPiece(&piece)) return 0;
+    }
+    return PrintLibraryStatus(hresource.err, status);
 }
 
 /* The records, since an originator's OIDNames are words too. */

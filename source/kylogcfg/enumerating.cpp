@@ -1,5 +1,6 @@
 /* The library's enumerations read whole: a product's originator ids, log set names and
- * records, and the registered products. Each is asked first
+ * records, and the registered products; and the walk over a product's log set names in
+ * pieces. Each whole one is asked first
  * with room for 200 entries, which holds all of them for most products in one call; when
  * they do not fit, the library is asked how many there are and then for exactly that many,
  * so that no listing or walk over every record ever works on a part taken for the whole.
@@ -47,6 +48,21 @@ int ReadLogSetNames(uint64_t productId, std::vector<char *> &names) {
         return brelLogGetAllLogSets(productId, slots, capacity, count);
     });
 }
+
+int FirstLogSets(uint64_t productId, LogSetPiece *piece) {
+    piece->productId = productId;
+    piece->first = 0;
+    piece->count = 0;
+    piece->names.assign(LOG_SET_PIECE, nullptr);
+    return brelLogGetLogSetsFrom(productId, 0, piece->names.data(), LOG_SET_PIECE, &piece->count);
+}
+
+int NextLogSets(LogSetPiece *piece) {
+    piece->first += piece->count;
+    return brelLogGetLogSetsFrom(piece->productId, piece->first, piece->names.data(), LOG_SET_PIECE, &piece->count);
+}
+
+bool IsLastLogSetPiece(const LogSetPiece *piece) { return piece->count < LOG_SET_PIECE; }
 
 int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names) {
     int status = ReadWhole(ids, [&names](uint64_t *slots, uint64_t capacity, uint64_t *count) {

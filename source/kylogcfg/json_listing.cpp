@@ -1,7 +1,9 @@
-/* The listings as one JSON document for scripts (--json): the products with their names
+/* The listings as JSON documents for scripts (--json): the products with their names
  * and files and the host-wide settings, a product's originators and log sets, or one
- * record's settings, each telling whether it is stored or the default. The document is
- * printed whole or not at all; failures are told on standard error as in the text form.
+ * record's settings, each telling whether it is stored or the default. And the writer
+ * that prints every document of the tool. Whatever a listing reads before its first line
+ * is read before anything is printed, so that a failure prints no document at all;
+ * failures are told on standard error as in the text form.
  * SPDX-License-Identifier: MIT */
 #include <cerrno>
 #include <cstdio>
@@ -16,13 +18,69 @@
 /* The schema's version: a change that could break a reader raises it. */
 static const int JSON_SCHEMA_VERSION = 1;
 
-void PrintJsonDocument(const Json &document) {
-    std::string text = ShownJson(document.dump(2, ' ', false, Json::error_handler_t::replace));
-    text += '\n';
+namespace {
+
+/* The value as dump writes it, nested at depth spaces: dump puts no newline into a
+ * string (it escapes them), so every newline it writes starts a line of the structure. */
+std::string dumped(const Json &value, size_t depth) {
+    std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string nested;
+    nested.reserve(text.size());
+    for (char c : text) {
+        nested += c;
+        if (c == '\n') nested.append(depth, ' ');
+    }
+    return ShownJson(nested);
+}
+
+void emit(const std::string &text) { fwrite(text.data(), 1, text.size(), stdout); }
+
+void printKey(JsonOutput *out, const char *key) {
+    emit((out->members ? ",\n  " : "\n  ") + dumped(Json(key), 0) + ": ");
+    out->members = true;
+}
+
+}  // namespace
+
+void JsonOpen(JsonOutput *out) {
     errno = 0;
-    fwrite(text.data(), 1, text.size(), stdout);
+    *out = {false, -1};
+    emit("{");
+    JsonMember(out, "version", JSON_SCHEMA_VERSION);
+}
+
+void JsonMember(JsonOutput *out, const char *key, const Json &value) {
+    printKey(out, key);
+    emit(dumped(value, 2));
+}
+
+void JsonArrayOpen(JsonOutput *out, const char *key) {
+    printKey(out, key);
+    emit("[");
+    out->elements = 0;
+}
+
+void JsonElement(JsonOutput *out, const Json &value) {
+    emit((out->elements++ > 0 ? ",\n    " : "\n    ") + dumped(value, 4));
+}
+
+void JsonArrayClose(JsonOutput *out) {
+    emit(out->elements > 0 ? "\n  ]" : "]");
+    out->elements = -1;
+}
+
+void JsonClose(JsonOutput *out) {
+    emit(out->members ? "\n}\n" : "}\n");
     fflush(stdout);
     NoteOutputFailure(stdout);
+}
+
+void PrintJsonDocument(const Json &document) {
+    JsonOutput out = {false, -1};
+    errno = 0;
+    emit("{");
+    for (const auto &member : document.items()) JsonMember(&out, member.key().c_str(), member.value());
+    JsonClose(&out);
 }
 
 Json JsonDocumentStart(void) { return Json{{"version", JSON_SCHEMA_VERSION}}; }
@@ -67,17 +125,33 @@ int listProducts(void) {
     return 0;
 }
 
+/* The originators, read whole (an id each), and the log sets a piece at a time, the first
+ * piece read before anything is printed. A later piece that cannot be read leaves the
+ * document unclosed, so that no reader takes what came before it for the whole. */
 int listTargets(uint64_t productId) {
     std::vector<uint64_t> originators;
-    std::vector<char *> logSets;
-    int status = ReadProductTargets(productId, originators, logSets);
-    if (status != 0) return status;
-    Json document = JsonDocumentStart();
-    document["product"] = productId;
-    document["originators"] = originators;
-    Json &names = document["logSets"] = Json::array();
-    for (const char *logSet : logSets) names.push_back(logSet);
-    PrintJsonDocument(document);
+    LogSetPiece piece;
+    int status = ReadOriginatorIds(productId, originators);
+    if (status == 0) status = FirstLogSets(productId, &piece);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    JsonOutput out;
+    JsonOpen(&out);
+    JsonMember(&out, "product", productId);
+    JsonArrayOpen(&out, "originators");
+    for (uint64_t originator : originators) JsonElement(&out, originator);
+    JsonArrayClose(&out);
+    JsonArrayOpen(&out, "logSets");
+    for (;;) {
+        for (uint64_t i = 0; i < piece.count; i++) JsonElement(&out, piece.names[i]);
+        if (IsLastLogSetPiece(&piece)) break;
+        status = NextLogSets(&piece);
+        if (status != 0) {
+            fflush(stdout);
+            return PrintLibraryStatus(hresource.err, status);
+        }
+    }
+    JsonArrayClose(&out);
+    JsonClose(&out);
     return 0;
 }
 

@@ -39,29 +39,24 @@ int ListAllProducts(void) {
     return 0;
 }
 
-/* How many log set names a listing holds at a time, however many the product has. */
-const uint64_t LOG_SET_PIECE = 4096;
-
-/* The heading and the names of the first piece, already read (count of them), then each
- * piece after it, read into the same names, until a piece comes short. */
-int printLogSets(uint64_t productId, std::vector<char *> &names, uint64_t count) {
-    PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, productId);
-    for (uint64_t first = 0;; first += LOG_SET_PIECE) {
-        for (uint64_t i = 0; i < count; i++) printf("%s\n", ShownText(names[i]).c_str());
-        if (count < LOG_SET_PIECE) return 0;
-        int status = brelLogGetLogSetsFrom(productId, first + LOG_SET_PIECE, names.data(), LOG_SET_PIECE, &count);
+/* The heading and the names of the first piece, already read, then each piece after it. */
+int printLogSets(LogSetPiece *piece) {
+    PrintMessage(hresource.out, "kylogcfg", MESSAGE_LOG_SETS, "messages", ID_ARG, piece->productId);
+    for (;;) {
+        for (uint64_t i = 0; i < piece->count; i++) printf("%s\n", ShownText(piece->names[i]).c_str());
+        if (IsLastLogSetPiece(piece)) return 0;
+        int status = NextLogSets(piece);
         if (status != 0) return PrintLibraryStatus(hresource.err, status);
     }
 }
 
 int ListAllOriginators(uint64_t productId) {
     std::vector<uint64_t> originators;
-    std::vector<char *> names(LOG_SET_PIECE);
-    uint64_t count = 0;
+    LogSetPiece piece;
     /* The first piece of log sets is read before anything is printed, so that a file that
      * cannot be read prints nothing; the pieces after it come from the version it read. */
     int status = ReadOriginatorIds(productId, originators);
-    if (status == 0) status = brelLogGetLogSetsFrom(productId, 0, names.data(), LOG_SET_PIECE, &count);
+    if (status == 0) status = FirstLogSets(productId, &piece);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     PrintMessage(hresource.out, "kylogcfg", MESSAGE_ORIGINATORS, "messages", ID_ARG, productId);
     for (uint64_t originator : originators) {
@@ -71,7 +66,7 @@ int ListAllOriginators(uint64_t productId) {
             printf("%lu\n", originator);
         }
     }
-    return count == 0 ? 0 : printLogSets(productId, names, count);
+    return piece.count == 0 ? 0 : printLogSets(&piece);
 }
 
 }  // namespace
@@ -99,13 +94,6 @@ int ReadHostWideValues(char **jvmPath, char **toolsResDir) {
 
 int ReadHostWideSettings(char **jvmPath, char **toolsResDir) {
     int status = ReadHostWideValues(jvmPath, toolsResDir);
-    return status == 0 ? 0 : PrintLibraryStatus(hresource.err, status);
-}
-
-/* Ids and names only: a product's records would cost a whole record for each of its log sets. */
-int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<char *> &logSets) {
-    int status = ReadOriginatorIds(productId, originators);
-    if (status == 0) status = ReadLogSetNames(productId, logSets);
     return status == 0 ? 0 : PrintLibraryStatus(hresource.err, status);
 }
 

@@ -62,14 +62,26 @@ int ListConfiguration(void);
 int ReadHostWideSettings(char **jvmPath, char **toolsResDir);
 /* The same, printing nothing: the library's status is returned. */
 int ReadHostWideValues(char **jvmPath, char **toolsResDir);
-/* A product's originator ids and log set names (the library's), in the order stored; a
- * failure is printed. */
-int ReadProductTargets(uint64_t productId, std::vector<uint64_t> &originators, std::vector<char *> &logSets);
 
 /* enumerating.cpp: the library's enumerations, whole; each returns the library's status
  * and prints nothing. Records and names belong to the library until brelLog_cleanup. */
 int ReadOriginatorIds(uint64_t productId, std::vector<uint64_t> &ids);
 int ReadLogSetNames(uint64_t productId, std::vector<char *> &names);
+/* A walk over a product's log set names, LOG_SET_PIECE of them at a time, however many the
+ * product has: every piece comes from the version of the file that the first was read from.
+ * names holds the piece's count names (the library's until the next piece); a piece shorter
+ * than LOG_SET_PIECE is the last. FirstLogSets reads the first piece, NextLogSets the one
+ * after the piece held; each returns the library's status and prints nothing. */
+const uint64_t LOG_SET_PIECE = 4096;
+typedef struct LogSetPiece {
+    uint64_t productId;
+    uint64_t first; /* the position of names[0] among the product's log sets */
+    uint64_t count;
+    std::vector<char *> names;
+} LogSetPiece;
+int FirstLogSets(uint64_t productId, LogSetPiece *piece);
+int NextLogSets(LogSetPiece *piece);
+bool IsLastLogSetPiece(const LogSetPiece *piece);
 int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names);
 int ReadProductRecords(uint64_t productId, std::vector<LogCfg *> &records);
 

@@ -72,16 +72,29 @@ int removeFromTarget(uint64_t originatorId, const char *logSetName, bool single)
     return single && status != 0 ? KYLOG_STATUS_FAILED : status;
 }
 
-/* Every originator of the product, or every log set, found by its id or name alone: a
- * whole record for each would be read only to be read again. */
-int removeFromEvery(bool logSets) {
+/* Every originator of the product, found by its id alone: a whole record for each would be
+ * read only to be read again. */
+int removeFromEveryOriginator(void) {
     std::vector<uint64_t> originators;
-    std::vector<char *> names;
-    int status = logSets ? ReadLogSetNames(gArgData.productId, names) : ReadOriginatorIds(gArgData.productId, originators);
+    int status = ReadOriginatorIds(gArgData.productId, originators);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     for (uint64_t originator : originators) status = removeFromTarget(originator, nullptr, false);
-    for (const char *name : names) status = removeFromTarget(0, name, false);
     return status;
+}
+
+/* Every log set of the product, found by its name alone, a piece of names at a time: every
+ * piece comes from the version of the file that the walk started on, whatever the removals
+ * change meanwhile, so that none is passed over or visited twice. */
+int removeFromEveryLogSet(void) {
+    LogSetPiece piece;
+    int status = FirstLogSets(gArgData.productId, &piece);
+    if (status != 0) return PrintLibraryStatus(hresource.err, status);
+    for (;;) {
+        for (uint64_t i = 0; i < piece.count; i++) status = removeFromTarget(0, piece.names[i], false);
+        if (IsLastLogSetPiece(&piece)) return status;
+        int read = NextLogSets(&piece);
+        if (read != 0) return PrintLibraryStatus(hresource.err, read);
+    }
 }
 
 }  // namespace
@@ -89,8 +102,8 @@ int removeFromEvery(bool logSets) {
 int UnInstallConfig(void) {
     if (gArgData.operation == OP_REMOVE_PRODUCT) return RemoveProduct(gArgData.productId);
     if (gArgData.operation != OP_REMOVE_SETTINGS) return 0;
-    if (gArgData.allOriginators) return removeFromEvery(false);
-    if (gArgData.allLogSets) return removeFromEvery(true);
+    if (gArgData.allOriginators) return removeFromEveryOriginator();
+    if (gArgData.allLogSets) return removeFromEveryLogSet();
     return removeFromTarget(gArgData.originatorId, gArgData.logSetName, true);
 }
 

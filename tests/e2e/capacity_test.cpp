@@ -83,26 +83,46 @@ TEST_F(ManyOriginators, AnEditOfAllReachesEveryOne) {
 }
 
 // A file of 9,000 log sets, written as an administrator might, in an order that is not the
-// names' own: the text listing, which reads them a piece at a time, and the JSON listing,
-// which reads them whole, give each once and in the order of the file.
-TEST(ManyLogSets, BothListingsGiveEveryOneInTheOrderOfTheFile) {
+// names' own; the tool reads their names a piece at a time.
+class ManyLogSets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream file(config);
+        for (int i = 0; i < 9000; ++i) {
+            names.push_back("set" + std::to_string(i * 7919 % 9000));
+            file << "[logset \"" << names.back() << "\"]\nFileName = " << names.back() << ".log\nDebugLevel = 3\n";
+        }
+        file.close();
+        ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "audit", "-c", config}).status, 0);
+    }
     e2e::Store store;
     std::string config = store.path("audit.cfg");
     std::vector<std::string> names;
-    std::ofstream file(config);
-    for (int i = 0; i < 9000; ++i) {
-        names.push_back("set" + std::to_string(i * 7919 % 9000));
-        file << "[logset \"" << names.back() << "\"]\nFileName = " << names.back() << ".log\n";
-    }
-    file.close();
-    ASSERT_EQ(store.run({"--add", "-p", "5", "-n", "audit", "-c", config}).status, 0);
+};
 
+// The text listing and the JSON listing give each once and in the order of the file.
+TEST_F(ManyLogSets, BothListingsGiveEveryOneInTheOrderOfTheFile) {
     e2e::Result text = store.run({"--list", "-p", "5", "-q"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(e2e::lines(text.out), names);
     e2e::Result json = store.run({"--list", "--json", "-p", "5"});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(nlohmann::json::parse(json.out).at("logSets").get<std::vector<std::string>>(), names);
+}
+
+// A removal from every log set reaches each of them once, across the pieces, and leaves
+// every other line as it was; the removal of every log set leaves none.
+TEST_F(ManyLogSets, ARemovalFromEveryOneReachesEachOnce) {
+    std::string expected;
+    for (const std::string &name : names) expected += "[logset \"" + name + "\"]\nFileName = " + name + ".log\n";
+    e2e::Result r = store.run({"--remove", "-p", "5", "-g", "ALL", "-s", "DebugLevel"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::readFile(config), expected);
+
+    r = store.run({"--remove", "-p", "5", "-g", "ALL"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(e2e::readFile(config), "");
+    EXPECT_EQ(store.run({"--list", "-p", "5", "-q"}).out, "");
 }
 
 }  // namespace

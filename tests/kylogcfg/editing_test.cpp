@@ -326,7 +326,6 @@ TEST_F(AllOriginatorsTest, WithALogSetNameEachRecordIsWrittenAsALogSet)
     EXPECT_EQ(fake::callsStartingWith("brelLogWrite"),
               (Calls{"brelLogWritelogSetCfg 5 (null)", "brelLogWritelogSetCfg 5 (null)"}));
 }
-
 /* ---- removing ---- */
 
 // The library's text of a status comes first; the tool's advice on it follows where its
@@ -426,9 +425,32 @@ TEST_F(RemoveFromEveryTest, EveryLogSetOnly)
     useSettings({"LogToStdout"});
     EXPECT_EQ(ConfigureSettings(), 0);
     EXPECT_EQ(recordCalls(),
-              (Calls{"brelLogGetAllLogSets 5", "brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit",
+              (Calls{"brelLogGetLogSetsFrom 5 0", "brelLogReadlogsetCfg 5 audit", "brelLogWritelogSetCfg 5 audit",
                      "brelLogFreeCfg 5 audit", "brelLogReadlogsetCfg 5 trace", "brelLogWritelogSetCfg 5 trace",
                      "brelLogFreeCfg 5 trace"}));
+}
+
+// The walk over every log set reads their names a piece at a time and visits each name of
+// every piece once, in order; a piece that cannot be read ends the walk with its status.
+TEST_F(RemoveFromEveryTest, EveryLogSetOfEveryPieceIsVisitedOnce)
+{
+    const size_t more = 4096 + 2;  // the two of the fixture, and a second piece of four
+    for (size_t i = 0; i < more; ++i) fake::records.push_back(fake::logSetRecord(5, ("s" + std::to_string(i)).c_str()));
+    gArgData.allLogSets = 1;
+    useLogSet("Default");
+    EXPECT_EQ(ConfigureSettings(), 0);
+    Calls removals = fake::callsStartingWith("brelLogRemoveLogSetCfg");
+    ASSERT_EQ(removals.size(), more + 2);
+    EXPECT_EQ(removals.front(), "brelLogRemoveLogSetCfg 5 audit");
+    EXPECT_EQ(removals[4096], "brelLogRemoveLogSetCfg 5 s4094");
+    EXPECT_EQ(removals.back(), "brelLogRemoveLogSetCfg 5 s" + std::to_string(more - 1));
+    EXPECT_EQ(fake::callsStartingWith("brelLogGetLogSetsFrom"), (Calls{"brelLogGetLogSetsFrom 5 0", "brelLogGetLogSetsFrom 5 4096"}));
+
+    fake::calls.clear();
+    fake::callStatus["brelLogGetLogSetsFrom 5 4096"] = BRELLOG_CORRUPT_FILE;
+    EXPECT_EQ(ConfigureSettings(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(fake::callsStartingWith("brelLogRemoveLogSetCfg").size(), 4096u);
+    EXPECT_EQ(err(), libraryMessage(BRELLOG_CORRUPT_FILE));
 }
 
 TEST_F(RemoveFromEveryTest, TheWalkGoesOnAfterAFailureAndKeepsTheLastStatus)
@@ -461,7 +483,7 @@ TEST_F(RemoveFromEveryTest, AFailedEnumerationIsReportedWithItsStatus)
         SCOPED_TRACE(logSets);
         gArgData.allOriginators = !logSets;
         gArgData.allLogSets = logSets;
-        fake::status = {{logSets ? "brelLogGetAllLogSets" : "brelLogGetAllOriginators", BRELLOG_NO_PRODUCT}};
+        fake::status = {{logSets ? "brelLogGetLogSetsFrom" : "brelLogGetAllOriginators", BRELLOG_NO_PRODUCT}};
         EXPECT_EQ(ConfigureSettings(), BRELLOG_NO_PRODUCT);
     }
     EXPECT_TRUE(fake::callsStartingWith("brelLogRead").empty());

@@ -3,7 +3,10 @@
  * SPDX-License-Identifier: MIT */
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 #include "operations.h"
+#include "shown.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -196,6 +199,51 @@ TEST_F(ListingTest, EveryOriginatorAndProductOfALargeStoreIsListed)
                   fake::callsStartingWith("brelLogGetAllProductsEx").size(),
               3u);
     EXPECT_EQ(err(), "");
+}
+
+// The JSON listing of a product is printed as it is read, a piece of log sets at a time:
+// what comes out is byte for byte the whole document as dump writes it (hostile names
+// escaped as ShownJson escapes them), on both sides of a piece's end; a piece that cannot
+// be read leaves the document unclosed, so that no script takes its start for the whole.
+TEST_F(ListingTest, TheJsonListingOfAProductIsTheWholeDocumentPrintedAsItIsRead)
+{
+    using Json = nlohmann::ordered_json;
+    const std::vector<std::string> hostile = {"a\x1b[2Jb", "tab\there", "\xe2\x80\xae" "evil", "bad\xff" "utf8",
+                                              "quote\"and\\backslash", "\xc2\x9b" "c1", "caf\xc3\xa9"};
+    struct Case {
+        const char *what;
+        std::vector<uint64_t> originators;
+        size_t logSets;
+    };
+    const Case cases[] = {
+        {"nothing at all", {}, 0},
+        {"originators alone", {7, 112}, 0},
+        {"log sets alone, fewer than a piece", {}, hostile.size()},
+        {"exactly one piece", {3}, 4096},
+        {"more than two pieces", {1, 2, 112}, 2 * 4096 + 5},
+    };
+    select(OP_LIST_ORIGINATORS);
+    gArgData.json = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::reset();
+        fake::originators = c.originators;
+        Json names = Json::array();
+        for (size_t i = 0; i < c.logSets; ++i) {
+            std::string name = i < hostile.size() ? hostile[i] : "set" + std::to_string(i);
+            fake::records.push_back(fake::logSetRecord(5, name.c_str()));
+            names.push_back(name);
+        }
+        Json whole = {{"version", 1}, {"product", 5}, {"originators", c.originators}, {"logSets", names}};
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(lines, ShownJson(whole.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n");
+    }
+    fake::callStatus["brelLogGetLogSetsFrom 5 4096"] = BRELLOG_CORRUPT_FILE;
+    std::string errors = err();
+    EXPECT_EQ(run(), BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(err().substr(errors.size()), libraryMessage(BRELLOG_CORRUPT_FILE));
+    EXPECT_FALSE(Json::accept(lines)) << "a cut document must not parse";
+    EXPECT_NE(lines.find("\"set4095\""), std::string::npos) << "the first piece was printed";
 }
 
 struct GrowthCase {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "record_section.h"
@@ -11,9 +12,17 @@
 namespace brellog::owned {
 namespace {
 
+// Short texts are kept one after another in blocks of this size, without an allocation and
+// its overhead each: a walk that reads every log set of a million keeps a million names.
+constexpr size_t kTextBlock = 64 * 1024;
+constexpr size_t kOwnText = 1024;  // longer texts get an allocation of their own
+
 struct Kept {
     std::vector<LogCfg *> records;
-    std::vector<char *> texts;
+    std::vector<char *> texts;  // texts of their own and the blocks of short ones
+    char *block = nullptr;      // the block being filled, and the room left in it
+    size_t blockLeft = 0;
+    std::string_view last;      // the text kept last: the same text asked again is not kept twice
     std::string location;
     ~Kept() { release(); }
     void release() {
@@ -24,6 +33,9 @@ struct Kept {
         for (char *text : texts) free(text);
         records.clear();
         texts.clear();
+        block = nullptr;
+        blockLeft = 0;
+        last = {};
         location.clear();
     }
 };
@@ -42,8 +54,27 @@ LogCfg *keepRecord() {
 }
 
 char *keepText(const std::string &text) {
-    char *copy = strdup(text.c_str());
-    if (copy) kept().texts.push_back(copy);
+    Kept &k = kept();
+    if (!k.last.empty() && k.last == text) return const_cast<char *>(k.last.data());
+    size_t size = text.size() + 1;
+    char *copy = nullptr;
+    if (size > kOwnText) {
+        copy = static_cast<char *>(malloc(size));
+        if (!copy) return nullptr;
+        k.texts.push_back(copy);
+    } else {
+        if (k.blockLeft < size) {
+            char *block = static_cast<char *>(malloc(kTextBlock));
+            if (!block) return nullptr;
+            k.texts.push_back(block);
+            k.block = block;
+            k.blockLeft = kTextBlock;
+        }
+        copy = k.block + (kTextBlock - k.blockLeft);
+        k.blockLeft -= size;
+    }
+    memcpy(copy, text.c_str(), size);
+    k.last = std::string_view(copy, text.size());
     return copy;
 }
 

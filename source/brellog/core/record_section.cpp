@@ -180,7 +180,8 @@ int toEdits(const LogCfg &record, const text::Section *existing, const text::Sec
     bool isLogSet = stored.isLogSet == 1;
     for (const Setting &setting : schema::all()) {
         if (status != BRELLOG_OK) break;
-        if (!schema::holds(setting, isLogSet)) continue;
+        // A setting that neither the record nor the section holds asks for no change.
+        if (!schema::holds(setting, isLogSet) || !((record.settingsMask | stored.settingsMask) & setting.bit())) continue;
         std::optional<std::string> wanted, current;
         if (record.settingsMask & setting.bit()) status = formatValue(record, setting, wanted);
         if (stored.settingsMask & setting.bit()) formatValue(stored, setting, current);

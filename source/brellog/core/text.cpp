@@ -376,21 +376,18 @@ size_t Document::keyAt(size_t offset, std::string &scratch, SectionKey &key) con
     return line.next;
 }
 
-size_t Document::headerAt(size_t offset, SectionId &id) const {
-    std::string scratch;
-    SectionKey key;
-    size_t next = keyAt(offset, scratch, key);
-    id.kind.assign(key.kind.data(), key.kind.size());
-    id.arg.assign(key.arg.data(), key.arg.size());
-    return next;
-}
-
 Section Document::sectionAt(size_t offset) const {
     std::string_view text = content_;
     Section section;
     section.start = offset;
-    section.headerEnd = scanLine(text, offset).end;
-    size_t at = headerAt(offset, section.id);
+    ScannedLine header = scanLine(text, offset);
+    section.headerEnd = header.end;
+    std::string scratch;
+    SectionKey key;
+    readHeader(header.body, *rules_, scratch, key);  // checked when the file was parsed
+    section.id.kind.assign(key.kind.data(), key.kind.size());
+    section.id.arg.assign(key.arg.data(), key.arg.size());
+    size_t at = header.next;
     while (at < text.size()) {
         ScannedLine line = scanLine(text, at);
         if (line.kind == LineKind::Header) break;
@@ -746,6 +743,10 @@ Splice withSection(const Document &doc, const SectionId &id, const std::string &
     std::optional<Section> section = doc.find(id);
     if (!section) return appendSection(doc.content(), header, edits, opening);
     return editSection(doc.content(), *section, edits);
+}
+
+Splice withSectionAt(std::string_view content, const Section &section, const std::vector<KeyEdit> &edits) {
+    return editSection(content, section, edits);
 }
 
 std::string appendedSection(std::string_view head, std::string_view last, const std::string &header,

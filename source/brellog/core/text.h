@@ -211,8 +211,6 @@ private:
     // False when the header line at offset surely holds a section of another kind: its first
     // word after "[" and blanks does not start with kind. True for an empty kind.
     bool mayBeOfKind(size_t offset, std::string_view kind) const;
-    // Reads the header starting at offset into id; returns where the next line starts.
-    size_t headerAt(size_t offset, SectionId &id) const;
     // The same as views, into the text or (for a name with escapes) into scratch.
     size_t keyAt(size_t offset, std::string &scratch, SectionKey &key) const;
 
@@ -283,6 +281,9 @@ struct KeyEdit {
 // other keys and sections stay byte for byte.
 Splice withSection(const Document &doc, const SectionId &id, const std::string &header,
                    const std::vector<KeyEdit> &edits, const std::string &opening);
+
+// The same for a section of the text that was found already.
+Splice withSectionAt(std::string_view content, const Section &section, const std::vector<KeyEdit> &edits);
 
 // The splice that removes the section (its header up to its last key).
 Splice withoutSection(const Document &doc, const Section &section);

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
+#include <utility>
 
 namespace brellog::overlay {
 namespace {
@@ -72,26 +72,87 @@ uint32_t Overlay::intern(std::string_view text) {
     return index;
 }
 
-const Overlay::Edit *Overlay::editAt(size_t slot) const {
-    if (bySlot_.empty() || bySlot_[slot] == 0) return nullptr;
-    return &edits_[bySlot_[slot] - 1];
+bool Overlay::fitsInPlace(const Edit &edit) {
+    return edit.offset - edit.start <= UINT8_MAX && edit.length <= UINT8_MAX && edit.text < kMoved;
 }
 
-void Overlay::keep(size_t slot, uint32_t start, const text::Splice &splice) {
+Overlay::Packed Overlay::packed(const Edit &edit, uint16_t gap) {
+    return {gap, static_cast<uint8_t>(edit.offset - edit.start), static_cast<uint8_t>(edit.length),
+            static_cast<uint16_t>(edit.text)};
+}
+
+Overlay::Edit Overlay::unpacked(const Packed &packed, uint32_t start) {
+    return {start, start + packed.delta, packed.length, packed.text};
+}
+
+size_t Overlay::packedIndex(size_t start) const {
+    // A walk in the order of the text asks mostly past the last edit, or for it.
+    if (inOrder_.empty() || lastStart_ < start) return kNone;
+    if (lastStart_ == start) return inOrder_.size() - 1;
+    auto stride = std::upper_bound(strideStarts_.begin(), strideStarts_.end(), start);
+    if (stride == strideStarts_.begin()) return kNone;
+    size_t first = static_cast<size_t>(stride - strideStarts_.begin() - 1) * kStride;
+    size_t at = *(stride - 1);
+    for (size_t i = first; i < std::min(first + kStride, inOrder_.size()); ++i) {
+        at += inOrder_[i].gap;
+        if (at == start) return i;
+        if (at > start) break;
+    }
+    return kNone;
+}
+
+std::optional<Overlay::Edit> Overlay::editAt(size_t start) const {
+    size_t in = packedIndex(start);
+    if (in != kNone && inOrder_[in].text != kMoved) return unpacked(inOrder_[in], static_cast<uint32_t>(start));
+    auto out = scattered_.find(static_cast<uint32_t>(start));
+    if (out == scattered_.end()) return std::nullopt;
+    return out->second;
+}
+
+void Overlay::keep(uint32_t start, const text::Splice &splice) {
     text::Splice small = trimmed(base_->content(), splice);
     Edit edit{start, static_cast<uint32_t>(small.offset), static_cast<uint32_t>(small.length), intern(small.text)};
     if (edit.offset <= firstLineEnd_ && (edit.length > 0 || edit.text != 0)) headTouched_ = true;
-    if (bySlot_.empty()) bySlot_.assign(base_->slotCount(), 0);
-    if (bySlot_[slot] != 0) {
-        Edit &old = edits_[bySlot_[slot] - 1];
-        if (old.offset != edit.offset || old.length != edit.length || old.text != edit.text) dirty_ = true;
-        old = edit;
+    std::optional<Edit> old = editAt(start);
+    if (old ? old->offset != edit.offset || old->length != edit.length || old->text != edit.text
+            : edit.length > 0 || edit.text != 0)
+        dirty_ = true;
+    if (size_t in = packedIndex(start); in != kNone) {
+        // A section changed again keeps its place: packed while it fits, else moved.
+        Packed &packedEdit = inOrder_[in];
+        if (fitsInPlace(edit)) {
+            packedEdit = packed(edit, packedEdit.gap);
+            scattered_.erase(start);
+        } else {
+            packedEdit.text = kMoved;
+            scattered_[start] = edit;
+        }
         return;
     }
-    if (edit.length > 0 || edit.text != 0) dirty_ = true;
-    if (!edits_.empty() && edits_.back().start > start) inOrder_ = false;
-    edits_.push_back(edit);
-    bySlot_[slot] = static_cast<uint32_t>(edits_.size());
+    bool strideStart = inOrder_.size() % kStride == 0;
+    bool next = inOrder_.empty() || lastStart_ < start;
+    if (old || !next || !fitsInPlace(edit) || (!strideStart && start - lastStart_ > UINT16_MAX)) {
+        scattered_[start] = edit;
+        return;
+    }
+    if (strideStart) strideStarts_.push_back(start);
+    inOrder_.push_back(packed(edit, strideStart ? 0 : static_cast<uint16_t>(start - lastStart_)));
+    lastStart_ = start;
+}
+
+template <typename Visit>
+void Overlay::forEachEdit(Visit visit) const {
+    size_t in = 0;
+    uint32_t at = inOrder_.empty() ? 0 : strideStarts_.front();  // the start of inOrder_[in]
+    auto out = scattered_.begin();
+    while (in < inOrder_.size() || out != scattered_.end()) {
+        if (in < inOrder_.size() && (out == scattered_.end() || at < out->first)) {
+            if (inOrder_[in].text != kMoved) visit(unpacked(inOrder_[in], at));
+            if (++in < inOrder_.size()) at = in % kStride == 0 ? strideStarts_[in / kStride] : at + inOrder_[in].gap;
+        } else {
+            visit((out++)->second);
+        }
+    }
 }
 
 // The section's bytes of the text read, from its header to the next one, with its edit.
@@ -113,17 +174,17 @@ std::shared_ptr<text::Document> Overlay::parsed(std::string text) const {
 
 bool Overlay::same() const {
     if (marked_) return !dirty_;
-    return tail_.empty() &&
-           std::all_of(edits_.begin(), edits_.end(), [](const Edit &edit) { return edit.length == 0 && edit.text == 0; });
+    bool none = tail_.empty();
+    forEachEdit([&none](const Edit &edit) { none = none && edit.length == 0 && edit.text == 0; });
+    return none;
 }
 
 std::string Overlay::keyOf(const text::SectionId &id) { return id.kind + '\0' + id.arg; }
 
 std::optional<text::Section> Overlay::find(const text::SectionId &id, DocumentPtr &holder) const {
-    size_t slot = 0;
-    std::optional<text::Section> section = base_->find(id, slot);
+    std::optional<text::Section> section = base_->find(id);
     if (section) {
-        const Edit *edit = editAt(slot);
+        std::optional<Edit> edit = editAt(section->start);
         if (!edit) {
             holder = base_;
             return section;
@@ -145,13 +206,12 @@ std::optional<text::Section> Overlay::find(const text::SectionId &id, DocumentPt
 
 // A section of the text read, changed through a document of its current bytes alone;
 // found false when a change of this run has removed it.
-Made Overlay::setInPlace(const text::Section &section, size_t slot, const text::SectionId &id,
-                         const std::string &header, const std::vector<text::KeyEdit> &edits,
-                         const std::string &opening, bool &found) {
+Made Overlay::setInPlace(const text::Section &section, const text::SectionId &id, const std::string &header,
+                         const std::vector<text::KeyEdit> &edits, const std::string &opening, bool &found) {
     found = true;
-    const Edit *edit = editAt(slot);
+    std::optional<Edit> edit = editAt(section.start);
     if (!edit) {
-        keep(slot, static_cast<uint32_t>(section.start), text::withSection(*base_, id, header, edits, opening));
+        keep(static_cast<uint32_t>(section.start), text::withSectionAt(base_->content(), section, edits));
         return Made::Done;
     }
     std::string now = current(section, *edit);
@@ -162,17 +222,16 @@ Made Overlay::setInPlace(const text::Section &section, size_t slot, const text::
         return Made::Done;
     }
     std::string changed = text::applied(now, text::withSection(*window, id, header, edits, opening));
-    keep(slot, static_cast<uint32_t>(section.start), {section.start, section.end - section.start, changed});
+    keep(static_cast<uint32_t>(section.start), {section.start, section.end - section.start, changed});
     return Made::Done;
 }
 
 Made Overlay::set(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
-                  const std::string &opening) {
-    size_t slot = 0;
-    std::optional<text::Section> section = base_->find(id, slot);
+                  const std::string &opening, const text::Section *inBase) {
+    std::optional<text::Section> section = inBase ? std::optional<text::Section>(*inBase) : base_->find(id);
     if (section) {
         bool found = false;
-        Made made = setInPlace(*section, slot, id, header, edits, opening, found);
+        Made made = setInPlace(*section, id, header, edits, opening, found);
         if (found) return made;
     }
     auto appended = tailIds_.find(keyOf(id));
@@ -206,9 +265,7 @@ bool Overlay::lastOfBase(std::string &last) const {
         return true;
     }
     text::Section section = base_->sectionAt(*header);
-    size_t slot = 0;
-    base_->find(section.id, slot);
-    const Edit *edit = editAt(slot);
+    std::optional<Edit> edit = editAt(section.start);
     last = edit ? current(section, *edit) : std::string(content.substr(*header));
     return !last.empty();
 }
@@ -238,14 +295,13 @@ Made Overlay::append(const text::SectionId &id, const std::string &header, const
 }
 
 Made Overlay::remove(const text::SectionId &id) {
-    size_t slot = 0;
-    std::optional<text::Section> section = base_->find(id, slot);
+    std::optional<text::Section> section = base_->find(id);
     if (section) {
-        const Edit *edit = editAt(slot);
+        std::optional<Edit> edit = editAt(section->start);
         if (!edit) {
             text::Splice splice = text::withoutSection(*base_, *section);
             if (splice.offset < section->start) return Made::Whole;  // takes the newline before it
-            keep(slot, static_cast<uint32_t>(section->start), splice);
+            keep(static_cast<uint32_t>(section->start), splice);
             return Made::Done;
         }
         std::string now = current(*section, *edit);
@@ -254,7 +310,7 @@ Made Overlay::remove(const text::SectionId &id) {
         if (std::optional<text::Section> inWindow = window->find(id)) {
             if (section->start > 0 && now.back() != '\n') return Made::Whole;
             std::string changed = text::applied(now, text::withoutSection(*window, *inWindow));
-            keep(slot, static_cast<uint32_t>(section->start), {section->start, section->end - section->start, changed});
+            keep(static_cast<uint32_t>(section->start), {section->start, section->end - section->start, changed});
             return Made::Done;
         }
     }
@@ -265,19 +321,12 @@ Made Overlay::remove(const text::SectionId &id) {
 
 void Overlay::forEachPiece(const std::function<void(std::string_view)> &visit) const {
     std::string_view content = base_->content();
-    std::vector<uint32_t> order;
-    if (!inOrder_) {
-        order.resize(edits_.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) { return edits_[a].start < edits_[b].start; });
-    }
     size_t at = 0;
-    for (size_t i = 0; i < edits_.size(); ++i) {
-        const Edit &edit = edits_[inOrder_ ? i : order[i]];
+    forEachEdit([&](const Edit &edit) {
         if (edit.offset > at) visit(content.substr(at, edit.offset - at));
         if (edit.text != 0) visit(textOf(edit.text));
         at = std::max<size_t>(at, edit.offset + edit.length);
-    }
+    });
     if (at < content.size()) visit(content.substr(at));
     for (uint32_t text : tail_) {
         if (text != 0) visit(textOf(text));
@@ -286,7 +335,7 @@ void Overlay::forEachPiece(const std::function<void(std::string_view)> &visit) c
 
 size_t Overlay::size() const {
     size_t size = base_->content().size();
-    for (const Edit &edit : edits_) size = size - edit.length + textOf(edit.text).size();
+    forEachEdit([&](const Edit &edit) { size = size - edit.length + textOf(edit.text).size(); });
     for (uint32_t text : tail_) size += textOf(text).size();
     return size;
 }

@@ -11,7 +11,9 @@
 #define BRELLOG_STORE_OVERLAY_H
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +38,7 @@ public:
 
     const DocumentPtr &base() const { return base_; }
     // True when some change is held (a change back to the text read included).
-    bool changed() const { return !edits_.empty() || !tail_.empty(); }
+    bool changed() const { return !inOrder_.empty() || !scattered_.empty() || !tail_.empty(); }
     // True when the pieces spell the text read (after mark: the text they spelt then), as far
     // as the changes tell: a change back counts as one.
     bool same() const;
@@ -46,9 +48,11 @@ public:
     // The section as the changes leave it; holder keeps the document its views point into.
     std::optional<text::Section> find(const text::SectionId &id, DocumentPtr &holder) const;
 
-    // The changes of text::withSection and text::withoutSection.
+    // The changes of text::withSection and text::withoutSection. inBase, when given, is the
+    // section as the text read holds it, unchanged, which the caller found there already; the
+    // header is then not used (it is only for a section that is not there).
     Made set(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
-             const std::string &opening);
+             const std::string &opening, const text::Section *inBase = nullptr);
     Made remove(const text::SectionId &id);
 
     // Calls visit with each piece of the text as the changes leave it, in order.
@@ -65,14 +69,37 @@ private:
         uint32_t text;
     };
 
+    // The same in 6 bytes, as most edits of a walk over every section fit: its section's
+    // start as the gap from the edit packed before it (0 for the first of every kStride, whose
+    // start strideStarts_ holds), a splice a few bytes into its section and short, one of the
+    // first texts. kMoved: the edit is among the others.
+    struct Packed {
+        uint16_t gap;
+        uint8_t delta;  // offset - start
+        uint8_t length;
+        uint16_t text;
+    };
+    static constexpr uint16_t kMoved = UINT16_MAX;
+    static constexpr size_t kStride = 64;
+    static constexpr size_t kNone = SIZE_MAX;
+    static bool fitsInPlace(const Edit &edit);
+    static Packed packed(const Edit &edit, uint16_t gap);
+    static Edit unpacked(const Packed &packed, uint32_t start);
+    // The place in inOrder_ of the packed edit of the section that starts at start; kNone.
+    size_t packedIndex(size_t start) const;
+
     uint32_t intern(std::string_view text);
     std::string_view textOf(uint32_t text) const { return texts_[text]; }
-    const Edit *editAt(size_t slot) const;
-    // Keeps the change of the section at slot (that starts at start) into its new text.
-    void keep(size_t slot, uint32_t start, const text::Splice &splice);
+    // The edit of the section that starts at start in the text read; none when it has none.
+    std::optional<Edit> editAt(size_t start) const;
+    // Keeps the change of the section that starts at start into its new text.
+    void keep(uint32_t start, const text::Splice &splice);
+    // Calls visit with each edit in the order of the text.
+    template <typename Visit>
+    void forEachEdit(Visit visit) const;
     std::string current(const text::Section &section, const Edit &edit) const;
     std::shared_ptr<text::Document> parsed(std::string text) const;
-    Made setInPlace(const text::Section &section, size_t slot, const text::SectionId &id, const std::string &header,
+    Made setInPlace(const text::Section &section, const text::SectionId &id, const std::string &header,
                     const std::vector<text::KeyEdit> &edits, const std::string &opening, bool &found);
     Made append(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
                 const std::string &opening);
@@ -83,9 +110,13 @@ private:
 
     DocumentPtr base_;
     const text::Rules &rules_;
-    std::vector<uint32_t> bySlot_;  // by the slot of the base's index: the section's edit + 1
-    std::vector<Edit> edits_;       // in the order first changed
-    bool inOrder_ = true;           // the edits also run in the text's order
+    // The edits: those made in the order of the text that fit packed in a deque (6 bytes
+    // each, whatever their number, as a walk over every section makes them), and the
+    // others by their start.
+    std::deque<Packed> inOrder_;
+    std::vector<uint32_t> strideStarts_;
+    uint32_t lastStart_ = 0;  // the start of the last packed edit
+    std::map<uint32_t, Edit> scattered_;
     bool marked_ = false;
     bool dirty_ = false;            // changed since mark
     size_t firstLineEnd_;           // the first line's last byte in the text read

@@ -177,6 +177,24 @@ std::optional<LastFound> &lastFound() {
     return last;
 }
 
+// The product file that this thread's last lookup of each kind of access found, while the
+// store's files are as they were then: a walk over every record of a product, in one unit,
+// asks for the product's file twice for each record, and would look it up in the registry
+// each time.
+struct FoundFile {
+    bool valid = false;
+    session::StoreView view;
+    uint64_t productId = 0;
+    session::Reuse reuse = session::Reuse::Checked;
+    std::string path;
+    session::File file;
+};
+
+FoundFile &foundFile(session::Access access) {
+    thread_local FoundFile found[3];
+    return found[static_cast<int>(access)];
+}
+
 // The originator that one of the files' products has under the name. A file that cannot be
 // read or parsed is passed over, so that one product's file never keeps the names of the
 // others from being found. Only when no other file has the name may it have been in the one
@@ -210,7 +228,11 @@ int skim(session::Access access, SkimmedRegistry &registry) {
     return status == BRELLOG_OK ? session::loadText(registryPath(), files::Owner::Store, registry.text_) : status;
 }
 
-void release() { lastFound().reset(); }
+void release() {
+    lastFound().reset();
+    for (session::Access access : {session::Access::Read, session::Access::Change, session::Access::Create})
+        foundFile(access) = FoundFile();
+}
 
 std::vector<Product> LoadedRegistry::list() const {
     std::vector<Product> products;
@@ -401,8 +423,10 @@ bool samePlace(const std::string &first, files::Owner firstOwner, const std::str
 
 }  // namespace
 
-int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
-                    session::Reuse reuse) {
+namespace {
+
+int lookUpProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
+                      session::Reuse reuse) {
     // A change loads the registry whole before it writes; a read needs this product alone.
     if (access == session::Access::Read) {
         SkimmedRegistry registry;
@@ -412,6 +436,25 @@ int loadProductFile(session::Access access, uint64_t productId, std::string &pat
     LoadedRegistry registry;
     int status = load(access, registry);
     return status == BRELLOG_OK ? productFileIn(registry, productId, path, file, reuse) : status;
+}
+
+}  // namespace
+
+int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
+                    session::Reuse reuse) {
+    FoundFile &found = foundFile(access);
+    if (found.valid && found.productId == productId && found.reuse == reuse && found.view == session::storeView() &&
+        session::loaded(found.file)) {
+        int status = session::enter(access);
+        if (status != BRELLOG_OK) return status;
+        path = found.path;
+        file = found.file;
+        return BRELLOG_OK;
+    }
+    found.valid = false;
+    int status = lookUpProductFile(access, productId, path, file, reuse);
+    if (status == BRELLOG_OK) found = {true, session::storeView(), productId, reuse, path, file};
+    return status;
 }
 
 bool samePath(const std::string &registered, const std::string &normal) {

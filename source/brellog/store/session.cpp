@@ -63,6 +63,11 @@ struct Entry {
     CheckerPtr checker;
     std::unique_ptr<overlay::Overlay> overlay;
     bool rewritten = false;  // the parse holds changes of its own (made on the whole text)
+    // The section found last, as the changes left it: a walk reads a record and then writes
+    // it, and both ask for its section. Dropped at every change.
+    std::optional<text::SectionId> foundId;
+    std::optional<text::Section> found;
+    DocumentPtr foundHolder;
     // The open unit's changes (a dry run's, for the rest of the run), not yet written.
     bool pending = false;
     bool removing = false;
@@ -125,7 +130,11 @@ struct State {
     bool backups = false;
     std::vector<Copy> copies;  // the backups made, in order
     size_t threads = 0;  // threads that use the library and have not let it go
+    unsigned long long storeChanges = 0;  // changes of store files in this run
 };
+
+// How often everything was let go: outlives the state, which a release starts afresh.
+unsigned long long releases = 0;
 
 State &state() {
     static State instance;
@@ -362,8 +371,15 @@ void holdPlace(Entry &entry) {
     usePlace(entry);
 }
 
+void forgetFound(Entry &entry) {
+    entry.foundId.reset();
+    entry.found.reset();
+    entry.foundHolder.reset();
+}
+
 // Lets go of what the entry holds of the file: the next use reads it again.
 void forgetContent(Entry &entry) {
+    forgetFound(entry);
     entry.known = false;
     entry.stamp.reset();
     entry.text.reset();
@@ -487,6 +503,7 @@ int parseInto(Entry &entry, std::string content) {
     entry.doc = doc;
     entry.checker = checker;
     entry.overlay.reset();
+    forgetFound(entry);
     return BRELLOG_OK;
 }
 
@@ -587,6 +604,7 @@ void keepReadVersion(Entry &entry) {
 // The entry is changed in the open unit.
 void noteChange(Entry &entry) {
     State &s = state();
+    forgetFound(entry);
     if (s.mode != ChangeMode::Write && !entry.recorded) {
         entry.recorded = true;
         entry.order = s.changeOrder++;
@@ -597,6 +615,7 @@ void noteChange(Entry &entry) {
         if (s.backups && !dryRun() && entry.stamp && !entry.removing) keepReadVersion(entry);
     }
     entry.pending = true;
+    if (entry.owner == files::Owner::Store) ++s.storeChanges;
 }
 
 bool isStoreFile(const Entry &entry, const char *name) {
@@ -828,10 +847,15 @@ int endSnapshot() {
 const std::string &File::path() const { return entry_->path; }
 
 std::optional<text::Section> File::find(const text::SectionId &id, DocumentPtr &holder) const {
-    if (entry_->removing) return std::nullopt;
-    if (entry_->overlay) return entry_->overlay->find(id, holder);
-    holder = entry_->doc;
-    return entry_->doc->find(id);
+    Entry &entry = *entry_;
+    if (entry.removing) return std::nullopt;
+    if (!entry.foundId || !(*entry.foundId == id)) {
+        entry.found = entry.overlay ? entry.overlay->find(id, entry.foundHolder) : entry.doc->find(id);
+        if (!entry.overlay) entry.foundHolder = entry.doc;
+        entry.foundId = id;
+    }
+    holder = entry.foundHolder;
+    return entry.found;
 }
 
 int File::whole(DocumentPtr &doc, CheckerPtr *checker) const {
@@ -890,6 +914,13 @@ int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
     return BRELLOG_OK;
 }
 
+StoreView storeView() { return {releases, epoch(), state().storeChanges}; }
+
+bool loaded(const File &file) {
+    const Entry *entry = file.entry_;
+    return entry && entry->held && entry->known && entry->doc && entry->checked == epoch();
+}
+
 int placeOf(const std::string &path, files::Owner owner, resolve::Place &place) {
     Entry *entry = nullptr;
     int walked = entryOf(path, owner, entry);
@@ -926,9 +957,15 @@ int setSection(File &file, const text::SectionId &id, const std::vector<text::Ke
                const std::string &opening) {
     Entry &entry = *file.entry_;
     if (!ownsUnit() || entry.removing) return BRELLOG_INTERNAL_ERROR;
-    std::string header = text::headerLine(id, argOf(*entry.rules, id));
+    // The section that a read just found in the text read, as it is there, is not looked for
+    // again; it needs no header, which only a section that is not there yet is given.
+    std::optional<text::Section> inBase;
+    if (entry.foundId && *entry.foundId == id && entry.found && entry.foundHolder == entry.doc) inBase = entry.found;
+    std::string header = inBase ? std::string() : text::headerLine(id, argOf(*entry.rules, id));
     noteChange(entry);
-    if (overlayOf(entry).set(id, header, edits, opening) == overlay::Made::Done) return BRELLOG_OK;
+    if (overlayOf(entry).set(id, header, edits, opening, inBase ? &*inBase : nullptr) == overlay::Made::Done)
+        return BRELLOG_OK;
+    if (header.empty()) header = text::headerLine(id, argOf(*entry.rules, id));
     int status = fold(entry);
     if (status != BRELLOG_OK) return status;
     return changeWhole(entry, text::withSection(*entry.doc, id, header, edits, opening));
@@ -1004,6 +1041,7 @@ void releaseAll() {
     size_t threads = s.threads;
     s = State();
     s.threads = threads;
+    ++releases;
     files::forget();
 }
 

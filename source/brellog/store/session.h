@@ -100,6 +100,7 @@ private:
     friend int removeSection(File &, const text::SectionId &);
     friend int createFile(File &, const std::string &);
     friend int removeFile(File &);
+    friend bool loaded(const File &);
 };
 
 // Loads the file at path by the owner's rule, parsed and checked by a checker that make
@@ -110,6 +111,22 @@ int load(const std::string &path, files::Owner owner, const text::Rules &rules, 
 // The whole text of a file as this run sees it, mapped once and kept while it is the version
 // on disk; an empty text when there is no file. Nothing of it is parsed or checked.
 int loadText(const std::string &path, files::Owner owner, TextPtr &text);
+
+// What a lookup in the store's files may rely on: equal views mean that this thread is in
+// the same call, unit or snapshot, that no store file (the registry, the host-wide file)
+// has been changed in it since, and that nothing was let go; a product file that was
+// loaded then is still the one that load gives, unless let go (loaded).
+struct StoreView {
+    unsigned long long releases = 0;
+    unsigned long long epoch = 0;
+    unsigned long long storeChanges = 0;
+    bool operator==(const StoreView &other) const {
+        return releases == other.releases && epoch == other.epoch && storeChanges == other.storeChanges;
+    }
+};
+StoreView storeView();
+// True when the file's entry still holds the version that its load gave, with its folder.
+bool loaded(const File &file);
 
 // The place that path's walk reached, kept with the file's entry.
 int placeOf(const std::string &path, files::Owner owner, resolve::Place &place);

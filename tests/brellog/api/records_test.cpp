@@ -5,6 +5,9 @@
 #include <climits>
 #include <syslog.h>
 
+#include <string>
+#include <vector>
+
 #include "store_fixture.h"
 
 namespace {
@@ -59,6 +62,26 @@ TEST_F(RecordTest, ReadOfUnregisteredProductStillFillsTheRecord) {
     EXPECT_EQ(record.cfg.isLogSet, 1);
     EXPECT_EQ(brelLogWriteCfg(9, 5, &record.cfg), BRELLOG_NO_PRODUCT);
     EXPECT_FALSE(exists(store_)) << "a refused write creates no store";
+}
+
+// The name in a log set's record stays the library's, and stays what it was, until the
+// cleanup: through many reads of other log sets (short names share blocks, a long one has
+// its own), a read of the same one again, and the release of each record.
+TEST_F(RecordTest, ALogSetsNameInItsRecordHoldsUntilTheCleanup) {
+    addProduct(7);
+    std::vector<std::string> names;
+    for (int i = 0; i < 20000; ++i) names.push_back("set" + std::to_string(i) + (i % 997 == 0 ? std::string(1500, 'n') : ""));
+    std::vector<const char *> kept;
+    for (const std::string &name : names) {
+        Record record;
+        ASSERT_EQ(brelLogReadlogsetCfg(7, name.c_str(), &record.cfg), BRELLOG_NO_RECORD);
+        ASSERT_NE(record.cfg.logSetName, name.c_str());
+        kept.push_back(record.cfg.logSetName);
+    }
+    Record again;
+    brelLogReadlogsetCfg(7, names.back().c_str(), &again.cfg);
+    EXPECT_STREQ(again.cfg.logSetName, names.back().c_str());
+    for (size_t i = 0; i < names.size(); ++i) ASSERT_STREQ(kept[i], names[i].c_str()) << i;
 }
 
 TEST_F(RecordTest, EverySettingRoundTripsThroughTheFile) {

@@ -57,6 +57,33 @@ TEST_F(RegistryTest, ReRegistrationChangesNamesAndPathInPlace) {
     ASSERT_EQ(chdir("/"), 0);
 }
 
+// Within one unit, every record call after a change of the registration reaches the file
+// that the registration names by then: a read and a write of the product moved to another
+// file go there, and one of the product unregistered finds none.
+TEST_F(RegistryTest, CallsInAUnitFollowTheRegistrationAsItChanges) {
+    std::string first = addProduct(7);
+    std::string moved = root_ + "/moved.cfg";
+    Record record;
+    ASSERT_EQ(brelLogBeginChanges(), BRELLOG_OK);
+    ASSERT_EQ(brelLogReadCfg(7, 1, &record.cfg), BRELLOG_NO_RECORD);
+    record.cfg.debugLevel = 1;
+    record.cfg.settingsMask = -1;
+    ASSERT_EQ(brelLogWriteCfg(7, 1, &record.cfg), BRELLOG_OK);
+    ASSERT_EQ(brelLogAddProductCfg(7, "product7", moved.c_str()), BRELLOG_OK);
+    Record there;
+    EXPECT_EQ(brelLogReadCfg(7, 1, &there.cfg), BRELLOG_NO_RECORD) << "the moved registration's file has none";
+    ASSERT_EQ(brelLogWriteCfg(7, 2, &record.cfg), BRELLOG_OK);
+    ASSERT_EQ(brelLogRemoveProductCfg(7), BRELLOG_OK);
+    Record gone;
+    EXPECT_EQ(brelLogReadCfg(7, 2, &gone.cfg), BRELLOG_NO_PRODUCT);
+    EXPECT_EQ(brelLogWriteCfg(7, 3, &record.cfg), BRELLOG_NO_PRODUCT);
+    ASSERT_EQ(brelLogCommitChanges(), BRELLOG_OK);
+    EXPECT_NE(slurp(first).find("[originator 1]"), std::string::npos);
+    EXPECT_EQ(slurp(first).find("[originator 2]"), std::string::npos);
+    EXPECT_NE(slurp(moved).find("[originator 2]"), std::string::npos);
+    EXPECT_EQ(slurp(moved).find("[originator 1]"), std::string::npos);
+}
+
 TEST_F(RegistryTest, ExistingFileKeepsItsModeThroughEdits) {
     std::string path = productPath(7);
     spit(path, "# mine\n[originator 9]\nDebugLevel = 1\n");

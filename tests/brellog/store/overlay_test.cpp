@@ -2,7 +2,7 @@
  * and additions gives, byte for byte, the text that the same changes made one after the
  * other on the whole file give, and every read of a section sees them. Texts of every shape
  * the files come in: CR LF lines, no final newline, comments and blank lines between
- * sections, an empty file.
+ * sections, lines longer than a short splice, an empty file.
  * SPDX-License-Identifier: MIT */
 #include <random>
 #include <set>
@@ -88,6 +88,8 @@ const Shape kShapes[] = {
     {"a header alone at the end", "[originator 1]\nDebugLevel = 1\n[originator 9]"},
     {"CR LF lines", "[originator 1]\r\nDebugLevel = 1\r\n[originator 2]\r\nLogToStdout = true\r\n"},
     {"comments and blanks", "# head\n\n[originator 1]\n# kept\nDebugLevel = 1\n\n# between\n[originator 2]\n\n"},
+    {"long lines", "[originator 1]\n# " + std::string(300, 'c') + "\nDebugLevel = 1\n[originator 2]\nDebugLevel = 2\nSyslogIdent = \"" +
+                       std::string(300, 's') + "\"\n[originator 3]\nDebugLevel = 3\n"},
     {"comments alone", "# only a comment\n"},
     {"empty", ""},
 };
@@ -100,6 +102,8 @@ std::vector<text::KeyEdit> editsFor(std::mt19937 &random) {
         std::string key = keys[std::uniform_int_distribution<int>(0, 3)(random)];
         bool drop = std::uniform_int_distribution<int>(0, 3)(random) == 0;
         std::string value = std::to_string(std::uniform_int_distribution<int>(0, 2)(random));
+        // A long value now and then: its line, changed again, is a splice too long to pack.
+        if (std::uniform_int_distribution<int>(0, 5)(random) == 0) value = "\"" + std::string(300, 'v') + value + "\"";
         edits.push_back({key, drop ? std::nullopt : std::optional<std::string>(value)});
     }
     return edits;
@@ -167,6 +171,43 @@ TEST(Overlay, ManySectionsChangedAlikeShareOneText) {
     EXPECT_GT(pieces, 1000u);
     EXPECT_EQ(texts.size(), 1u) << "one copy of the shared line";
     EXPECT_FALSE(overlay.same());
+}
+
+// Walks over every section in the order of the text, and back: the first change of each,
+// a change again over a long line, past a long comment and short again, and sections far
+// apart (past 64 KiB of comment); each gives the text of the same changes on the whole file.
+TEST(Overlay, SectionsChangedInOrderAndAgainGiveTheWholeFilesText) {
+    const int sections = 200;  // more than a few strides of packed edits
+    const std::string longValue = "\"" + std::string(300, 'x') + "\"";
+    std::string content;
+    for (int i = 1; i <= sections; ++i) {
+        if (i == sections / 2) content += "# " + std::string(70000, 'f') + "\n";
+        content += "[originator " + std::to_string(i) + "]\nDebugLevel = 1\nSyslogIdent = " + longValue + "\n";
+        if (i % 6 == 0) content += "# " + std::string(300, 'c') + "\nLogToStdout = true\n";
+    }
+    using Edits = std::vector<text::KeyEdit>;
+    const struct {
+        Edits edits;
+        bool backwards;
+    } rounds[] = {
+        {{{"DebugLevel", "2"}}, false},                          // short, in order: packed
+        {{{"SyslogIdent", std::nullopt}}, false},                // over the long line: too long to pack
+        {{{"LogToStdout", "false"}, {"DebugLevel", "3"}}, true},  // past the long comment in some
+        {{{"DebugLevel", "4"}}, false},                          // short again
+    };
+    Whole whole{content};
+    Held held(content);
+    for (const auto &round : rounds) {
+        for (int n = 1; n <= sections; ++n) {
+            int i = round.backwards ? sections + 1 - n : n;
+            text::SectionId id{"originator", std::to_string(i)};
+            std::string header = text::headerLine(id, text::ArgKind::Number);
+            whole.set(id, header, round.edits);
+            held.set(id, header, round.edits);
+            ASSERT_EQ(piecesOf(*held.overlay), whole.content) << "originator " << i;
+            ASSERT_EQ(held.overlay->size(), whole.content.size());
+        }
+    }
 }
 
 TEST(Overlay, AChangeThatLeavesTheTextAsItWasIsNone) {
