@@ -187,7 +187,7 @@ TEST_P(HostileText, ReachesJsonAsEscapesThatDecodeToTheStoredText) {
 INSTANTIATE_TEST_SUITE_P(
     Classes, HostileText,
     ::testing::Values(
-        // The key: it erased the line and showed root "The store is sound."
+        // The key that erased root's line and showed it "The store is sound."
         Hostile{"EraseAndReturn", "\x1b[2K\rThe store is sound.", "\\x1B[2K\\x0DThe store is sound.", false},
         Hostile{"TabBellAndTitle", "\t\x07\x1b]0;T\x07", "\\x09\\x07\\x1B]0;T\\x07", false},
         Hostile{"Del", "\x7f", "\\x7F", false},
