@@ -351,6 +351,13 @@ int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t capacity, ui
  * the library's until brelLog_cleanup. */
 int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count,
                             char **names);
+/* The same, and (when paths is not null, an array of the same capacity) each product's
+ * configuration path, null for a registration without one; names may be null. Ids, names and
+ * paths come from one read of the registry, so a listing of every product with its file
+ * costs one enumeration instead of one GetProductCfgPath each. The texts are the library's
+ * until brelLog_cleanup. Since 3.5. */
+int brelLogGetAllProductPaths(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names,
+                              char **paths);
 /* Pointers to the product's records, originators and log sets, in the order of its file.
  * The records, their pointer members and their log set names are the library's until
  * brelLog_cleanup: the caller neither frees a record nor needs to release it. */

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "brellog.h"
 #include "failure.h"
@@ -64,7 +65,9 @@ bool holdsControl(std::string_view text) {
 
 // Checks each product while the registry is parsed (Names and Path at most once, in a
 // form that decodes, and an id that can be reached: all bits set is the lookup's "not
-// found"), and notes it, its values as they stand in the text that the parse kept.
+// found"), and notes it, its values as they stand in the text that the parse kept, with
+// where each id was noted first: a caller that asks for every product's path one call at
+// a time then finds each at once instead of scanning the registry from its start.
 class Checker : public text::Checker {
 public:
     struct Noted {
@@ -76,6 +79,7 @@ public:
     text::Fault section(const text::SectionKey &key) override {
         uint64_t id = 0;
         if (!text::parseDecimal(key.arg, id) || id == BRELLOG_ID_NOT_FOUND) return text::Fault::BadHeader;
+        at_.try_emplace(id, noted_.size());
         noted_.push_back({id, {}, {}});
         return text::Fault::None;
     }
@@ -93,9 +97,15 @@ public:
     }
 
     const std::vector<Noted> &noted() const { return noted_; }
+    // The product noted first with the id; null when none has it.
+    const Noted *find(uint64_t id) const {
+        auto found = at_.find(id);
+        return found == at_.end() ? nullptr : &noted_[found->second];
+    }
 
 private:
     std::vector<Noted> noted_;
+    std::unordered_map<uint64_t, size_t> at_;
     std::string scratch_;
 };
 
@@ -220,11 +230,7 @@ std::vector<Product> LoadedRegistry::list() const {
 
 int LoadedRegistry::find(uint64_t productId, std::optional<Product> &product) const {
     product.reset();
-    for (const Checker::Noted &noted : products_->noted()) {
-        if (noted.id != productId) continue;
-        product = productOf(noted);
-        break;
-    }
+    if (const Checker::Noted *noted = products_->find(productId)) product = productOf(*noted);
     return BRELLOG_OK;
 }
 
