@@ -189,15 +189,30 @@ void brelLogResFreeErrorMessage(char *text);
 int brelLogResCloseResourceBundle(BrelLogResHandle bundle);
 
 /* ---- end of use: releases everything the library handed out to the calling thread ----
- * When no other thread is using the library, it also lets go of every file it holds, the
- * store's location and a unit left open (not written), so that the next call starts afresh.
- * A thread that ends without it is treated as if it had called it. */
+ * and ends a unit that this thread left open, without writing it. When no other thread is
+ * using the library, it also lets go of every file it holds, the store's location and the
+ * change mode, so that the next call starts afresh. A thread that ends without it is
+ * treated as if it had called it. */
 int brelLog_cleanup(int flags);
 
 /* ---- threads, locks, units and snapshots ----
- * Every call may be made from any thread; the library runs them one at a time. What a call
- * hands out "until brelLog_cleanup" belongs to the calling thread until that thread's
- * brelLog_cleanup or its exit.
+ * Every call may be made from any thread; the library runs them one at a time, under one
+ * mutex of the process. A thread uses the library from its first call until its
+ * brelLog_cleanup or its exit (which counts as its brelLog_cleanup and, like a call, waits
+ * for a unit of another thread to end).
+ *  - What a call hands out "until brelLog_cleanup" (records, names, texts, lists, the piece
+ *    of a log set walk) belongs to the calling thread: it stays valid until that thread's
+ *    brelLog_cleanup or exit, whatever other threads do, and "the next call of the same
+ *    kind" means the next of that thread.
+ *  - What holds for the process (the store's location, the change mode and the changes it
+ *    keeps, the verdicts of the paths' walks, the files held) holds until the
+ *    brelLog_cleanup of the last thread that uses the library.
+ *  - A unit belongs to the thread that began it: until its commit, or that thread's
+ *    brelLog_cleanup or exit (which end it unwritten), every call of another thread waits.
+ *  - A snapshot belongs to its thread; a commit by another thread of the process ends it as
+ *    one by another process does.
+ *  - A change outside a unit is checked against the version that the process read last,
+ *    by whichever thread: threads that read and write the same record decide in a unit.
  *
  * Reads take no lock: the library replaces every file whole, so a read sees one whole
  * version of each file, and a commit writes a product's file before the registration that
@@ -220,8 +235,8 @@ int brelLog_cleanup(int flags);
  * every later read sees it. A unit belongs to the thread that began it: other threads'
  * calls wait until it ends. BRELLOG_INVALID_ARGUMENT when this thread has one open;
  * BRELLOG_READ_ONLY when this user may not take the lock or the change mode refuses
- * changes. After BRELLOG_STORE_LOCKED, every change fails at once with it until
- * brelLog_cleanup; reads go on. */
+ * changes. After BRELLOG_STORE_LOCKED, every change of this thread fails at once with it
+ * until its brelLog_cleanup (other threads' changes are not refused so); reads go on. */
 int brelLogBeginChanges(void);
 /* Commits the unit: checks that every changed file is still the version read (else
  * BRELLOG_FILE_CHANGED, and nothing is written), then writes each changed file once,
@@ -251,7 +266,8 @@ int brelLogEndSnapshot(void);
                                      calls read a changed file as it would have been written */
 #define BRELLOG_CHANGES_REFUSED 3 /* refuse every change with BRELLOG_READ_ONLY, so that the run
                                      can neither write nor wait */
-/* Holds until brelLog_cleanup; BRELLOG_INVALID_ARGUMENT for any other mode. A change made
+/* Holds for the whole process, every thread's changes, until the brelLog_cleanup of the last
+ * thread that uses the library; BRELLOG_INVALID_ARGUMENT for any other mode. A change made
  * without a unit is a unit of its own, committed by the same rules. */
 int brelLogSetChangeMode(int mode);
 /* One file that the run changed (or, in a dry run, would change). */
@@ -262,8 +278,8 @@ typedef struct BrelLogFileChange {
     const char *after;   /* null when the file is removed */
     size_t afterLength;
 } BrelLogFileChange;
-/* The files that commits wrote (in a dry run: would write) since the mode was set to keep
- * them, in the order first changed, each with its text before the run's first change and
+/* The files that the process's commits wrote (in a dry run: would write) since the mode was
+ * set to keep them, in the order first changed, each with its text before the run's first change and
  * after its last; a file changed back to what it was is left out. The list and every text it points to are
  * the library's until the next brelLogGetChanges or brelLog_cleanup. */
 int brelLogGetChanges(const BrelLogFileChange **changes, uint64_t *count);
@@ -460,8 +476,9 @@ int brelLogRemoveProductCfg(uint64_t productId);
 int brelLogRemoveCfg(uint64_t productId, uint64_t originatorId);
 int brelLogRemoveLogSetCfg(uint64_t productId, const char *logSetName);
 /* The store's folder for this process, ahead of BRELLOG_CONFIG_DIR and under the same trust
- * rule; it holds until brelLog_cleanup. Call it before any call that uses the store or the
- * catalogues: BRELLOG_INVALID_ARGUMENT for a null or empty folder, and once the location is fixed. */
+ * rule; it holds until the brelLog_cleanup of the last thread that uses the library. Call
+ * it before any call that uses the store or the catalogues: BRELLOG_INVALID_ARGUMENT for a
+ * null or empty folder, and once the location is fixed. */
 int brelLogSetStoreFolder(const char *folder);
 /* The store's directory, the library's until brelLog_cleanup; null only when the library
  * could not make it (out of memory). The caller neither frees nor changes it. */

@@ -7,8 +7,10 @@
 #include "operations.h"
 
 /* Whether a unit of changes is open: the operation's changes are kept by the library until
- * CommitChanges writes them. */
+ * CommitChanges writes them; and why the unit begun before the parse could not begin. */
 static bool unitOpen = false;
+static int earlyRefusal = 0;
+static LibraryFailure earlyFailure;
 
 static bool ChangesTheStore(int operation) {
     switch (operation) {
@@ -23,8 +25,18 @@ static bool ChangesTheStore(int operation) {
     }
 }
 
-/* Takes the store for the operation: what it reads, decides and changes is one unit. */
+void BeginChangesEarly(void) {
+    int status = brelLogBeginChanges();
+    unitOpen = status == 0;
+    earlyRefusal = status;
+    if (status != 0) earlyFailure = LastLibraryFailure();  /* told with the refusal, later */
+}
+
+/* Takes the store for the operation: what it reads, decides and changes is one unit. One
+ * begun before the parse stands; one refused then is not asked again (it would wait again). */
 static int BeginChanges(void) {
+    if (unitOpen) return 0;
+    if (earlyRefusal != 0) return PrintLibraryStatusOf(hresource.err, earlyRefusal, earlyFailure);
     int status = brelLogBeginChanges();
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
     unitOpen = true;

@@ -256,7 +256,11 @@ void PrintFailure(UFILE *stream, const LibraryFailure &failure) {
  * what the tool's user can do about it where the tool's catalogue says it (the library
  * speaks to every program, not of this tool's options). */
 int PrintLibraryStatus(UFILE *stream, int status) {
-    LibraryFailure failure = LastLibraryFailure(); /* the message below is a call of the library too */
+    /* asked first: the message below is a call of the library too */
+    return PrintLibraryStatusOf(stream, status, LastLibraryFailure());
+}
+
+int PrintLibraryStatusOf(UFILE *stream, int status, const LibraryFailure &failure) {
     PrintMessage(stream, LIBRARY_BUNDLE, status, ERRORS, NO_ARGS);
     PrintFailure(stream, failure);
     if (!gArgData.quiet && RootHasMessage(TOOL_BUNDLE, ADVICE, status) == 0)

@@ -107,6 +107,8 @@ void PrintFailure(UFILE *stream, const LibraryFailure &failure);
  * file or folder the library's last call failed on, where it names one, and the tool's advice
  * on it from the "kylogcfg" "statusadvice" table when that has the status; returns the status. */
 int PrintLibraryStatus(UFILE *stream, int status);
+/* The same for a status met earlier in the run, with what the library said of it then. */
+int PrintLibraryStatusOf(UFILE *stream, int status, const LibraryFailure &failure);
 /* A tool error without arguments; returns its number. */
 int PrintToolCode(UFILE *stream, int code);
 /* A tool error on standard output whose one argument is a setting's key. */

@@ -14,6 +14,10 @@
 
 /* dispatch.cpp: runs the operation that the validation selected; returns its status. */
 int ConfigureSettings(void);
+/* Begins the unit of changes of a command that will change the store, before the parse
+ * reads anything of it (the change mode set first); a failure is printed when the
+ * operation runs. */
+void BeginChangesEarly(void);
 /* The exit status that a run's status becomes. */
 int ExitStatusOf(int status);
 /* Commits the operation's changes, then prints the success message on status 0; returns the

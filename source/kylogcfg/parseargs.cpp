@@ -7,6 +7,7 @@
 
 #include "frontend.h"
 #include "messages.h"
+#include "operations.h"
 
 /* The log set name that the keywords of --logset stand for. */
 static char defaultLogSet[] = "Default";
@@ -224,6 +225,47 @@ static void ChooseStore(char **argv) {
     if (store != NULL && *store != '\0') brelLogSetStoreFolder(store);
 }
 
+/* What the words ask for, read ahead of the parse as it will take them: whether the last
+ * request changes the store (--add, --remove, --delete; --help and --version answer instead),
+ * and the previews asked. */
+struct Foreseen {
+    bool changes = false;
+    bool dryRun = false;
+    bool diff = false;
+};
+
+static Foreseen ForeseeRequest(char **argv) {
+    Foreseen seen;
+    for (char **word = argv + 1; *word != NULL; ++word) {
+        if (IsWord(*word, "--help", "-h") || strcmp(*word, "?") == 0 || IsWord(*word, "--version", "-v")) return {};
+        if (IsWord(*word, "--add", "-a") || IsWord(*word, "--remove", "-r") || IsWord(*word, "--delete", "-d")) {
+            seen.changes = true;
+        } else if (IsWord(*word, "--list", "-l") || strcmp(*word, "--check") == 0 || strcmp(*word, "--complete") == 0) {
+            seen.changes = false;
+        }
+        seen.dryRun = seen.dryRun || IsWord(*word, "--dry-run", "-N");
+        seen.diff = seen.diff || strcmp(*word, "--diff") == 0;
+        if (TakesValue(*word) && word[1] != NULL) ++word;
+    }
+    return seen;
+}
+
+/* A command that changes the store does all its reading within the unit of changes that
+ * writes it, begun before the catalogue is opened: each file is then looked at and read
+ * once in the run. Read before the unit, a file would be looked at again at the unit's first
+ * use of it, and one changed within the last clock tick read a second time to compare its
+ * bytes. A unit that cannot begin is told when the operation would run, after the parse. */
+static void BeginForeseenChanges(char **argv) {
+    Foreseen seen = ForeseeRequest(argv);
+    if (!seen.changes) return;
+    if (seen.dryRun) {
+        brelLogSetChangeMode(BRELLOG_CHANGES_DRY_RUN);
+    } else if (seen.diff) {
+        brelLogSetChangeMode(BRELLOG_CHANGES_RECORD);
+    }
+    BeginChangesEarly();
+}
+
 /* What the library does with the files that the run changes. A completion changes none
  * and must not wait for the lock while the user waits for it; an export reads without it. */
 static void ChooseChangeMode(void) {
@@ -274,6 +316,7 @@ int ParseArgs(int argc, char **argv) {
     exeName = argv[0];
     KeepOutputForJson(argv);
     ChooseStore(argv);
+    BeginForeseenChanges(argv);
     if (LoadResourceBundle(exeName) != 0) return KYLOG_STATUS_FAILED;
     if (argc <= 1) {
         DisplayArgs(1, 1);

@@ -2,7 +2,10 @@
 # Crash-consistency test of kylogcfg: tool runs killed at random instants must leave every
 # store file whole, lose no acknowledged edit, hold no lock and leave no stale temporary file;
 # applies of state documents over several products killed at random instants must leave no
-# torn file and no inconsistent store.
+# torn file and no inconsistent store; and runs of the operations on many records at once
+# (every originator, every log set, an originator with all its settings, a deletion),
+# killed at random instants, must leave each file they change as it was or as the whole
+# operation makes it, never a mix.
 # SPDX-License-Identifier: MIT
 """Usage: crash_consistency.py <path to kylogcfg> [--kills N] [--writers W] [--seed S] [--apply-kills N]"""
 import json
@@ -161,7 +164,9 @@ class Report:
     def __init__(self):
         self.lock = threading.Lock()
         self.violations = []
-        self.counts = dict(kills=0, acked=0, killed=0, reads=0, leftovers=0, removed=0)
+        self.counts = dict(kills=0, acked=0, killed=0, reads=0, leftovers=0, removed=0,
+                           all_kills=0, all_acked=0, left_old=0, left_new=0, left_between=0, torn=0,
+                           inconsistent=0, lost=0)
 
     def fail(self, text):
         with self.lock:
@@ -370,6 +375,161 @@ def print_summary(report, seconds, seed):
     print(f"kills: {c['kills']}, acknowledged runs: {c['acked']}, killed runs: {c['killed']}, "
           f"reads checked: {c['reads']}, leftovers found: {c['leftovers']}, removed: {c['removed']}, "
           f"wall time: {seconds:.1f} s, seed: {seed}")
+    print(f"operations on many records: kills: {c['all_kills']}, acknowledged runs: {c['all_acked']}, "
+          f"killed runs that left the files as they were: {c['left_old']}, as the operation makes them: "
+          f"{c['left_new']}, some of each: {c['left_between']}; torn: {c['torn']}, "
+          f"inconsistent: {c['inconsistent']}, lost: {c['lost']}")
+
+
+# ---- operations on many records at once, each killed at a random instant ----
+
+ALL_ORIGINATORS = 200
+ALL_LOG_SETS = 200
+MANY = 5  # the product with many records
+FEW = 6  # a product with only log sets, which may be deleted
+ALL_OPERATIONS = (
+    ("every originator's settings", ["--add", "-p", str(MANY), "-o", "ALL", "-s", "DebugLevel=6", "-s", "SyslogIdent=all"]),
+    ("a setting of every originator removed", ["--remove", "-p", str(MANY), "-o", "ALL", "-s", "SyslogIdent"]),
+    ("every originator removed", ["--remove", "-p", str(MANY), "-o", "ALL"]),
+    ("a setting of every log set removed", ["--remove", "-p", str(MANY), "-g", "ALL", "-s", "FileName"]),
+    ("every log set removed", ["--remove", "-p", str(MANY), "-g", "ALL"]),
+    ("an originator removed with all its settings", ["--remove", "-p", str(MANY), "-o", "7"]),
+    ("a deletion", ["--delete", "-p", str(FEW)]),
+)
+
+
+class Trials:
+    """The state every trial starts from, and what each operation makes of it when it runs
+    to its end."""
+
+    def __init__(self, tool, store, files):
+        self.tool = tool
+        self.store = store
+        self.paths = [os.path.join(store, "products.cfg"), os.path.join(store, "host.cfg"),
+                      os.path.join(files, "many.cfg"), os.path.join(files, "few.cfg")]
+        self.base = None
+        self.made = {}
+        self.durations = {}
+
+    def contents(self):
+        """Every file's bytes; None for one that does not exist."""
+        held = {}
+        for path in self.paths:
+            try:
+                with open(path, "rb") as file:
+                    held[path] = file.read()
+            except FileNotFoundError:
+                held[path] = None
+        return held
+
+    def restore(self):
+        for path, content in self.base.items():
+            if content is None:
+                if os.path.exists(path):
+                    os.unlink(path)
+            else:
+                with open(path, "wb") as file:
+                    file.write(content)
+
+    def made_by(self, name, args):
+        """The files as the operation leaves them when it runs to its end, from the base."""
+        if name not in self.made:
+            self.restore()
+            start = time.monotonic()
+            status, output = self.tool.run(args)
+            self.durations[name] = time.monotonic() - start
+            if status != 0:
+                raise RuntimeError(f"{name}: `kylogcfg {' '.join(args)}` exited {status}: {message_of(output)}")
+            self.made[name] = self.contents()
+        return self.made[name]
+
+
+def make_many_records(tool, files):
+    """Registers the two products and gives the first many originators and log sets; the
+    second has one log set only."""
+    for product, name in ((MANY, "many"), (FEW, "few")):
+        status, output = tool.run(["--add", "-p", str(product), "-n", name, "-c", f"{files}/{name}.cfg"])
+        if status != 0:
+            raise RuntimeError(f"registering product {product} exited {status}: {message_of(output)}")
+    status, output = tool.run(["--add", "--setting", "JVMPath=/opt/java"])
+    if status != 0:
+        raise RuntimeError(f"a host-wide setting exited {status}: {message_of(output)}")
+    sections = [f"[originator {n}]\nDebugLevel = 2\nSyslogIdent = \"o{n}\"\n" for n in range(1, ALL_ORIGINATORS + 1)]
+    sections += [f"[logset \"s{n}\"]\nDebugLevel = 1\nFileName = \"s{n}.log\"\n" for n in range(ALL_LOG_SETS)]
+    with open(f"{files}/many.cfg", "w") as file:
+        file.write("\n".join(sections))
+    with open(f"{files}/few.cfg", "w") as file:
+        file.write('[logset "trail"]\nFileName = "trail.log"\n')
+
+
+def commit_rank(trials, path, made):
+    """Where a commit writes the file: product files, the registry, the host-wide file, and
+    last the files it removes."""
+    if made[path] is None:
+        return 3
+    if path == trials.paths[0]:
+        return 1
+    return 2 if path == trials.paths[1] else 0
+
+
+def judge_trial(trials, report, name, status, made):
+    """Each file the operation changes is as it was or as the operation makes it (else torn);
+    the files are in an order the commit can leave (else inconsistent); an acknowledged run
+    left every file as the operation makes it (else lost)."""
+    now = trials.contents()
+    states = {}
+    for path, content in trials.base.items():
+        if content == made[path]:
+            if now[path] != content:
+                report.fail(f"{name}: {path}, which the operation leaves as it is, changed")
+            continue
+        states[path] = "old" if now[path] == content else "new" if now[path] == made[path] else "torn"
+        if states[path] == "torn":
+            report.add("torn")
+            report.fail(f"{name}: {path} holds neither what it held nor what the operation makes of it")
+    order = sorted(states, key=lambda path: commit_rank(trials, path, made))
+    seen_old = False
+    for path in order:
+        seen_old = seen_old or states[path] == "old"
+        if seen_old and states[path] == "new":
+            report.add("inconsistent")
+            report.fail(f"{name}: {path} was written although a file the commit writes before it was not")
+            break
+    if status != 0:
+        kept = set(states.values())
+        report.add("left_old" if kept == {"old"} else "left_new" if kept == {"new"} else "left_between")
+    if status == 0 and any(state != "new" for state in states.values()):
+        report.add("lost")
+        report.fail(f"{name}: the run was acknowledged but its change is not all there")
+
+
+def run_all_operations(binary, report, kills, seed):
+    """Kills runs of the operations on many records at random instants within a typical run,
+    each from the same store, and judges what every killed or finished run left."""
+    root = tempfile.mkdtemp(prefix="kylogcfg-crash-all-")
+    store, files = os.path.join(root, "store"), os.path.join(root, "files")
+    os.mkdir(files, 0o755)
+    tool = Tool(binary, store)
+    make_many_records(tool, files)
+    trials = Trials(tool, store, files)
+    trials.base = trials.contents()
+    rng = random.Random(f"{seed}/all")
+    for trial in range(kills):
+        name, args = ALL_OPERATIONS[trial % len(ALL_OPERATIONS)]
+        made = trials.made_by(name, args)
+        trials.restore()
+        status, output = tool.run_killed(args, rng.uniform(0, trials.durations[name]))
+        report.add("all_kills")
+        if status == 0:
+            report.add("all_acked")
+        elif status != -signal.SIGKILL:
+            report.fail(f"{name}: `kylogcfg {' '.join(args)}` exited {status}: {message_of(output)}")
+        judge_trial(trials, report, name, status, made)
+    check_lock_free(tool, report)
+    if report.violations:
+        print(f"the store of the operations on many records is kept in {root}")
+    else:
+        shutil.rmtree(root)
 
 
 # ---- applies of whole state documents, killed ----
@@ -520,6 +680,7 @@ def main():
         check_nothing_lost(tool, report, writers)
         check_lock_free(tool, report)
         check_temps_removed(tool, report, writers, store, files)
+        run_all_operations(os.path.abspath(args.kylogcfg), report, args.kills, args.seed)
     if not report.violations:
         apply_crash_run(os.path.abspath(args.kylogcfg), report, args.apply_kills, args.seed)
     for violation in report.violations:

@@ -3,10 +3,13 @@
  * shows what a change made or would make; a change already made rewrites nothing.
  * SPDX-License-Identifier: MIT */
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -122,6 +125,123 @@ TEST_F(Preview, ADryRunSaysExactlyWhatTheChangeThenDoesAndChangesNothing) {
         EXPECT_EQ(dry.err, real.err);
         EXPECT_EQ(!changed, real.out.find("\n--- ") == std::string::npos && real.out.rfind("--- ", 0) != 0)
             << "files changed exactly when the diff shows a change:\n" << real.out;
+    }
+}
+
+// A store whose product 5 has many records: four originators (the default one among them)
+// and three log sets, two settings each; product 6 has one log set, so that it may be deleted.
+class PreviewOfMany : public ::testing::Test {
+protected:
+    // A fresh store for each case.
+    void makeStore() {
+        owned = std::make_unique<e2e::Store>();
+        const e2e::Store &store = *owned;
+        ASSERT_EQ(store.run({"-a", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).status, 0);
+        ASSERT_EQ(store.run({"-a", "-p", "6", "-n", "audit", "-c", store.path("audit.cfg")}).status, 0);
+        std::string billing;
+        for (const char *originator : {"1", "2", "3", "112"}) {
+            billing += std::string("[originator ") + originator + "]\nDebugLevel = 2\nSyslogIdent = \"x" + originator +
+                       "\"\n\n";
+        }
+        for (const char *logSet : {"g1", "g2", "Default"}) {
+            billing += std::string("[logset \"") + logSet + "\"]\nDebugLevel = 1\nFileName = \"" + logSet + ".log\"\n\n";
+        }
+        std::ofstream(store.path("billing.cfg")) << billing;
+        std::ofstream(store.path("audit.cfg")) << "[logset \"trail\"]\nFileName = \"trail.log\"\n";
+    }
+    // What patch makes of before with one file's diff.
+    std::string patched(const std::string &before, const std::string &diff) const {
+        std::string dir = owned->root();
+        std::ofstream(dir + "/old", std::ios::binary) << before;
+        std::ofstream(dir + "/diff", std::ios::binary) << diff;
+        std::string command = "patch -s -o '" + dir + "/new' '" + dir + "/old' < '" + dir + "/diff' 2>&1";
+        EXPECT_EQ(system(command.c_str()), 0) << diff;
+        std::string text = e2e::readFile(dir + "/new");
+        for (const char *name : {"/old", "/diff", "/new"}) unlink((dir + name).c_str());
+        return text;
+    }
+    std::unique_ptr<e2e::Store> owned;
+};
+
+// The diff that an output ends with, from its first file header on.
+std::string diffIn(const std::string &out) {
+    size_t at = out.rfind("--- ", 0) == 0 ? 0 : out.find("\n--- ");
+    return at == std::string::npos ? "" : out.substr(at == 0 ? 0 : at + 1);
+}
+
+// The diff of each file, by the path it names: the new one's, or the old one's when the file
+// goes.
+std::map<std::string, std::string> diffsByFile(const std::string &diff) {
+    std::map<std::string, std::string> files;
+    std::string path;
+    for (const std::string &line : e2e::lines(diff)) {
+        if (line.rfind("--- ", 0) == 0) path = line.substr(4);
+        if (line.rfind("+++ ", 0) == 0 && line != "+++ /dev/null") {
+            std::string now = line.substr(4);
+            files[now] = files[path];
+            files.erase(path);
+            path = now;
+        }
+        files[path] += line + "\n";
+    }
+    return files;
+}
+
+// Each operation on many records, on a store of its own, run as a dry run with --diff and
+// then for real with --diff: both show the same diff, byte for byte, and every file after the
+// real run is what the dry run's diff makes of it before (patch applies it), a file that
+// goes is gone, and every file the diff does not name holds what it held.
+TEST_F(PreviewOfMany, ADryRunShowsTheDiffThatTheWriteThenMakes) {
+    const std::vector<std::vector<std::string>> operations = {
+        {"-a", "-p", "5", "-o", "ALL", "-s", "DebugLevel=6", "-s", "SyslogIdent=all"},
+        {"-r", "-p", "5", "-o", "ALL", "-s", "SyslogIdent"},
+        {"-r", "-p", "5", "-o", "ALL"},
+        {"-a", "-p", "5", "-g", "ALL", "-s", "LogToStdout=true", "-s", "DebugLevel=3"},
+        {"-r", "-p", "5", "-g", "ALL", "-s", "DebugLevel"},
+        {"-r", "-p", "billing", "-g", "ALL"},
+        {"-r", "-p", "5", "-o", "3"},
+        {"--delete", "-p", "6"},
+        {"-a", "-p", "7", "-n", "payroll", "-c", "PAYROLL"},
+        {"-a", "-s", "JVMPath=/opt/java", "-s", "LoggingTools.L10nResourceDir=/opt/l10n"},
+    };
+    for (std::vector<std::string> operation : operations) {
+        ASSERT_NO_FATAL_FAILURE(makeStore());
+        const e2e::Store &store = *owned;
+        for (std::string &word : operation) {
+            if (word == "PAYROLL") word = store.path("payroll.cfg");
+        }
+        std::string shown;
+        for (const std::string &word : operation) shown += word + " ";
+        SCOPED_TRACE(shown);
+        Snapshot before = snapshot(store.root());
+        e2e::Result dry = store.run(with(operation, {"--dry-run", "--diff"}));
+        ASSERT_EQ(dry.status, 0) << dry.err;
+        ASSERT_EQ(snapshot(store.root()), before) << "the dry run changed a file";
+        e2e::Result real = store.run(with(operation, {"--diff"}));
+        ASSERT_EQ(real.status, 0) << real.err;
+        std::string diff = diffIn(dry.out);
+        ASSERT_NE(diff, "") << dry.out;
+        EXPECT_EQ(diffIn(real.out), diff);
+        Snapshot after = snapshot(store.root());
+        std::map<std::string, std::string> diffs = diffsByFile(diff);
+        for (const auto &[path, fileDiff] : diffs) {
+            SCOPED_TRACE(path);
+            bool goes = fileDiff.find("\n+++ /dev/null\n") != std::string::npos;
+            std::string old = before.count(path) ? std::get<0>(before[path]) : "";
+            std::string expected = patched(old, fileDiff);
+            if (goes) {
+                EXPECT_EQ(after.count(path), 0u) << "the file stays";
+                EXPECT_EQ(expected, "");
+            } else {
+                ASSERT_EQ(after.count(path), 1u) << "no file was written";
+                EXPECT_EQ(std::get<0>(after[path]), expected);
+            }
+        }
+        for (const auto &[path, entry] : before) {
+            if (diffs.count(path) != 0) continue;
+            ASSERT_EQ(after.count(path), 1u) << path << " went without a diff";
+            EXPECT_EQ(std::get<0>(after[path]), std::get<0>(entry)) << path;
+        }
     }
 }
 

@@ -241,6 +241,12 @@ TEST_F(Lookups, NamesAreResolvedAndHelpIsShownWhileAnotherProcessHoldsTheStore) 
     e2e::Result help = store.run({"--help"}, {"BRELLOG_LOCK_TIMEOUT=3600"});
     EXPECT_EQ(help.status, 1);
     EXPECT_NE(help.out.find("kylogcfg/help_options/0"), std::string::npos) << "the host-wide catalogue, read unlocked";
+    // The help that a change's words ask for answers at once: a change takes the lock before
+    // its first read, but help is no change (killed after 30 s if it waits).
+    e2e::Result changeHelp = store.runUnder({"timeout", "30"}, {"-a", "-p", "billing", "-o", "7", "--help"},
+                                            {"BRELLOG_LOCK_TIMEOUT=3600"});
+    EXPECT_EQ(changeHelp.status, 1);
+    EXPECT_NE(changeHelp.out.find("kylogcfg/help_options/0"), std::string::npos) << changeHelp.err;
     e2e::Result held = store.run({"-a", "-p", "billing", "-o", "7", "-s", "DebugLevel=1"}, {"BRELLOG_LOCK_TIMEOUT=0"});
     EXPECT_EQ(held.err, library(24)) << "the name was resolved; the change itself waits for the lock";
     e2e::Result read = store.run({"-l", "-p", "billing", "-o", "7"}, {"BRELLOG_LOCK_TIMEOUT=0"});

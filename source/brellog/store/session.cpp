@@ -110,7 +110,6 @@ struct State {
     int lockFd = -1;
     bool lockInherited = false;  // set in a child made by fork: lockFd is its parent's lock
     bool lockCopied = false;     // set in the parent by a fork while locked: a child holds a copy
-    bool lockedOut = false;
     bool unitOpen = false;
     bool unitExplicit = false;
     bool unitReadOnly = false;
@@ -127,10 +126,12 @@ State &state() {
     return instance;
 }
 
-// This thread's use of the library: whether it counts among the threads using it, its
+// This thread's use of the library: whether it counts among the threads using it, whether
+// its unit could not get the lock (its changes then fail at once until its release), its
 // snapshot, and (at its exit) the release of what it left.
 struct ThreadUse {
     bool active = false;
+    bool lockedOut = false;
     bool inSnapshot = false;
     Generation seen;
     unsigned long long snapshotEpoch = 0;
@@ -243,18 +244,25 @@ Generation readGeneration() {
     return generationOf(info);
 }
 
-// Sets the generation to the next value of the parity asked for (odd: a commit is in
-// progress), later than the one before and than now.
-void markGeneration(bool odd) {
-    int fd = state().lockFd;
+// The generation on the held lock file now; nullopt when it cannot be told.
+std::optional<long long> heldGeneration() {
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) return;
+    if (state().lockFd < 0 || fstat(state().lockFd, &info) != 0) return std::nullopt;
+    return nanosecondsOf(info.st_mtim);
+}
+
+// Sets the generation to the next value of the parity asked for (odd: a commit is in
+// progress), later than last (the value before) and than now; the value set. No one else
+// sets it while this process holds the lock, so the even mark that ends a commit follows
+// from the odd one without looking again.
+long long markGeneration(long long last, bool odd) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    long long next = std::max(nanosecondsOf(info.st_mtim) + 1, nanosecondsOf(now));
+    long long next = std::max(last + 1, nanosecondsOf(now));
     if (((next & 1) != 0) != odd) ++next;
     struct timespec times[2] = {{0, UTIME_OMIT}, {next / 1000000000LL, next % 1000000000LL}};
-    futimens(fd, times);
+    futimens(state().lockFd, times);
+    return next;
 }
 
 // True when an odd mark was left by a writer that is gone: no one holds the lock. Only a
@@ -309,7 +317,7 @@ int takeLock() {
     s.lockInherited = false;
     s.lockCopied = false;
     if (generationOf(info).inProgress() && fstat(fd, &info) == 0 && generationOf(info).inProgress())
-        markGeneration(false);  // a commit's mark that its killed writer left
+        markGeneration(nanosecondsOf(info.st_mtim), false);  // a commit's mark that its killed writer left
     return BRELLOG_OK;
 }
 
@@ -519,9 +527,9 @@ int openUnit(bool explicitly) {
     if (s.unitOpen) return BRELLOG_INVALID_ARGUMENT;
     if (s.mode == ChangeMode::ReadOnly) return BRELLOG_READ_ONLY;
     if (folderVerdict() != BRELLOG_OK) return *s.folderStatus;
-    if (s.lockedOut) return BRELLOG_STORE_LOCKED;
+    if (threadUse.lockedOut) return BRELLOG_STORE_LOCKED;
     int status = s.folderMissing ? BRELLOG_OK : takeLock();
-    if (status == BRELLOG_STORE_LOCKED && explicitly) s.lockedOut = true;
+    if (status == BRELLOG_STORE_LOCKED && explicitly) threadUse.lockedOut = true;
     if (status != BRELLOG_OK) return status;
     s.unitOpen = true;
     s.unitExplicit = explicitly;
@@ -652,12 +660,15 @@ int commitOpenUnit() {
     if (dryRun()) return BRELLOG_OK;  // planned: later reads see them, nothing is written
     std::stable_sort(changed.begin(), changed.end(),
                      [](const Entry *a, const Entry *b) { return commitRank(*a) < commitRank(*b); });
-    int status = checkVersions(changed);
+    // One file alone is checked at its rename, as each is: the same check, and nothing else
+    // would have been written before it.
+    int status = changed.size() > 1 ? checkVersions(changed) : BRELLOG_OK;
     if (status != BRELLOG_OK || changed.empty()) {
         discard(changed);
         return status;
     }
-    markGeneration(true);
+    std::optional<long long> generation = heldGeneration();
+    if (generation) generation = markGeneration(*generation, true);
     int first = BRELLOG_OK;
     size_t done = 0;
     for (; done < changed.size(); ++done) {
@@ -666,7 +677,7 @@ int commitOpenUnit() {
         // A file replaced whose folder could not be synced has been replaced all the same.
         if (status != BRELLOG_OK && status != BRELLOG_NOT_DURABLE) break;
     }
-    markGeneration(false);
+    if (generation) markGeneration(*generation, false);
     discard(changed);  // what was not written
     return first;
 }
@@ -954,6 +965,7 @@ bool release() {
         --s.threads;
     }
     threadUse.inSnapshot = false;
+    threadUse.lockedOut = false;
     if (s.threads > 0) return false;
     releaseAll();
     return true;

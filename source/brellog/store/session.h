@@ -46,9 +46,9 @@ int enter(Access access);
 // file is checked against the disk at its first use, its changes are kept in memory and
 // every later read sees them; the commit checks that each changed file is still the version
 // read, then writes each once: changed product files, the registry, the host-wide file, and
-// last the removals. A process whose explicit unit could not get the lock is locked out of
-// changes until release. A unit belongs to the thread that began it: other threads' calls
-// wait until it ends.
+// last the removals. A thread whose explicit unit could not get the lock is locked out of
+// changes until its release; other threads are not. A unit belongs to the thread that
+// began it: other threads' calls wait until it ends.
 int beginUnit();
 int commitUnit();
 // Runs body as a unit of its own when none is open (its changes committed whatever body

@@ -6,10 +6,13 @@
  * SPDX-License-Identifier: MIT */
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
+#include <functional>
 #include <random>
 
 #include "store_fixture.h"
@@ -204,6 +207,87 @@ TEST_F(ProcessTest, AFileRewrittenByAnotherProcessIsReadAgain) {
         Record again;
         ASSERT_EQ(brelLogReadCfg(7, 5, &again.cfg), BRELLOG_OK);
         EXPECT_EQ(again.cfg.debugLevel, level) << "a parse of the file before it was rewritten";
+    }
+}
+
+// The stamp of a file, as a process that knows nothing of its bytes can compare it.
+bool sameStamp(const struct stat &a, const struct stat &b) {
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+long long nanosecondsSince(const struct timespec &then) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (now.tv_sec - then.tv_sec) * 1000000000LL + (now.tv_nsec - then.tv_nsec);
+}
+
+// A program that knows nothing of the lock writes into a shared mapping of the file: its
+// first store stamps the file's times, and a later one into the same page changes the bytes
+// and not the stamp, as a write within one tick of the clock that stamps files does where
+// that clock is coarse. The library read the file between the two, within that tick: the
+// next call sees the new bytes, and a change made then keeps them, instead of taking the
+// parse of what it read for the file. (A write(2) cannot give this case on a kernel whose
+// file times are fine-grained once looked at, so only the mapping shows it everywhere.)
+TEST_F(ProcessTest, ARewriteThatKeepsTheStampWithinTheTickIsSeenByTheNextCall) {
+    std::string path = addProduct(7);
+    addOriginator(7, 1, 3);
+    const struct {
+        const char *what;
+        std::function<void()> next;  // the call after the rewrite, and what it must see
+    } calls[] = {
+        {"a read",
+         [] {
+             Record record;
+             ASSERT_EQ(brelLogReadCfg(7, 1, &record.cfg), BRELLOG_OK);
+             EXPECT_EQ(record.cfg.debugLevel, 5) << "a parse of the file before it was rewritten";
+         }},
+        {"a change of another record in a unit",
+         [path] {
+             ASSERT_EQ(brelLogBeginChanges(), BRELLOG_OK);
+             Record record;
+             brelLogReadCfg(7, 2, &record.cfg);
+             ASSERT_EQ(brelLogCfgSetDebugLevel(&record.cfg, 4), BRELLOG_OK);
+             ASSERT_EQ(brelLogWriteCfg(7, 2, &record.cfg), BRELLOG_OK);
+             ASSERT_EQ(brelLogCommitChanges(), BRELLOG_OK);
+             EXPECT_NE(slurp(path).find("[originator 1]\nDebugLevel = 5\n"), std::string::npos)
+                 << "the rewrite was lost:\n" << slurp(path);
+         }},
+    };
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.what);
+        bool shown = false;
+        for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+            brelLog_cleanup(1);
+            std::string text = "[originator 1]\nDebugLevel = 3\n";
+            spit(path, text);
+            int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            void *mapped = mmap(nullptr, text.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            close(fd);
+            ASSERT_NE(mapped, MAP_FAILED);
+            volatile char *bytes = static_cast<volatile char *>(mapped);
+            size_t level = text.find('3');
+            bytes[level] = '3';  // the first store: the file's times are now
+            struct stat before, after;
+            ASSERT_EQ(stat(path.c_str(), &before), 0);
+            {
+                Record record;
+                ASSERT_EQ(brelLogReadCfg(7, 1, &record.cfg), BRELLOG_OK);
+                ASSERT_EQ(record.cfg.debugLevel, 3);
+            }
+            bytes[level] = '5';  // the rewrite: same size, same inode, no new times
+            ASSERT_EQ(stat(path.c_str(), &after), 0);
+            // The case holds only while the stamp is the one read and the library's tick
+            // (50 ms) has not passed; on a slow attempt it is made again.
+            if (sameStamp(before, after) && nanosecondsSince(after.st_ctim) < 30 * 1000000LL) {
+                call.next();
+                shown = true;
+            }
+            munmap(mapped, text.size());
+        }
+        ASSERT_TRUE(shown) << "no attempt rewrote the file within the tick without a new stamp";
     }
 }
 
