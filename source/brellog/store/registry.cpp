@@ -187,6 +187,54 @@ std::optional<LastFound> &lastFound() {
     return last;
 }
 
+// Where each product's header, as the library writes it, first starts in a registry's text.
+// The first lookup in a text searches for its own header alone; a second one indexes every
+// header once, so that a run that reads many products one call at a time (an export, say)
+// finds each at once instead of searching the text from its start for each.
+struct WrittenHeaders {
+    session::TextPtr text;
+    unsigned lookups = 0;
+    std::optional<std::unordered_map<uint64_t, size_t>> at;
+};
+
+WrittenHeaders &writtenHeaders() {
+    static WrittenHeaders headers;
+    return headers;
+}
+
+// The id of a header line written as "[product N]", N in canonical form.
+std::optional<uint64_t> writtenId(std::string_view header) {
+    constexpr std::string_view kOpening = "[product ";
+    if (header.size() < kOpening.size() + 2 || header.substr(0, kOpening.size()) != kOpening || header.back() != ']')
+        return std::nullopt;
+    std::string_view digits = header.substr(kOpening.size(), header.size() - kOpening.size() - 1);
+    uint64_t id = 0;
+    if (!text::parseDecimal(digits, id) || std::to_string(id) != digits) return std::nullopt;
+    return id;
+}
+
+std::unordered_map<uint64_t, size_t> indexOfWrittenHeaders(std::string_view text) {
+    std::unordered_map<uint64_t, size_t> at;
+    text::SkimmedLine line;
+    for (size_t from = 0; text::skimNext(text, from, "", line);) {
+        if (!line.header) continue;
+        if (std::optional<uint64_t> id = writtenId(line.text)) at.try_emplace(*id, line.start);
+    }
+    return at;
+}
+
+// The start of the first line of text that is the header written; npos when none is.
+size_t searchWrittenHeader(std::string_view text, const std::string &written) {
+    text::SkimmedLine line;
+    for (size_t from = 0;;) {
+        const void *hit = memmem(text.data() + from, text.size() - from, written.data(), written.size());
+        if (!hit) return std::string::npos;
+        from = static_cast<size_t>(static_cast<const char *>(hit) - text.data()) + 1;
+        size_t start = text::lineStartOf(text, from - 1), at = start;
+        if (text::skimNext(text, at, "", line) && line.start == start && line.text == written) return start;
+    }
+}
+
 // The originator that one of the files' products has under the name. A file that cannot be
 // read or parsed is passed over, so that one product's file never keeps the names of the
 // others from being found. Only when no other file has the name may it have been in the one
@@ -220,7 +268,10 @@ int skim(session::Access access, SkimmedRegistry &registry) {
     return status == BRELLOG_OK ? session::loadText(registryPath(), files::Owner::Store, registry.text_) : status;
 }
 
-void release() { lastFound().reset(); }
+void release() {
+    lastFound().reset();
+    writtenHeaders() = WrittenHeaders();
+}
 
 std::vector<Product> LoadedRegistry::list() const {
     std::vector<Product> products;
@@ -279,17 +330,17 @@ int SkimmedRegistry::startOf(uint64_t productId, size_t &start) const {
     std::string_view text = text_->view();
     start = std::string::npos;
     if (text.empty()) return BRELLOG_OK;  // no registry: nothing to search
-    std::string written = "[product " + std::to_string(productId) + "]";
-    text::SkimmedLine line;
-    for (size_t from = 0;;) {
-        const void *hit = memmem(text.data() + from, text.size() - from, written.data(), written.size());
-        if (!hit) break;
-        from = static_cast<size_t>(static_cast<const char *>(hit) - text.data()) + 1;
-        size_t at = text::lineStartOf(text, from - 1);
-        start = at;
-        if (text::skimNext(text, at, "", line) && line.start == start && line.text == written) return BRELLOG_OK;
+    WrittenHeaders &headers = writtenHeaders();
+    if (headers.text != text_) headers = WrittenHeaders{text_, 0, std::nullopt};
+    if (++headers.lookups > 1 && !headers.at) headers.at = indexOfWrittenHeaders(text);
+    if (headers.at) {
+        auto found = headers.at->find(productId);
+        if (found != headers.at->end()) start = found->second;
+    } else {
+        start = searchWrittenHeader(text, "[product " + std::to_string(productId) + "]");
     }
-    start = std::string::npos;
+    if (start != std::string::npos) return BRELLOG_OK;
+    text::SkimmedLine line;
     std::string wanted = std::to_string(productId), scratch;
     text::SectionKey key;
     for (size_t at = 0; text::skimNext(text, at, "", line);) {
