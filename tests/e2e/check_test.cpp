@@ -367,4 +367,39 @@ TEST(CheckOfManyProducts, NeedsNoDescriptorPerProduct) {
     EXPECT_EQ(r.out, "kylogcfg/messages/9(" + std::to_string(kProducts) + ")\n");
 }
 
+// In a store of many products, each with originators of names of its own, the check names
+// exactly the names and the files that two products share: the one name a later product
+// takes from an earlier one, a registered path that names another product's file, and
+// nothing for names that differ from another only in their last byte.
+TEST(CheckOfManyProducts, NamesExactlyWhatTwoProductsShare) {
+    e2e::Store store;
+    const int kProducts = 400;
+    std::string registry = e2e::readFile(store.dir() + "/products.cfg");
+    int sharedLine = 0, pathInUseLine = 0, registryLines = static_cast<int>(e2e::lines(registry).size());
+    for (int p = 1; p <= kProducts; ++p) {
+        // Product 399 names product 7's file; the others each have their own.
+        std::string path = store.path("p" + std::to_string(p == 399 ? 7 : p) + ".cfg");
+        registry += "[product " + std::to_string(p) + "]\nNames = \"n" + std::to_string(p) + "\"\nPath = \"" + path + "\"\n";
+        registryLines += 3;
+        if (p == 399) pathInUseLine = registryLines;
+        if (p == 399) continue;
+        std::string file = "# product\n";
+        for (int o = 1; o <= 6; ++o) {
+            // Names alike but for their ends, among them one of product 3's taken by product 390 (after the tables grew).
+            std::string name = "worker-" + std::to_string(p) + "-" + std::to_string(o);
+            std::string first = p == 390 && o == 6 ? "worker-3-2" : name;
+            file += "[originator " + std::to_string(o) + "]\nOIDNames = \"" + first + ", " + name + "x\"\n";
+            if (p == 390 && o == 6) sharedLine = 2 * o + 1;
+        }
+        std::ofstream(path) << file;
+    }
+    std::ofstream(store.dir() + "/products.cfg", std::ios::trunc) << registry;
+    e2e::Result r = store.run({"--check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{problemAt(store.path("p390.cfg"), sharedLine, 40),
+                                                            problemAt(store.dir() + "/products.cfg", pathInUseLine, 33),
+                                                            "kylogcfg/messages/10(2)"}))
+        << r.out.substr(0, 2000);
+}
+
 }  // namespace

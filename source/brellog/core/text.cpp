@@ -255,6 +255,16 @@ uint64_t hashOf(const SectionKey &key) {
     return hash.finish();
 }
 
+}  // namespace
+
+uint64_t keyedHash(std::string_view bytes) {
+    SipHash hash(processKey().half);
+    hash.add(bytes);
+    return hash.finish();
+}
+
+namespace {
+
 // The slot a hash starts its probe at: the hash's high 32 bits scaled to the number of
 // slots, so that a table may have any size and need not round up to a power of two. A file
 // under 4 GiB has fewer than 2^32 slots, so the product fits 64 bits on every platform.

@@ -36,6 +36,10 @@ bool decodeView(std::string_view raw, std::string &scratch, std::string_view &va
 // Strict decimal of an unsigned 64-bit number: digits only, no overflow.
 bool parseDecimal(std::string_view text, uint64_t &number);
 
+// The hash of the bytes under the key that the section index draws once per process, so
+// that no file's content can choose texts that collide in a table of them.
+uint64_t keyedHash(std::string_view bytes);
+
 // Which record a section holds: its kind ("originator", "logset", "product", "host")
 // and its argument in canonical form (the id in plain decimal, the name decoded, or empty).
 struct SectionId {

@@ -6,10 +6,8 @@
 
 #include <sys/stat.h>
 
-#include <functional>
+#include <cstring>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "brellog.h"
@@ -94,20 +92,78 @@ void checkHostFile(std::vector<Problem> &problems) {
     report(path, lines, problems);
 }
 
+// Which owner claimed each text first: the texts' bytes one after another, and a table of
+// 8-byte slots probed from each text's keyed hash (a part of the hash, which tells most
+// other texts apart without reading them, and which text it is). A store of a hundred
+// thousand originator names stays in the processor's caches far longer than a table of one
+// node per name did, whose misses made the check of 4000 products cost 5.5 times that of
+// 1000; and the hash keeps names and paths that another user writes from being chosen to
+// collide.
+class FirstClaims {
+public:
+    explicit FirstClaims(size_t expected) { slots_.resize(slotsFor(expected)); }
+    // The owner that claimed the text first: this one, when it is new.
+    uint64_t claim(std::string_view text, uint64_t owner) {
+        uint64_t hash = text::keyedHash(text);
+        for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot &slot = slots_[at];
+            if (slot.claim == 0) break;
+            if (slot.tag != tagOf(hash)) continue;
+            const Claim &met = claims_[slot.claim - 1];
+            if (std::string_view(bytes_).substr(met.at, met.size) == text) return met.owner;
+        }
+        claims_.push_back({hash, bytes_.size(), text.size(), owner});
+        bytes_ += text;
+        if (slotsFor(claims_.size()) > slots_.size()) {
+            slots_.assign(slotsFor(claims_.size()), Slot());
+            for (size_t i = 0; i < claims_.size(); ++i) place(i);
+        } else {
+            place(claims_.size() - 1);
+        }
+        return owner;
+    }
+
+private:
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t claim = 0;  // 1 + the claim's place in claims_; 0 in a free slot
+    };
+    struct Claim {
+        uint64_t hash;
+        size_t at, size;
+        uint64_t owner;
+    };
+    // A power of two at least a third larger than the claims: at most three quarters full.
+    static size_t slotsFor(size_t claims) {
+        size_t slots = 16;
+        while (slots * 3 < claims * 4) slots *= 2;
+        return slots;
+    }
+    static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+    void place(size_t index) {
+        uint64_t hash = claims_[index].hash;
+        size_t at = hash & (slots_.size() - 1);
+        while (slots_[at].claim != 0) at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = {tagOf(hash), static_cast<uint32_t>(index + 1)};
+    }
+    std::vector<Slot> slots_;
+    std::vector<Claim> claims_;
+    std::string bytes_;
+};
+
 // An originator name that another product's originator also has: a lookup by that name
 // finds one of them only.
-void checkOriginatorNames(const text::Document &doc, const Registered &registered,
-                          std::unordered_map<std::string, uint64_t> &owners, std::vector<Problem> &problems) {
+void checkOriginatorNames(const text::Document &doc, const Registered &registered, FirstClaims &owners,
+                          std::vector<Problem> &problems) {
     const registry::Product &product = registered.product;
     text::LineCounter lines(doc.content());
+    std::string scratch;
+    std::string_view value;
     doc.forEachSectionOf(records::kOriginatorKind, [&](const text::SectionKey &, size_t offset) {
-        std::string value;
         for (const text::Entry &entry : doc.sectionAt(offset).entries) {
-            if (entry.key != "OIDNames" || !text::decode(entry.raw, value)) continue;
+            if (entry.key != "OIDNames" || !text::decodeView(entry.raw, scratch, value)) continue;
             for (std::string_view name : registry::namesOf(value)) {
-                if (name.empty()) continue;
-                auto owner = owners.try_emplace(std::string(name), product.id).first;
-                if (owner->second != product.id) {
+                if (!name.empty() && owners.claim(name, product.id) != product.id) {
                     problems.push_back({BRELLOG_SHARED_NAME, *product.path, lines.lineAt(entry.start)});
                 }
             }
@@ -116,17 +172,21 @@ void checkOriginatorNames(const text::Document &doc, const Registered &registere
     });
 }
 
-// The files already checked, known by their normal path and, once read, by their device
-// and inode, so that a second name of one file is found without comparing every pair.
-struct FileHash {
-    size_t operator()(const std::pair<dev_t, ino_t> &file) const {
-        return std::hash<uint64_t>()(static_cast<uint64_t>(file.second) * 0x9e3779b97f4a7c15ull ^ file.first);
-    }
-};
+// The files already checked, claimed by the product that named them first: by their normal
+// path and, once read, by their device and inode, so that a second name of one file is
+// found without comparing every pair.
 struct Seen {
-    std::unordered_set<std::string> paths;
-    std::unordered_set<std::pair<dev_t, ino_t>, FileHash> files;
+    explicit Seen(size_t products) : paths(products), files(products) {}
+    FirstClaims paths;
+    FirstClaims files;
 };
+
+// The bytes that tell a file from every other: its device and inode.
+std::string_view identityOf(const files::Stamp &stamp, char (&bytes)[2 * sizeof(uint64_t)]) {
+    uint64_t parts[2] = {static_cast<uint64_t>(stamp.device), static_cast<uint64_t>(stamp.inode)};
+    memcpy(bytes, parts, sizeof bytes);
+    return {bytes, sizeof bytes};
+}
 
 // The parsed file of one product, or nullopt when it is not read; a file that an earlier
 // product has is reported at the registry's line of the later one.
@@ -135,14 +195,16 @@ std::optional<text::Document> readOnce(const Registered &registered, Seen &seen,
     std::string normal;
     bool normalised = files::normalise(path, normal);
     Problem shared = {BRELLOG_PATH_IN_USE, session::storeFile(session::kRegistryFile), registered.pathLine};
-    if (normalised && !seen.paths.insert(normal).second) {
+    uint64_t id = registered.product.id;
+    if (normalised && seen.paths.claim(normal, id) != id) {
         problems.push_back(shared);
         return std::nullopt;
     }
     files::Stamp stamp;
     std::optional<std::string> content = readChecked(path, files::Owner::Product, problems, stamp);
     if (!content) return std::nullopt;
-    if (!seen.files.insert({stamp.device, stamp.inode}).second) {
+    char identity[2 * sizeof(uint64_t)];
+    if (seen.files.claim(identityOf(stamp, identity), id) != id) {
         problems.push_back(shared);
         return std::nullopt;
     }
@@ -154,11 +216,8 @@ std::optional<text::Document> readOnce(const Registered &registered, Seen &seen,
 }
 
 void checkProducts(const std::vector<Registered> &registered, std::vector<Problem> &problems) {
-    std::unordered_map<std::string, uint64_t> owners;
-    Seen seen;
-    owners.reserve(registered.size() * 8);  // a few names per product, without a rehash
-    seen.paths.reserve(registered.size());
-    seen.files.reserve(registered.size());
+    FirstClaims owners(registered.size() * 4);  // a few names per product
+    Seen seen(registered.size());
     for (const Registered &one : registered) {
         if (!one.product.path) continue;
         std::optional<text::Document> doc = readOnce(one, seen, problems);
