@@ -174,6 +174,81 @@ TEST_F(Check, TheTextShowsAtMostTwentyProblemsOfAFileAndCountsTheRest) {
     EXPECT_EQ(document.at("problems").at(24).at("key"), "Unknown24");
 }
 
+// A file of more problems than the library lists of one file (1000): the text shows its
+// first twenty and counts all the others, those the library left out too, and so does the
+// closing line; JSON lists the thousand and says how many of that file were left out; the
+// check of that file alone does the same; and the other files' problems are all there.
+TEST_F(Check, AFileOfMoreProblemsThanTheLibraryListsIsCountedWhole) {
+    std::string billing = store.path("billing.cfg");
+    std::string audit = store.path("audit.cfg");
+    int first = static_cast<int>(e2e::lines(e2e::readFile(billing)).size()) + 2;
+    std::string unknown = "[originator 9]\n";
+    for (int i = 0; i < 2500; ++i) unknown += "Unknown" + std::to_string(i) + " = 1\n";
+    append(billing, unknown + "broken line\n");
+    append(audit, "[originator 4]\nOdd = 1\n");
+
+    e2e::Result text = store.run({"--check"});
+    EXPECT_EQ(text.status, 1);
+    std::vector<std::string> shown = e2e::lines(text.out);
+    ASSERT_EQ(shown.size(), 23u) << text.out.substr(0, 3000);
+    EXPECT_EQ(shown[19], faultAt(billing, first + 19, kUnknownKey, "Unknown19"));
+    EXPECT_EQ(shown[20], faultAt(audit, static_cast<int>(e2e::lines(e2e::readFile(audit)).size()), kUnknownKey, "Odd"));
+    EXPECT_EQ(shown[21], "kylogcfg/messages/18(" + billing + ",2481)");
+    EXPECT_EQ(shown[22], "kylogcfg/messages/10(2502)");
+
+    struct Run {
+        std::vector<std::string> words;
+        size_t others;  // problems of other files
+    };
+    for (const Run &run : {Run{{"--check", "--json"}, 1}, Run{{"--check", "--json", "--config", billing}, 0}}) {
+        SCOPED_TRACE(run.words.back());
+        e2e::Result r = store.run(run.words);
+        EXPECT_EQ(r.status, 1);
+        nlohmann::json document = nlohmann::json::parse(r.out);
+        const nlohmann::json &problems = document.at("problems");
+        ASSERT_EQ(problems.size(), BRELLOG_CHECK_KEPT_PER_FILE + run.others);
+        EXPECT_EQ(problems.at(BRELLOG_CHECK_KEPT_PER_FILE - 1).at("key"), "Unknown999");
+        EXPECT_EQ(problems.at(BRELLOG_CHECK_KEPT_PER_FILE - 1).at("line"), first + 999);
+        if (run.others) {
+            EXPECT_EQ(problems.back().at("file"), audit);
+        }
+        EXPECT_EQ(document.at("leftOut"), nlohmann::json::parse(R"([{"file": ")" + billing + R"(", "problems": 1501}])"));
+        EXPECT_EQ(document.at("sound"), false);
+    }
+}
+
+// The library's list, as a product gets it: the first thousand problems of the file, then
+// after every other file's problems one entry that counts the rest, with the status of the
+// first of them (a bad line here, where the first thousand were unknown keys).
+TEST_F(Check, TheLibrarysListCountsTheProblemsOfAFileItLeftOut) {
+    std::string billing = store.path("billing.cfg");
+    std::string unknown = "[originator 9]\n";
+    for (int i = 0; i < 1000; ++i) unknown += "Unknown" + std::to_string(i) + " = 1\n";
+    append(billing, unknown + "broken line\nUnknownAgain = 2\n");
+    append(store.path("audit.cfg"), "[originator 4]\nOdd = 1\n");
+    ASSERT_EQ(setenv("BRELLOG_CONFIG_DIR", store.dir().c_str(), 1), 0);
+    brelLog_cleanup(1);
+    const BrelLogProblem *problems = nullptr;
+    uint64_t count = 0, products = 0;
+    ASSERT_EQ(brelLogCheckStore(&problems, &count, &products), BRELLOG_OK);
+    ASSERT_EQ(count, BRELLOG_CHECK_KEPT_PER_FILE + 2);
+    EXPECT_EQ(problems[BRELLOG_CHECK_KEPT_PER_FILE - 1].fault, BRELLOG_FAULT_UNKNOWN_KEY);
+    EXPECT_STREQ(problems[BRELLOG_CHECK_KEPT_PER_FILE].path, store.path("audit.cfg").c_str());
+    const BrelLogProblem &last = problems[count - 1];
+    EXPECT_EQ(last.fault, BRELLOG_FAULT_LEFT_OUT);
+    EXPECT_STREQ(last.path, billing.c_str());
+    EXPECT_EQ(last.line, 2u);
+    EXPECT_EQ(last.status, BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(last.key, nullptr);
+    const char *why = "";
+    int reason = -1;
+    uint64_t detail = 1;
+    ASSERT_EQ(brelLogProblemFailure(count - 1, &why, &reason, &detail), BRELLOG_OK);
+    EXPECT_EQ(why, nullptr);
+    EXPECT_EQ(reason, BRELLOG_REASON_NONE);
+    brelLog_cleanup(1);
+}
+
 // A host file that cannot be read cannot name the test catalogue: the shipped one speaks.
 TEST_F(Check, ADamagedHostFileIsNamedWithItsLine) {
     std::string host = store.dir() + "/host.cfg";
@@ -282,7 +357,7 @@ TEST_F(Check, JsonHoldsEveryProblemWithItsCause) {
     EXPECT_EQ(sound.status, 0) << sound.err;
     nlohmann::json document = nlohmann::json::parse(sound.out);
     EXPECT_EQ(document, nlohmann::json::parse(R"({"version": 1, "checked": "store", "products": 2, "sound": true,
-                                                 "problems": []})"));
+                                                 "problems": [], "leftOut": []})"));
     std::string billing = store.path("billing.cfg");
     append(billing, "[originator 9]\nDebugLvl = 3\nMaxLogFileSizeKB = -1\n");
     std::filesystem::remove(store.path("audit.cfg"));
@@ -297,7 +372,8 @@ TEST_F(Check, JsonHoldsEveryProblemWithItsCause) {
           {{"file", billing}, {"line", line + 1}, {"status", 27}, {"fault", "bad-value"}, {"key", "MaxLogFileSizeKB"},
            {"cause", nullptr}},
           {{"file", store.path("audit.cfg")}, {"line", nullptr}, {"status", 38}, {"fault", nullptr}, {"key", nullptr},
-           {"cause", nullptr}}}}};
+           {"cause", nullptr}}}},
+        {"leftOut", nlohmann::json::array()}};
     EXPECT_EQ(nlohmann::json::parse(r.out), expected) << r.out;
 }
 

@@ -549,8 +549,20 @@ std::string_view faultKey(Fault fault, const ScannedLine &line) {
 
 }  // namespace
 
+namespace {
+
+void note(LineProblems &problems, size_t line, Fault fault, std::string_view key) {
+    if (problems.kept.size() < problems.room) {
+        problems.kept.push_back({line, fault, std::string(key)});
+        return;
+    }
+    if (problems.leftOut++ == 0) problems.firstLeftOut = fault;
+}
+
+}  // namespace
+
 size_t parse(std::string content, const Rules &rules, Checker *checker, Document &doc,
-             std::vector<LineProblem> *problems) {
+             LineProblems *problems) {
     doc = Document();
     if (content.size() >= UINT32_MAX) return 1;
     size_t candidates = 0;
@@ -592,7 +604,7 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
             firstBad = number;
             if (!problems) return firstBad;
         }
-        if (problems) problems->push_back({number, fault, std::string(faultKey(fault, line))});
+        if (problems) note(*problems, number, fault, faultKey(fault, line));
     }
     return firstBad;
 }

@@ -141,7 +141,7 @@ uint64_t originatorIn(const text::Document &doc, std::string_view name) {
 
 }  // namespace
 
-void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems,
+void checkedParse(std::string content, text::Document &doc, text::LineProblems &problems,
                   std::vector<Product> &products) {
     Checker checker;
     text::parse(std::move(content), kRules, &checker, doc, &problems);
