@@ -4,7 +4,7 @@
 # check, and edits of the last product by id, by name, of ALL its originators, of its default
 # one and of one found by its name), with git config's nearest operation where there is one:
 # each row's median wall time, its ratio to the smallest store's, the growth exponent fitted
-# on log-log, and the peak RSS.
+# on log-log (over all sizes, and over the two largest), and the peak RSS.
 # SPDX-License-Identifier: MIT
 """How kylogcfg's runs grow with the number of registered products.
 
@@ -17,6 +17,7 @@ registration is undone after each run, untimed. Exit status 2 when the benchmark
 """
 
 import argparse
+import itertools
 import math
 import os
 import shutil
@@ -25,9 +26,9 @@ import subprocess
 import sys
 import tempfile
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Callable, List, Optional
+from typing import Callable, Iterator, List, Optional
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import compare  # noqa: E402  (the runners, the build and the memory cap are compare.py's)
@@ -61,6 +62,7 @@ class Store:
     store: str
     registry_git: str
     product_git: str
+    levels: Iterator[int] = field(default_factory=itertools.count)
 
     @property
     def last(self):
@@ -138,11 +140,13 @@ def git_registration(_, store):
 
 
 def edit(product, originator):
-    """An edit of the last product's originator, named as given; each run sets another level."""
+    """An edit of the last product's originator, named as given. The edits of a store take the
+    levels 0 to 6 by turns, so that each one changes what the one before it set and every run
+    writes the file (an edit that changes nothing writes nothing)."""
     def make(binary, store):
         named = product(store)
-        return kylogcfg(binary, store, lambda run: ["--add", "--prodid", named, "--orgid", originator(store),
-                                                    "--setting", f"DebugLevel={compare.level(run)}"])
+        return kylogcfg(binary, store, lambda _: ["--add", "--prodid", named, "--orgid", originator(store),
+                                                  "--setting", f"DebugLevel={next(store.levels) % 7}"])
     return make
 
 
@@ -156,7 +160,7 @@ ROWS = [
     Row("edit of P by id (-p N -o 7)", edit(lambda s: str(s.last), lambda _: str(ORIGINATOR))),
     Row("edit of P by name (-p productN)", edit(lambda s: f"product{s.last}", lambda _: str(ORIGINATOR))),
     Row("  git config, one key of P's file", lambda _, store: git(
-        store, lambda run: ["--file", store.product_git, f"originator.{ORIGINATOR}.DebugLevel", str(compare.level(run))])),
+        store, lambda _: ["--file", store.product_git, f"originator.{ORIGINATOR}.DebugLevel", str(next(store.levels) % 7)])),
     Row("edit of P with -o ALL", edit(lambda s: str(s.last), lambda _: "ALL")),
     Row("edit of P with -o Default", edit(lambda s: str(s.last), lambda _: "Default")),
     Row("edit of P's originator by its name (-o oN)", edit(lambda s: str(s.last), lambda s: f"o{s.last}")),
@@ -206,14 +210,17 @@ def shown_size(size):
 def print_tables(sizes, cells, runs):
     head = "| row | " + " | ".join(shown_size(size) for size in sizes)
     rule = "|---|" + "---|" * len(sizes)
-    print(f"\nMedian wall time of {runs} runs (and its ratio to the {shown_size(sizes[0])} store's), "
-          "with the growth exponent fitted on log-log:\n")
-    print(head + " | exponent |\n" + rule + "---|")
+    last = f"{shown_size(sizes[-2])}-{shown_size(sizes[-1])}"
+    print(f"\nMedian wall time of {runs} runs (and its ratio to the {shown_size(sizes[0])} store's), with the "
+          f"growth exponent fitted on log-log over all sizes and over the last two ({last}: the start of a "
+          "process, about 5 ms, weighs less there):\n")
+    print(head + f" | exponent | {last} |\n" + rule + "---|---|")
     for row, title in enumerate(row.title for row in ROWS):
         walls = [cells[n][row].wall for n in range(len(sizes))]
         first = walls[0]
         shown = [shown_time(wall) if n == 0 else f"{shown_time(wall)} ({wall / first:.1f}x)" for n, wall in enumerate(walls)]
-        print(f"| {title} | " + " | ".join(shown) + f" | {exponent(sizes, walls):.2f} |")
+        print(f"| {title} | " + " | ".join(shown) +
+              f" | {exponent(sizes, walls):.2f} | {exponent(sizes[-2:], walls[-2:]):.2f} |")
     json_row = next(i for i, row in enumerate(ROWS) if row.title == "--list --json")
     list_row = next(i for i, row in enumerate(ROWS) if row.title == "--list")
     print("\n--list --json against --list: " + ", ".join(
