@@ -325,6 +325,12 @@ int brelLogGetBackups(const BrelLogBackup **backups, uint64_t *count);
 #define BRELLOG_FAULT_BAD_VALUE 7       /* a value its key cannot take */
 #define BRELLOG_FAULT_BAD_QUOTING 8     /* a quoted value that does not decode, or text after its quote */
 #define BRELLOG_FAULT_NUL_BYTE 9        /* a NUL byte in the line */
+/* No bad line: the problems of a file past the first BRELLOG_CHECK_KEPT_PER_FILE were left
+ * out of the list; line is how many, status that of the first of them. */
+#define BRELLOG_FAULT_LEFT_OUT 10
+/* At most this many problems of one file are listed. A file that another user writes may
+ * hold millions of bad lines, and a list of them all would cost more than the file. */
+#define BRELLOG_CHECK_KEPT_PER_FILE 1000
 typedef struct BrelLogProblem {
     int status;       /* what is wrong, as a status of the "brellog" catalogue */
     const char *path; /* the file or folder it concerns */
@@ -336,9 +342,13 @@ typedef struct BrelLogProblem {
  * on disk, without the lock, and changes nothing: each bad line with its fault (status
  * BRELLOG_CORRUPT_FILE, or BRELLOG_UNKNOWN_SETTING for an unknown key), a file that is
  * missing, unreadable, not a regular file or refused by the trust rule, a file registered
- * for two products, and an originator name that two products use. *products is the
- * number of registered products. The list and every path and key in it belong to the
- * library until the next check or brelLog_cleanup; the caller frees none of them. */
+ * for two products, and an originator name that two products use, in the order found. Of
+ * each file the first BRELLOG_CHECK_KEPT_PER_FILE problems are listed; after all of them
+ * comes, for each file that has more, one problem of fault BRELLOG_FAULT_LEFT_OUT that says
+ * how many were left out (a program built against the header of 3.4 gets the problems
+ * listed alone). *products is the number of registered products. The list and every path
+ * and key in it belong to the library until the next check or brelLog_cleanup; the caller
+ * frees none of them. */
 int brelLogCheckStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *products);
 /* The same check of one product's configuration file, registered or not, read as the
  * library reads a product's file (the trust rule included); nothing is locked or changed.
@@ -397,6 +407,13 @@ int brelLogGetAllLogSets(uint64_t productId, char **names, uint64_t capacity, ui
  * the library's until brelLog_cleanup. */
 int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count,
                             char **names);
+/* The same, and (when paths is not null, an array of the same capacity) each product's
+ * configuration path, null for a registration without one; names may be null. Ids, names and
+ * paths come from one read of the registry, so a listing of every product with its file
+ * costs one enumeration instead of one GetProductCfgPath each. The texts are the library's
+ * until brelLog_cleanup. Since 3.5. */
+int brelLogGetAllProductPaths(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names,
+                              char **paths);
 /* Pointers to the product's records, originators and log sets, in the order of its file.
  * The records, their pointer members and their log set names are the library's until
  * brelLog_cleanup: the caller neither frees a record nor needs to release it. */

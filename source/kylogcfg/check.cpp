@@ -2,7 +2,8 @@
  * file, its line where known and what is wrong (for a bad line, why, and which key; for a
  * file that could not be read, a second line with the cause), at most
  * PROBLEMS_SHOWN_PER_FILE of each file and then how many more that file has, and a closing
- * line that counts them all; or, with --json, all of them as one JSON document. With
+ * line that counts them all; or, with --json, all that the library lists (at most
+ * BRELLOG_CHECK_KEPT_PER_FILE of a file) and how many of each file it left out. With
  * --config FILE it checks that one product's file instead, registered or not. The run
  * fails when there is any problem.
  * SPDX-License-Identifier: MIT */
@@ -71,7 +72,19 @@ Json ProblemAsJson(const BrelLogProblem &problem, uint64_t index) {
                 {"cause", CauseAsJson(CauseOf(index))}};
 }
 
-/* What was checked: the whole store with its number of products, or the one file. */
+/* Whether the library's entry is no problem but the number of a file's problems that its
+ * list left out (in its line). */
+bool LeftOut(const BrelLogProblem &problem) { return problem.fault == BRELLOG_FAULT_LEFT_OUT; }
+
+/* How many problems there are: those listed, and those the library left out. */
+uint64_t ProblemsIn(const BrelLogProblem *problems, uint64_t count) {
+    uint64_t all = 0;
+    for (uint64_t i = 0; i < count; i++) all += LeftOut(problems[i]) ? problems[i].line : 1;
+    return all;
+}
+
+/* What was checked: the whole store with its number of products, or the one file; the
+ * problems listed, and of each file with more than the library lists, how many it left out. */
 void PrintJsonReport(const BrelLogProblem *problems, uint64_t count, const uint64_t *products) {
     Json document = JsonDocumentStart();
     document["checked"] = products ? "store" : "file";
@@ -79,8 +92,16 @@ void PrintJsonReport(const BrelLogProblem *problems, uint64_t count, const uint6
     if (!products) document["file"] = gArgData.configPath;
     document["sound"] = count == 0;
     Json list = Json::array();
-    for (uint64_t i = 0; i < count; i++) list.push_back(ProblemAsJson(problems[i], i));
+    Json leftOut = Json::array();
+    for (uint64_t i = 0; i < count; i++) {
+        if (LeftOut(problems[i])) {
+            leftOut.push_back({{"file", problems[i].path}, {"problems", problems[i].line}});
+        } else {
+            list.push_back(ProblemAsJson(problems[i], i));
+        }
+    }
     document["problems"] = list;
+    document["leftOut"] = leftOut;
     PrintJsonDocument(document);
 }
 
@@ -88,15 +109,18 @@ void PrintJsonReport(const BrelLogProblem *problems, uint64_t count, const uint6
  * of that user's choice: a terminal is shown a screenful of each file at most. */
 const uint64_t PROBLEMS_SHOWN_PER_FILE = 20;
 
-/* The files with problems left out follow the problems, in the order they came. */
+/* The files with problems left out follow the problems, in the order they came; those
+ * that the library left out of its list are among the ones counted. */
 void PrintProblems(const BrelLogProblem *problems, uint64_t count) {
     std::unordered_map<std::string, uint64_t> perFile;
     std::vector<std::string> cut;
     for (uint64_t i = 0; i < count; i++) {
         std::string path = problems[i].path ? problems[i].path : "";
-        uint64_t seen = ++perFile[path];
-        if (seen <= PROBLEMS_SHOWN_PER_FILE) PrintProblem(problems[i], i);
-        if (seen == PROBLEMS_SHOWN_PER_FILE + 1) cut.push_back(path);
+        uint64_t &seen = perFile[path];
+        uint64_t before = seen;
+        seen += LeftOut(problems[i]) ? problems[i].line : 1;
+        if (!LeftOut(problems[i]) && seen <= PROBLEMS_SHOWN_PER_FILE) PrintProblem(problems[i], i);
+        if (before <= PROBLEMS_SHOWN_PER_FILE && seen > PROBLEMS_SHOWN_PER_FILE) cut.push_back(path);
     }
     for (const std::string &path : cut) {
         UChar *shown = WholeMessageText(path.c_str());
@@ -109,7 +133,7 @@ void PrintProblems(const BrelLogProblem *problems, uint64_t count) {
 void PrintTextReport(const BrelLogProblem *problems, uint64_t count, const uint64_t *products) {
     PrintProblems(problems, count);
     if (count != 0) {
-        PrintMessage(hresource.out, "kylogcfg", MESSAGE_PROBLEMS_FOUND, "messages", ID_ARG, count);
+        PrintMessage(hresource.out, "kylogcfg", MESSAGE_PROBLEMS_FOUND, "messages", ID_ARG, ProblemsIn(problems, count));
     } else if (products) {
         PrintMessage(hresource.out, "kylogcfg", MESSAGE_STORE_SOUND, "messages", ID_ARG, *products);
     } else {

@@ -1,6 +1,6 @@
 /* The library's enumerations read whole: a product's originator ids, log set names and
- * records, and the registered products; and the walk over a product's log set names in
- * pieces. Each whole one is asked first
+ * records, and the registered products (with their paths); and the walk over a product's
+ * log set names in pieces. Each whole one is asked first
  * with room for 200 entries, which holds all of them for most products in one call; when
  * they do not fit, the library is asked how many there are and then for exactly that many,
  * so that no listing or walk over every record ever works on a part taken for the whole.
@@ -70,6 +70,18 @@ int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names) {
         return brelLogGetAllProductsEx(slots, capacity, count, slots ? names.data() : nullptr);
     });
     names.resize(ids.size());
+    return status;
+}
+
+int ReadProductPaths(std::vector<uint64_t> &ids, std::vector<char *> &names, std::vector<char *> &paths) {
+    int status = ReadWhole(ids, [&names, &paths](uint64_t *slots, uint64_t capacity, uint64_t *count) {
+        names.assign(capacity, nullptr);
+        paths.assign(capacity, nullptr);
+        return brelLogGetAllProductPaths(slots, capacity, count, slots ? names.data() : nullptr,
+                                         slots ? paths.data() : nullptr);
+    });
+    names.resize(ids.size());
+    paths.resize(ids.size());
     return status;
 }
 

@@ -87,16 +87,6 @@ Json JsonDocumentStart(void) { return Json{{"version", JSON_SCHEMA_VERSION}}; }
 
 namespace {
 
-/* The names as a lookup sees them. */
-Json namesOf(const char *names) { return Json(NamesOf(names)); }
-
-Json pathOf(uint64_t productId) {
-    char *path = nullptr;
-    if (GetProductCfgPath(GetBrelLogCfgLoc(), productId, &path) != 0 || !path) return nullptr;
-    Json text = path;
-    brelLogFree(path);
-    return text;
-}
 
 Json hostWideSetting(char *value) {
     Json setting = {{"value", value ? Json(value) : Json(nullptr)}, {"stored", value != nullptr}};
@@ -104,24 +94,90 @@ Json hostWideSetting(char *value) {
     return setting;
 }
 
+/* The document's text as dump writes it with the indent of two blanks, its lines shifted
+ * right by depth blanks: a member of a document printed piece by piece. Only the
+ * document's structure holds raw newlines; those in its strings are escaped. */
+std::string dumpedAt(const Json &value, size_t depth) {
+    std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string shifted;
+    for (char c : text) {
+        shifted += c;
+        if (c == '\n') shifted.append(depth, ' ');
+    }
+    return shifted;
+}
+
+/* A text as dump writes it: printable ASCII without quote or backslash as it is, between
+ * quotes; any other text through dump itself, which escapes it and replaces what is not
+ * UTF-8. */
+void appendQuoted(std::string &out, const std::string &text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
+            out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+            return;
+        }
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+/* One product as the whole document's dump lays it out at its place in "products". */
+void appendProduct(std::string &out, uint64_t id, const char *names, const char *path) {
+    out += "    {\n      \"id\": ";
+    out += std::to_string(id);
+    out += ",\n      \"names\": [";
+    std::vector<std::string> list = NamesOf(names);
+    for (size_t i = 0; i < list.size(); i++) {
+        out += i == 0 ? "\n        " : ",\n        ";
+        appendQuoted(out, list[i]);
+    }
+    out += list.empty() ? "],\n      \"path\": " : "\n      ],\n      \"path\": ";
+    if (path) {
+        appendQuoted(out, path);
+    } else {
+        out += "null";
+    }
+    out += "\n    }";
+}
+
+/* Writes what out holds, shown as PrintJsonDocument shows a whole document, once it holds
+ * enough or when it is the last of the document. */
+void printPieces(std::string &out, bool last) {
+    if (out.size() < 65536 && !last) return;
+    std::string shown = ShownJson(out);
+    out.clear();
+    errno = 0;
+    fwrite(shown.data(), 1, shown.size(), stdout);
+    if (last) fflush(stdout);
+    NoteOutputFailure(stdout);
+}
+
+/* The products' document, printed product by product exactly as the whole document would
+ * print: a store of a hundred thousand products is never one tree of JSON values.
+ * Everything it holds is read before its first byte, so a failed read prints nothing. */
 int listProducts(void) {
     std::vector<uint64_t> ids;
     std::vector<char *> names;
-    int status = ReadProducts(ids, names);
+    std::vector<char *> paths;
+    int status = ReadProductPaths(ids, names, paths);
     if (status != 0) return PrintLibraryStatus(hresource.err, status);
-    Json products = Json::array();
-    for (size_t i = 0; i < ids.size(); i++) {
-        products.push_back({{"id", ids[i]}, {"names", namesOf(names[i])}, {"path", pathOf(ids[i])}});
-    }
     char *jvmPath = nullptr;
     char *toolsResDir = nullptr;
     status = ReadHostWideSettings(&jvmPath, &toolsResDir);
     if (status != 0) return status;
-    Json document = JsonDocumentStart();
-    document["products"] = products;
-    document["hostWide"] = {{brelLogSettingKey(BRELLOG_SETTING_JVM_PATH), hostWideSetting(jvmPath)},
-                            {brelLogSettingKey(BRELLOG_SETTING_TOOLS_RESOURCE_DIR), hostWideSetting(toolsResDir)}};
-    PrintJsonDocument(document);
+    Json hostWide = {{brelLogSettingKey(BRELLOG_SETTING_JVM_PATH), hostWideSetting(jvmPath)},
+                     {brelLogSettingKey(BRELLOG_SETTING_TOOLS_RESOURCE_DIR), hostWideSetting(toolsResDir)}};
+    std::string out = "{\n  \"version\": " + std::to_string(JSON_SCHEMA_VERSION) + ",\n  \"products\": [";
+    for (size_t i = 0; i < ids.size(); i++) {
+        out += i == 0 ? "\n" : ",\n";
+        appendProduct(out, ids[i], names[i], paths[i]);
+        printPieces(out, false);
+    }
+    out += ids.empty() ? "],\n  \"hostWide\": " : "\n  ],\n  \"hostWide\": ";
+    out += dumpedAt(hostWide, 2);
+    out += "\n}\n";
+    printPieces(out, true);
     return 0;
 }
 

@@ -83,6 +83,8 @@ int FirstLogSets(uint64_t productId, LogSetPiece *piece);
 int NextLogSets(LogSetPiece *piece);
 bool IsLastLogSetPiece(const LogSetPiece *piece);
 int ReadProducts(std::vector<uint64_t> &ids, std::vector<char *> &names);
+/* The same with each product's path (null for none), from one read of the registry. */
+int ReadProductPaths(std::vector<uint64_t> &ids, std::vector<char *> &names, std::vector<char *> &paths);
 int ReadProductRecords(uint64_t productId, std::vector<LogCfg *> &records);
 
 /* json_listing.cpp: the listings as one JSON document on stdout, for --json. */

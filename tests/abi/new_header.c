@@ -1,5 +1,6 @@
 /* A product built against today's header, using what it adds since 3.4: the version
- * macros and calls, brelLogCheckStore's problems with their fault and key, and
+ * macros and calls, brelLogCheckStore's problems with their fault and key (and the count of
+ * a file's problems left out of the list), and
  * brelLogStatusText. It prints the text of status 38 for its caller to compare.
  * Usage: new_header <folder of this user, mode 0700>
  * SPDX-License-Identifier: MIT */
@@ -10,6 +11,8 @@
 #if !defined(BRELLOG_VERSION_NUMBER) || BRELLOG_VERSION_NUMBER < 30500
 #error "built against a header older than 3.5"
 #endif
+_Static_assert(BRELLOG_CHECK_KEPT_PER_FILE == LISTED_OF_A_FILE && BRELLOG_FAULT_LEFT_OUT == 10,
+               "the scenario's count of the problems listed of a file");
 
 static int faults = 0;
 
@@ -34,9 +37,11 @@ static void problemsWithTheirFaults(void) {
     const BrelLogProblem *problems = NULL;
     uint64_t count = 0, products = 0;
     int status = brelLogCheckStore(&problems, &count, &products);
-    expect(status == BRELLOG_OK && products == 2 && count == EXPECTED_PROBLEMS, "the check finds the five problems");
-    for (size_t at = 0; at < count && at < EXPECTED_PROBLEMS; at++) {
-        const struct Expected *expected = &expectedProblems[at];
+    expect(status == BRELLOG_OK && products == 3 && count == EXPECTED_WITH_COUNT,
+           "the check lists the problems and counts those left out");
+    for (size_t at = 0; at < count && at < EXPECTED_WITH_COUNT; at++) {
+        struct Expected wanted = expectedAt(at);
+        const struct Expected *expected = &wanted;
         faults += differs(at, problems[at].status, problems[at].path, problems[at].line);
         int sameKey = expected->key == NULL ? problems[at].key == NULL
                                             : problems[at].key != NULL && strcmp(problems[at].key, expected->key) == 0;

@@ -950,12 +950,58 @@ INSTANTIATE_TEST_SUITE_P(States, BrokenNeighbour, ::testing::ValuesIn(kNeighbour
 
 /* ---- a link to what is no file ---- */
 
+// AddressSanitizer's shadow memory and quarantine make a run's peak several times the
+// program's own: the bounds of memory hold for the builds without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The largest resident size, in KiB, of any child this process has waited for, with the
 // children those waited for: what shows that a run read a file of gigabytes.
 long largestChildKiB() {
     struct rusage usage = {};
     getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_maxrss;
+}
+
+// The product's user fills its file with a million unknown keys of its choosing: root's
+// --check, as text and as JSON, holds no list of a million problems (it held 2.3 GB for
+// three million) and shows a screenful of the keys and how many more there are.
+TEST_F(ProductUser, AFileOfAMillionUnknownKeysCostsTheCheckItsSizeAndAScreenful) {
+    const long kKeys = 1000000;
+    ASSERT_EQ(asNobody("awk 'BEGIN { print \"[originator 9]\"; for (i = 0; i < " + std::to_string(kKeys) +
+                       "; i++) printf \"Unknown\\033[2K%d = 1\\n\", i }' > " + productFile),
+              0);
+    struct stat info;
+    ASSERT_EQ(stat(productFile.c_str(), &info), 0);
+    long boundKiB = (info.st_size + 16 * 1024 * 1024 + 24 * 1) / 1024;  // one section
+    e2e::Result text = store.run({"--check"});
+    EXPECT_EQ(text.status, 1);
+    if (!kAddressSanitizer) {
+        EXPECT_LT(largestChildKiB(), boundKiB) << "the text check's peak, for a file of " << info.st_size << " bytes";
+    }
+    std::vector<std::string> lines = e2e::lines(text.out);
+    ASSERT_EQ(lines.size(), 22u) << text.out.substr(0, 2000);
+    EXPECT_EQ(lines[20], "kylogcfg/messages/18(" + productFile + "," + std::to_string(kKeys - 20) + ")");
+    EXPECT_EQ(lines[21], "kylogcfg/messages/10(" + std::to_string(kKeys) + ")");
+    EXPECT_EQ(text.out.find('\033'), std::string::npos) << "the keys' escapes reach root's terminal";
+
+    e2e::Result json = store.run({"--check", "--json"});
+    EXPECT_EQ(json.status, 1);
+    if (!kAddressSanitizer) {
+        EXPECT_LT(largestChildKiB(), boundKiB) << "the JSON check's peak";
+    }
+    nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document.at("problems").size(), BRELLOG_CHECK_KEPT_PER_FILE);
+    EXPECT_EQ(document.at("leftOut").at(0).at("problems"), kKeys - BRELLOG_CHECK_KEPT_PER_FILE);
 }
 
 // /proc/self/pagemap says it is a regular file of size 0 and yields gigabytes.

@@ -174,6 +174,81 @@ TEST_F(Check, TheTextShowsAtMostTwentyProblemsOfAFileAndCountsTheRest) {
     EXPECT_EQ(document.at("problems").at(24).at("key"), "Unknown24");
 }
 
+// A file of more problems than the library lists of one file (1000): the text shows its
+// first twenty and counts all the others, those the library left out too, and so does the
+// closing line; JSON lists the thousand and says how many of that file were left out; the
+// check of that file alone does the same; and the other files' problems are all there.
+TEST_F(Check, AFileOfMoreProblemsThanTheLibraryListsIsCountedWhole) {
+    std::string billing = store.path("billing.cfg");
+    std::string audit = store.path("audit.cfg");
+    int first = static_cast<int>(e2e::lines(e2e::readFile(billing)).size()) + 2;
+    std::string unknown = "[originator 9]\n";
+    for (int i = 0; i < 2500; ++i) unknown += "Unknown" + std::to_string(i) + " = 1\n";
+    append(billing, unknown + "broken line\n");
+    append(audit, "[originator 4]\nOdd = 1\n");
+
+    e2e::Result text = store.run({"--check"});
+    EXPECT_EQ(text.status, 1);
+    std::vector<std::string> shown = e2e::lines(text.out);
+    ASSERT_EQ(shown.size(), 23u) << text.out.substr(0, 3000);
+    EXPECT_EQ(shown[19], faultAt(billing, first + 19, kUnknownKey, "Unknown19"));
+    EXPECT_EQ(shown[20], faultAt(audit, static_cast<int>(e2e::lines(e2e::readFile(audit)).size()), kUnknownKey, "Odd"));
+    EXPECT_EQ(shown[21], "kylogcfg/messages/18(" + billing + ",2481)");
+    EXPECT_EQ(shown[22], "kylogcfg/messages/10(2502)");
+
+    struct Run {
+        std::vector<std::string> words;
+        size_t others;  // problems of other files
+    };
+    for (const Run &run : {Run{{"--check", "--json"}, 1}, Run{{"--check", "--json", "--config", billing}, 0}}) {
+        SCOPED_TRACE(run.words.back());
+        e2e::Result r = store.run(run.words);
+        EXPECT_EQ(r.status, 1);
+        nlohmann::json document = nlohmann::json::parse(r.out);
+        const nlohmann::json &problems = document.at("problems");
+        ASSERT_EQ(problems.size(), BRELLOG_CHECK_KEPT_PER_FILE + run.others);
+        EXPECT_EQ(problems.at(BRELLOG_CHECK_KEPT_PER_FILE - 1).at("key"), "Unknown999");
+        EXPECT_EQ(problems.at(BRELLOG_CHECK_KEPT_PER_FILE - 1).at("line"), first + 999);
+        if (run.others) {
+            EXPECT_EQ(problems.back().at("file"), audit);
+        }
+        EXPECT_EQ(document.at("leftOut"), nlohmann::json::parse(R"([{"file": ")" + billing + R"(", "problems": 1501}])"));
+        EXPECT_EQ(document.at("sound"), false);
+    }
+}
+
+// The library's list, as a product gets it: the first thousand problems of the file, then
+// after every other file's problems one entry that counts the rest, with the status of the
+// first of them (a bad line here, where the first thousand were unknown keys).
+TEST_F(Check, TheLibrarysListCountsTheProblemsOfAFileItLeftOut) {
+    std::string billing = store.path("billing.cfg");
+    std::string unknown = "[originator 9]\n";
+    for (int i = 0; i < 1000; ++i) unknown += "Unknown" + std::to_string(i) + " = 1\n";
+    append(billing, unknown + "broken line\nUnknownAgain = 2\n");
+    append(store.path("audit.cfg"), "[originator 4]\nOdd = 1\n");
+    ASSERT_EQ(setenv("BRELLOG_CONFIG_DIR", store.dir().c_str(), 1), 0);
+    brelLog_cleanup(1);
+    const BrelLogProblem *problems = nullptr;
+    uint64_t count = 0, products = 0;
+    ASSERT_EQ(brelLogCheckStore(&problems, &count, &products), BRELLOG_OK);
+    ASSERT_EQ(count, BRELLOG_CHECK_KEPT_PER_FILE + 2);
+    EXPECT_EQ(problems[BRELLOG_CHECK_KEPT_PER_FILE - 1].fault, BRELLOG_FAULT_UNKNOWN_KEY);
+    EXPECT_STREQ(problems[BRELLOG_CHECK_KEPT_PER_FILE].path, store.path("audit.cfg").c_str());
+    const BrelLogProblem &last = problems[count - 1];
+    EXPECT_EQ(last.fault, BRELLOG_FAULT_LEFT_OUT);
+    EXPECT_STREQ(last.path, billing.c_str());
+    EXPECT_EQ(last.line, 2u);
+    EXPECT_EQ(last.status, BRELLOG_CORRUPT_FILE);
+    EXPECT_EQ(last.key, nullptr);
+    const char *why = "";
+    int reason = -1;
+    uint64_t detail = 1;
+    ASSERT_EQ(brelLogProblemFailure(count - 1, &why, &reason, &detail), BRELLOG_OK);
+    EXPECT_EQ(why, nullptr);
+    EXPECT_EQ(reason, BRELLOG_REASON_NONE);
+    brelLog_cleanup(1);
+}
+
 // A host file that cannot be read cannot name the test catalogue: the shipped one speaks.
 TEST_F(Check, ADamagedHostFileIsNamedWithItsLine) {
     std::string host = store.dir() + "/host.cfg";
@@ -282,7 +357,7 @@ TEST_F(Check, JsonHoldsEveryProblemWithItsCause) {
     EXPECT_EQ(sound.status, 0) << sound.err;
     nlohmann::json document = nlohmann::json::parse(sound.out);
     EXPECT_EQ(document, nlohmann::json::parse(R"({"version": 1, "checked": "store", "products": 2, "sound": true,
-                                                 "problems": []})"));
+                                                 "problems": [], "leftOut": []})"));
     std::string billing = store.path("billing.cfg");
     append(billing, "[originator 9]\nDebugLvl = 3\nMaxLogFileSizeKB = -1\n");
     std::filesystem::remove(store.path("audit.cfg"));
@@ -297,7 +372,8 @@ TEST_F(Check, JsonHoldsEveryProblemWithItsCause) {
           {{"file", billing}, {"line", line + 1}, {"status", 27}, {"fault", "bad-value"}, {"key", "MaxLogFileSizeKB"},
            {"cause", nullptr}},
           {{"file", store.path("audit.cfg")}, {"line", nullptr}, {"status", 38}, {"fault", nullptr}, {"key", nullptr},
-           {"cause", nullptr}}}}};
+           {"cause", nullptr}}}},
+        {"leftOut", nlohmann::json::array()}};
     EXPECT_EQ(nlohmann::json::parse(r.out), expected) << r.out;
 }
 
@@ -365,6 +441,41 @@ TEST(CheckOfManyProducts, NeedsNoDescriptorPerProduct) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
     EXPECT_EQ(r.status, 0) << r.out.substr(0, 500);
     EXPECT_EQ(r.out, "kylogcfg/messages/9(" + std::to_string(kProducts) + ")\n");
+}
+
+// In a store of many products, each with originators of names of its own, the check names
+// exactly the names and the files that two products share: the one name a later product
+// takes from an earlier one, a registered path that names another product's file, and
+// nothing for names that differ from another only in their last byte.
+TEST(CheckOfManyProducts, NamesExactlyWhatTwoProductsShare) {
+    e2e::Store store;
+    const int kProducts = 400;
+    std::string registry = e2e::readFile(store.dir() + "/products.cfg");
+    int sharedLine = 0, pathInUseLine = 0, registryLines = static_cast<int>(e2e::lines(registry).size());
+    for (int p = 1; p <= kProducts; ++p) {
+        // Product 399 names product 7's file; the others each have their own.
+        std::string path = store.path("p" + std::to_string(p == 399 ? 7 : p) + ".cfg");
+        registry += "[product " + std::to_string(p) + "]\nNames = \"n" + std::to_string(p) + "\"\nPath = \"" + path + "\"\n";
+        registryLines += 3;
+        if (p == 399) pathInUseLine = registryLines;
+        if (p == 399) continue;
+        std::string file = "# product\n";
+        for (int o = 1; o <= 6; ++o) {
+            // Names alike but for their ends, among them one of product 3's taken by product 390 (after the tables grew).
+            std::string name = "worker-" + std::to_string(p) + "-" + std::to_string(o);
+            std::string first = p == 390 && o == 6 ? "worker-3-2" : name;
+            file += "[originator " + std::to_string(o) + "]\nOIDNames = \"" + first + ", " + name + "x\"\n";
+            if (p == 390 && o == 6) sharedLine = 2 * o + 1;
+        }
+        std::ofstream(path) << file;
+    }
+    std::ofstream(store.dir() + "/products.cfg", std::ios::trunc) << registry;
+    e2e::Result r = store.run({"--check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(e2e::lines(r.out), (std::vector<std::string>{problemAt(store.path("p390.cfg"), sharedLine, 40),
+                                                            problemAt(store.dir() + "/products.cfg", pathInUseLine, 33),
+                                                            "kylogcfg/messages/10(2)"}))
+        << r.out.substr(0, 2000);
 }
 
 }  // namespace

@@ -146,9 +146,9 @@ TEST_F(FileAccesses, EachOperationWritesEachChangedFileOnceAndReadsEachFileOnce)
     const std::string payroll = "PAYROLL";  // the new product's file, in the case's store
     const std::vector<Operation> operations = {
         {"one edit", {"-a", "-p", "5", "-o", "1", "-s", "DebugLevel=4"}, true, {"audit.cfg"}},
-        // The edit of every originator reads every product's records to pick the product's.
+        // The edit of every originator reads the product's file alone: none of another product.
         {"an edit of every originator", {"-a", "-p", "5", "-o", "ALL", "-s", "DebugLevel=6", "-s", "SyslogIdent=all"},
-         true, {}},
+         true, {"audit.cfg"}},
         {"a setting removed from every originator", {"-r", "-p", "5", "-o", "ALL", "-s", "SyslogIdent"}, true,
          {"audit.cfg"}},
         {"every originator removed", {"-r", "-p", "5", "-o", "ALL"}, true, {"audit.cfg"}},
@@ -156,13 +156,13 @@ TEST_F(FileAccesses, EachOperationWritesEachChangedFileOnceAndReadsEachFileOnce)
         {"an edit of every log set", {"-a", "-p", "5", "-g", "ALL", "-s", "LogToStdout=true"}, true, {"audit.cfg"}},
         {"a setting removed from every log set", {"-r", "-p", "5", "-g", "ALL", "-s", "DebugLevel"}, true,
          {"audit.cfg"}},
-        {"every log set removed, the product named", {"-r", "-p", "billing", "-g", "ALL"}, true, {}},
+        {"every log set removed, the product named", {"-r", "-p", "billing", "-g", "ALL"}, true, {"audit.cfg"}},
         {"a deletion", {"--delete", "-p", "6"}, true, {"billing.cfg"}},
-        {"a registration", {"-a", "-p", "7", "-n", "payroll", "-c", payroll}, true, {}},
+        {"a registration", {"-a", "-p", "7", "-n", "payroll", "-c", payroll}, true, {"billing.cfg", "audit.cfg"}},
         {"a registration removed", {"-r", "-p", "6"}, true, {"billing.cfg", "audit.cfg"}},
         {"a host-wide setting", {"-a", "-s", "JVMPath=/opt/jdk"}, true, {"billing.cfg", "audit.cfg"}},
         {"a change already made", {"-a", "-p", "5", "-o", "1", "-s", "DebugLevel=2"}, false, {"audit.cfg"}},
-        {"a dry run", {"-a", "-p", "5", "-o", "ALL", "-s", "DebugLevel=6", "-N", "--diff"}, false, {}},
+        {"a dry run", {"-a", "-p", "5", "-o", "ALL", "-s", "DebugLevel=6", "-N", "--diff"}, false, {"audit.cfg"}},
         {"an edit with its diff", {"-r", "-p", "5", "-g", "ALL", "-s", "FileName", "--diff"}, true, {"audit.cfg"}},
     };
     for (const Operation &operation : operations) {

@@ -295,6 +295,44 @@ INSTANTIATE_TEST_SUITE_P(Growth, StoreGrowthTest,
                          });
 
 // A library that never finds the room enough: the tool gives up, lists none and fails.
+// The products' JSON document, printed a product at a time, is byte for byte the document
+// that one tree of all of them dumps: names and paths with quotes, backslashes, controls,
+// UTF-8, bytes that are not UTF-8 and characters that a terminal must not get raw; none,
+// one and many names; no path; and no product at all.
+TEST_F(ListingTest, TheProductsJsonDocumentIsTheOneTheWholeTreeDumps)
+{
+    using Json = nlohmann::ordered_json;
+    const std::vector<std::pair<uint64_t, std::optional<std::string>>> products = {
+        {5, std::string(" billing , bill")},
+        {6, std::nullopt},
+        {7, std::string("qu\"ote,back\\slash,tab\tnew\nline")},
+        {8, std::string("caf\xc3\xa9,\xff\xfe,csi\xc2\x9b,rtl\xe2\x80\xae,esc\x1b[2J,del\x7f")},
+        {18446744073709551615ull, std::string(",,")},
+    };
+    fake::productPaths = {{5, "/etc/billing.cfg"}, {7, "/tmp/a \"b\"\\c\x1b]0;T\x07.cfg"}, {8, "/srv/\xe2\x80\x8b\xc0\xaf.cfg"}};
+    fake::jvmPath = "/opt/java\x1b";
+    for (size_t count : {products.size(), size_t{0}}) {
+        SCOPED_TRACE(count);
+        fake::products.assign(products.begin(), products.begin() + static_cast<long>(count));
+        Json whole = {{"version", 1}, {"products", Json::array()}};
+        for (const auto &[id, names] : fake::products) {
+            Json split = Json::array();
+            for (const std::string &name : NamesOf(names ? names->c_str() : nullptr)) split.push_back(name);
+            auto path = fake::productPaths.find(id);
+            whole["products"].push_back({{"id", id}, {"names", split},
+                                         {"path", path != fake::productPaths.end() ? Json(path->second) : Json(nullptr)}});
+        }
+        whole["hostWide"] = {{"JVMPath", {{"value", *fake::jvmPath}, {"stored", true}}},
+                             {"LoggingTools.L10nResourceDir", {{"value", nullptr}, {"stored", false}}}};
+        select(OP_LIST_PRODUCTS);
+        gArgData.json = 1;
+        ASSERT_EQ(run(), 0) << err();
+        EXPECT_EQ(lines, ShownJson(whole.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n");
+        EXPECT_EQ(fake::callsStartingWith("GetProductCfgPath"), std::vector<std::string>{}) << "one enumeration for all";
+    }
+    EXPECT_EQ(err(), "");
+}
+
 TEST_F(ListingTest, AnEnumerationThatNeverFitsFailsWithItsStatusAndListsNothing)
 {
     for (int operation : {OP_LIST_ORIGINATORS, OP_LIST_PRODUCTS}) {

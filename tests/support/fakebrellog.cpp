@@ -24,6 +24,7 @@ LogCfg readRecord;
 std::optional<std::string> jvmPath;
 std::optional<std::string> toolsResDir;
 std::optional<std::string> productPath;
+std::map<uint64_t, std::string> productPaths;
 std::vector<BrelLogFileChange> changes;
 std::vector<BrelLogBackup> backups;
 std::vector<BrelLogProblem> problems;
@@ -34,7 +35,7 @@ std::map<uint64_t, Failure> problemFailures;
 
 namespace {
 
-std::vector<char *> productNames;  // the texts brelLogGetAllProductsEx handed out
+std::vector<char *> productNames;  // the texts the product enumerations handed out
 // Texts that reads put into callers' records. The tool rightly keeps a record whose read
 // failed, as the real library allows, so reset takes back whatever was not released.
 std::vector<char *> readTexts;
@@ -159,6 +160,7 @@ void reset() {
     jvmPath.reset();
     toolsResDir.reset();
     productPath.reset();
+    productPaths.clear();
     changes.clear();
     backups.clear();
     problems.clear();
@@ -286,6 +288,24 @@ int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, c
         if (name) fake::productNames.push_back(name);
         ids[*count] = product.first;
         names[(*count)++] = name;
+    }
+    return result;
+}
+
+int brelLogGetAllProductPaths(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names, char **paths) {
+    int result = fake::enumerationLogged("brelLogGetAllProductPaths", ids);
+    if (!fake::fits(result, fake::products.size(), ids, capacity, count)) return result;
+    for (const auto &product : fake::products) {
+        auto path = fake::productPaths.find(product.first);
+        char *name = product.second ? strdup(product.second->c_str()) : nullptr;
+        char *copy = path != fake::productPaths.end() ? strdup(path->second.c_str()) : nullptr;
+        for (char *text : {name, copy}) {
+            if (text) fake::productNames.push_back(text);
+        }
+        ids[*count] = product.first;
+        if (names) names[*count] = name;
+        if (paths) paths[*count] = copy;
+        ++*count;
     }
     return result;
 }

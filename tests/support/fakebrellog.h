@@ -51,8 +51,11 @@ extern std::function<void()> afterCount;
 // brelLogGetAllOriginators delivers these ids.
 extern std::vector<uint64_t> originators;
 
-// brelLogGetAllProductsEx delivers these; a name of std::nullopt is delivered as null.
+// brelLogGetAllProductsEx and brelLogGetAllProductPaths deliver these; a name of std::nullopt
+// is delivered as null. brelLogGetAllProductPaths delivers each one's path from productPaths,
+// null for a product that is not there.
 extern std::vector<std::pair<uint64_t, std::optional<std::string>>> products;
+extern std::map<uint64_t, std::string> productPaths;
 
 // brelLogReadProdIDCfg and brelLogReadAllCfg deliver pointers to these records, and
 // brelLogGetAllLogSets and brelLogGetLogSetsFrom the names of those that have one. Build them with originatorRecord and logSetRecord.

@@ -1,5 +1,5 @@
 /* The enumeration calls of the C interface: a product's originators, log set names and records, the
- * registered products, and the originator records of all products. Each counts what it
+ * registered products (with their names, and their paths), and the originator records of all products. Each counts what it
  * would deliver before it delivers anything: more than the caller's capacity is
  * BRELLOG_TOO_MANY_RECORDS and nothing delivered, and a call without an array learns the
  * number. What they deliver belongs to the library until brelLog_cleanup. And the walk
@@ -222,25 +222,39 @@ extern "C" int brelLogGetLogSetsFrom(uint64_t productId, uint64_t first, char **
     });
 }
 
+namespace {
+
+// The registered products from one read of the registry: their ids, and where the caller
+// gives the arrays, their names and their paths (null for none of either).
+int deliverProducts(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names, char **paths) {
+    Delivery delivery{ids, capacity, count};
+    if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
+    *count = 0;
+    registry::LoadedRegistry registry;
+    int status = registry::load(session::Access::Read, registry);
+    if (status != BRELLOG_OK) return status;
+    std::vector<registry::Product> products = registry.list();
+    bool toDeliver = false;
+    status = sized(products.size(), delivery, toDeliver);
+    if (!toDeliver) return status;
+    for (const registry::Product &product : products) {
+        ids[*count] = product.id;
+        if (names) names[*count] = product.names ? owned::keepText(*product.names) : nullptr;
+        if (paths) paths[*count] = product.path ? owned::keepText(*product.path) : nullptr;
+        ++*count;
+    }
+    return status;
+}
+
+}  // namespace
+
 extern "C" int brelLogGetAllProductsEx(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names) {
-    return boundary::guardedDelivery(count, [&] {
-        Delivery delivery{ids, capacity, count};
-        if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
-        *count = 0;
-        registry::LoadedRegistry registry;
-        int status = registry::load(session::Access::Read, registry);
-        if (status != BRELLOG_OK) return status;
-        std::vector<registry::Product> products = registry.list();
-        bool toDeliver = false;
-        status = sized(products.size(), delivery, toDeliver);
-        if (!toDeliver) return status;
-        for (const registry::Product &product : products) {
-            ids[*count] = product.id;
-            if (names) names[*count] = product.names ? owned::keepText(*product.names) : nullptr;
-            ++*count;
-        }
-        return status;
-    });
+    return boundary::guardedDelivery(count, [&] { return deliverProducts(ids, capacity, count, names, nullptr); });
+}
+
+extern "C" int brelLogGetAllProductPaths(uint64_t *ids, uint64_t capacity, uint64_t *count, char **names,
+                                         char **paths) {
+    return boundary::guardedDelivery(count, [&] { return deliverProducts(ids, capacity, count, names, paths); });
 }
 
 extern "C" int brelLogReadProdIDCfg(void *, uint64_t productId, uint64_t capacity, LogCfg **records,

@@ -115,8 +115,9 @@ void handOut(std::vector<check::Problem> found, const BrelLogProblem **problems,
     now.problemList.clear();
     now.problemListOf34.clear();
     for (const check::Problem &problem : now.problems) {
-        now.problemList.push_back({problem.status, problem.path.c_str(), problem.line, static_cast<int>(problem.fault),
-                                   problem.key.empty() ? nullptr : problem.key.c_str()});
+        int fault = problem.leftOut ? BRELLOG_FAULT_LEFT_OUT : static_cast<int>(problem.fault);
+        now.problemList.push_back(
+            {problem.status, problem.path.c_str(), problem.line, fault, problem.key.empty() ? nullptr : problem.key.c_str()});
     }
     *problems = now.problemList.data();
     *count = now.problemList.size();
@@ -128,15 +129,18 @@ int checkStore(const BrelLogProblem **problems, uint64_t *count, uint64_t *produ
     return BRELLOG_OK;
 }
 
-// The same list in the layout of 3.4, beside the whole one, until the next check.
+// The same list in the layout of 3.4, beside the whole one, until the next check: the
+// problems listed alone, since that layout has no fault to tell that a line is a count.
 int checkStoreOf34(const ProblemOf34 **problems, uint64_t *count, uint64_t *products) {
     const BrelLogProblem *whole = nullptr;
     int status = problems ? checkStore(&whole, count, products) : BRELLOG_INVALID_ARGUMENT;
     if (status != BRELLOG_OK) return status;
     Handed &now = handed();
-    for (const BrelLogProblem &problem : now.problemList)
-        now.problemListOf34.push_back({problem.status, problem.path, problem.line});
+    for (const BrelLogProblem &problem : now.problemList) {
+        if (problem.fault != BRELLOG_FAULT_LEFT_OUT) now.problemListOf34.push_back({problem.status, problem.path, problem.line});
+    }
     *problems = now.problemListOf34.data();
+    *count = now.problemListOf34.size();
     return BRELLOG_OK;
 }
 

@@ -255,6 +255,16 @@ uint64_t hashOf(const SectionKey &key) {
     return hash.finish();
 }
 
+}  // namespace
+
+uint64_t keyedHash(std::string_view bytes) {
+    SipHash hash(processKey().half);
+    hash.add(bytes);
+    return hash.finish();
+}
+
+namespace {
+
 // The slot a hash starts its probe at: the hash's high 32 bits scaled to the number of
 // slots, so that a table may have any size and need not round up to a power of two. A file
 // under 4 GiB has fewer than 2^32 slots, so the product fits 64 bits on every platform.
@@ -536,8 +546,20 @@ std::string_view faultKey(Fault fault, const ScannedLine &line) {
 
 }  // namespace
 
+namespace {
+
+void note(LineProblems &problems, size_t line, Fault fault, std::string_view key) {
+    if (problems.kept.size() < problems.room) {
+        problems.kept.push_back({line, fault, std::string(key)});
+        return;
+    }
+    if (problems.leftOut++ == 0) problems.firstLeftOut = fault;
+}
+
+}  // namespace
+
 size_t parse(std::string content, const Rules &rules, Checker *checker, Document &doc,
-             std::vector<LineProblem> *problems) {
+             LineProblems *problems) {
     doc = Document();
     if (content.size() >= UINT32_MAX) return 1;
     size_t candidates = 0;
@@ -579,7 +601,7 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
             firstBad = number;
             if (!problems) return firstBad;
         }
-        if (problems) problems->push_back({number, fault, std::string(faultKey(fault, line))});
+        if (problems) note(*problems, number, fault, faultKey(fault, line));
     }
     return firstBad;
 }

@@ -36,6 +36,10 @@ bool decodeView(std::string_view raw, std::string &scratch, std::string_view &va
 // Strict decimal of an unsigned 64-bit number: digits only, no overflow.
 bool parseDecimal(std::string_view text, uint64_t &number);
 
+// The hash of the bytes under the key that the section index draws once per process, so
+// that no file's content can choose texts that collide in a table of them.
+uint64_t keyedHash(std::string_view bytes);
+
 // Which record a section holds: its kind ("originator", "logset", "product", "host")
 // and its argument in canonical form (the id in plain decimal, the name decoded, or empty).
 struct SectionId {
@@ -89,6 +93,16 @@ struct LineProblem {
     }
 };
 
+// The bad lines that a parse lists: the first `room` of them, and how many came after those,
+// with the fault of the first that was left out; a file that another user writes may hold
+// millions, and a list of them all would cost more than the file.
+struct LineProblems {
+    size_t room = SIZE_MAX;
+    std::vector<LineProblem> kept;
+    uint64_t leftOut = 0;
+    Fault firstLeftOut = Fault::None;
+};
+
 // Sees every section and key line of a file while it is parsed, in file order, so that
 // what a file may hold is checked in the same pass. Each call says what is wrong with the
 // line, Fault::None when nothing is.
@@ -123,9 +137,9 @@ class Document;
 // its section holds the same record as an earlier one; or when the checker finds a fault
 // other than an unknown key in it. The lines of a section whose header is bad are not
 // read further: the header is their fault. With problems given, the parse goes on and
-// every line with a fault is listed, unknown keys included.
+// every line with a fault is listed, unknown keys included, as far as the list has room.
 size_t parse(std::string content, const Rules &rules, Checker *checker, Document &doc,
-             std::vector<LineProblem> *problems = nullptr);
+             LineProblems *problems = nullptr);
 
 // A parsed file: the text in one buffer and an index from each section's id to the
 // offset of its header. The index hashes ids under a key drawn at random once per process,
@@ -179,7 +193,7 @@ public:
     Section sectionAt(size_t offset) const;
 
 private:
-    friend size_t parse(std::string, const Rules &, Checker *, Document &, std::vector<LineProblem> *);
+    friend size_t parse(std::string, const Rules &, Checker *, Document &, LineProblems *);
     // A header read ahead of the parse, so that the slot of the index it will probe first is
     // being fetched while the lines before it are checked: where its line starts (none: the
     // size_t maximum), its trimmed text, where the line ends and the next one starts, its key

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "brellog.h"
 #include "failure.h"
 #include "text.h"
 
 namespace brellog::check {
+
+// At most this many problems of one file are listed (brellog.h says so to products).
+constexpr size_t kKeptPerFile = BRELLOG_CHECK_KEPT_PER_FILE;
 
 struct Problem {
     int status;        // what is wrong, as a library status
@@ -22,9 +26,14 @@ struct Problem {
     text::Fault fault = text::Fault::None;  // why the line is bad, for a bad line
     std::string key = {};  // the key a bad key line names
     failure::Failure why = {};  // for a file that could not be read, why: its read noted it
+    // No problem of its own: line is how many problems of the file were left out, status
+    // that of the first of them.
+    bool leftOut = false;
 };
 
-// Every problem of the store, in the order met; products counts the registered products.
+// Every problem of the store, in the order met, at most kKeptPerFile of each file and then,
+// after all of them, for each file that had more, one that is leftOut; products counts the
+// registered products.
 // Runs in time linear in the store's size: each product's file is read once, and a file
 // registered twice is known by its device and inode.
 std::vector<Problem> store(uint64_t &products);

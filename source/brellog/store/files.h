@@ -91,17 +91,22 @@ public:
     MappedText(void *address, size_t size) : address_(address), size_(size) {}
     // A text held in memory instead, such as what a dry run would have written.
     explicit MappedText(std::string held) : held_(std::move(held)) {}
+    // A text that another object holds (a parse's), kept alive with it and not copied.
+    MappedText(std::shared_ptr<const void> holder, std::string_view text) : holder_(std::move(holder)), viewed_(text) {}
     ~MappedText();
     MappedText(const MappedText &) = delete;
     MappedText &operator=(const MappedText &) = delete;
     std::string_view view() const {
-        return address_ ? std::string_view(static_cast<const char *>(address_), size_) : std::string_view(held_);
+        if (address_) return std::string_view(static_cast<const char *>(address_), size_);
+        return holder_ ? viewed_ : std::string_view(held_);
     }
 
 private:
     void *address_ = nullptr;
     size_t size_ = 0;
     std::string held_;
+    std::shared_ptr<const void> holder_;
+    std::string_view viewed_;
 };
 
 // Reads the regular file open in fd whole, which is the size fstat gave and not a byte

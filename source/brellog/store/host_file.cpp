@@ -86,7 +86,7 @@ int remove(int32_t settingId) {
     return session::setSection(file, kHost, {{keyOf(settingId), std::nullopt}}, kComment);
 }
 
-void checkedParse(std::string content, std::vector<text::LineProblem> &problems) {
+void checkedParse(std::string content, text::LineProblems &problems) {
     Checker checker;
     text::Document doc;
     text::parse(std::move(content), kRules, &checker, doc, &problems);

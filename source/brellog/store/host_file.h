@@ -19,7 +19,7 @@ int set(int32_t settingId, const char *value);
 int remove(int32_t settingId);
 
 // Parses host.cfg's text for a check: every bad line is listed.
-void checkedParse(std::string content, std::vector<text::LineProblem> &problems);
+void checkedParse(std::string content, text::LineProblems &problems);
 
 }  // namespace brellog::host_file
 

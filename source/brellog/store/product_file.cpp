@@ -19,7 +19,7 @@ int load(const std::string &path, session::File &file, session::Reuse reuse) {
     return session::load(path, files::Owner::Product, records::kProductFileRules, makeChecker, file, reuse);
 }
 
-void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems) {
+void checkedParse(std::string content, text::Document &doc, text::LineProblems &problems) {
     records::FileChecker checker;
     text::parse(std::move(content), records::kProductFileRules, &checker, doc, &problems);
 }

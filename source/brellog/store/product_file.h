@@ -17,7 +17,7 @@ namespace brellog::product_file {
 int load(const std::string &path, session::File &file, session::Reuse reuse = session::Reuse::Checked);
 
 // Parses a product file's text for a check: every bad line is listed, the rest is kept.
-void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems);
+void checkedParse(std::string content, text::Document &doc, text::LineProblems &problems);
 
 // The comment that opens a configuration file the library creates.
 std::string comment(uint64_t productId);

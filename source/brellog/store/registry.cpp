@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "brellog.h"
 #include "failure.h"
@@ -64,7 +65,9 @@ bool holdsControl(std::string_view text) {
 
 // Checks each product while the registry is parsed (Names and Path at most once, in a
 // form that decodes, and an id that can be reached: all bits set is the lookup's "not
-// found"), and notes it, its values as they stand in the text that the parse kept.
+// found"), and notes it, its values as they stand in the text that the parse kept, with
+// where each id was noted first: a caller that asks for every product's path one call at
+// a time then finds each at once instead of scanning the registry from its start.
 class Checker : public text::Checker {
 public:
     struct Noted {
@@ -76,6 +79,7 @@ public:
     text::Fault section(const text::SectionKey &key) override {
         uint64_t id = 0;
         if (!text::parseDecimal(key.arg, id) || id == BRELLOG_ID_NOT_FOUND) return text::Fault::BadHeader;
+        at_.try_emplace(id, noted_.size());
         noted_.push_back({id, {}, {}});
         return text::Fault::None;
     }
@@ -93,9 +97,15 @@ public:
     }
 
     const std::vector<Noted> &noted() const { return noted_; }
+    // The product noted first with the id; null when none has it.
+    const Noted *find(uint64_t id) const {
+        auto found = at_.find(id);
+        return found == at_.end() ? nullptr : &noted_[found->second];
+    }
 
 private:
     std::vector<Noted> noted_;
+    std::unordered_map<uint64_t, size_t> at_;
     std::string scratch_;
 };
 
@@ -131,7 +141,7 @@ uint64_t originatorIn(const text::Document &doc, std::string_view name) {
 
 }  // namespace
 
-void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems,
+void checkedParse(std::string content, text::Document &doc, text::LineProblems &problems,
                   std::vector<Product> &products) {
     Checker checker;
     text::parse(std::move(content), kRules, &checker, doc, &problems);
@@ -195,6 +205,54 @@ FoundFile &foundFile(session::Access access) {
     return found[static_cast<int>(access)];
 }
 
+// Where each product's header, as the library writes it, first starts in a registry's text.
+// The first lookup in a text searches for its own header alone; a second one indexes every
+// header once, so that a run that reads many products one call at a time (an export, say)
+// finds each at once instead of searching the text from its start for each.
+struct WrittenHeaders {
+    session::TextPtr text;
+    unsigned lookups = 0;
+    std::optional<std::unordered_map<uint64_t, size_t>> at;
+};
+
+WrittenHeaders &writtenHeaders() {
+    static WrittenHeaders headers;
+    return headers;
+}
+
+// The id of a header line written as "[product N]", N in canonical form.
+std::optional<uint64_t> writtenId(std::string_view header) {
+    constexpr std::string_view kOpening = "[product ";
+    if (header.size() < kOpening.size() + 2 || header.substr(0, kOpening.size()) != kOpening || header.back() != ']')
+        return std::nullopt;
+    std::string_view digits = header.substr(kOpening.size(), header.size() - kOpening.size() - 1);
+    uint64_t id = 0;
+    if (!text::parseDecimal(digits, id) || std::to_string(id) != digits) return std::nullopt;
+    return id;
+}
+
+std::unordered_map<uint64_t, size_t> indexOfWrittenHeaders(std::string_view text) {
+    std::unordered_map<uint64_t, size_t> at;
+    text::SkimmedLine line;
+    for (size_t from = 0; text::skimNext(text, from, "", line);) {
+        if (!line.header) continue;
+        if (std::optional<uint64_t> id = writtenId(line.text)) at.try_emplace(*id, line.start);
+    }
+    return at;
+}
+
+// The start of the first line of text that is the header written; npos when none is.
+size_t searchWrittenHeader(std::string_view text, const std::string &written) {
+    text::SkimmedLine line;
+    for (size_t from = 0;;) {
+        const void *hit = memmem(text.data() + from, text.size() - from, written.data(), written.size());
+        if (!hit) return std::string::npos;
+        from = static_cast<size_t>(static_cast<const char *>(hit) - text.data()) + 1;
+        size_t start = text::lineStartOf(text, from - 1), at = start;
+        if (text::skimNext(text, at, "", line) && line.start == start && line.text == written) return start;
+    }
+}
+
 // The originator that one of the files' products has under the name. A file that cannot be
 // read or parsed is passed over, so that one product's file never keeps the names of the
 // others from being found. Only when no other file has the name may it have been in the one
@@ -232,6 +290,7 @@ void release() {
     lastFound().reset();
     for (session::Access access : {session::Access::Read, session::Access::Change, session::Access::Create})
         foundFile(access) = FoundFile();
+    writtenHeaders() = WrittenHeaders();
 }
 
 std::vector<Product> LoadedRegistry::list() const {
@@ -242,11 +301,7 @@ std::vector<Product> LoadedRegistry::list() const {
 
 int LoadedRegistry::find(uint64_t productId, std::optional<Product> &product) const {
     product.reset();
-    for (const Checker::Noted &noted : products_->noted()) {
-        if (noted.id != productId) continue;
-        product = productOf(noted);
-        break;
-    }
+    if (const Checker::Noted *noted = products_->find(productId)) product = productOf(*noted);
     return BRELLOG_OK;
 }
 
@@ -301,17 +356,17 @@ int SkimmedRegistry::startOf(uint64_t productId, size_t &start) const {
     std::string_view text = text_->view();
     start = std::string::npos;
     if (text.empty()) return BRELLOG_OK;  // no registry: nothing to search
-    std::string written = "[product " + std::to_string(productId) + "]";
-    text::SkimmedLine line;
-    for (size_t from = 0;;) {
-        const void *hit = memmem(text.data() + from, text.size() - from, written.data(), written.size());
-        if (!hit) break;
-        from = static_cast<size_t>(static_cast<const char *>(hit) - text.data()) + 1;
-        size_t at = text::lineStartOf(text, from - 1);
-        start = at;
-        if (text::skimNext(text, at, "", line) && line.start == start && line.text == written) return BRELLOG_OK;
+    WrittenHeaders &headers = writtenHeaders();
+    if (headers.text != text_) headers = WrittenHeaders{text_, 0, std::nullopt};
+    if (++headers.lookups > 1 && !headers.at) headers.at = indexOfWrittenHeaders(text);
+    if (headers.at) {
+        auto found = headers.at->find(productId);
+        if (found != headers.at->end()) start = found->second;
+    } else {
+        start = searchWrittenHeader(text, "[product " + std::to_string(productId) + "]");
     }
-    start = std::string::npos;
+    if (start != std::string::npos) return BRELLOG_OK;
+    text::SkimmedLine line;
     std::string wanted = std::to_string(productId), scratch;
     text::SectionKey key;
     for (size_t at = 0; text::skimNext(text, at, "", line);) {

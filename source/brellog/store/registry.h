@@ -102,7 +102,7 @@ std::vector<std::string_view> namesOf(std::string_view list);
 
 // Parses the registry's text for a check: every line with a fault is listed, and the
 // products of its good sections, as a load would read them.
-void checkedParse(std::string content, text::Document &doc, std::vector<text::LineProblem> &problems,
+void checkedParse(std::string content, text::Document &doc, text::LineProblems &problems,
                   std::vector<Product> &products);
 
 // True when the name is written as a number, decimal or 0x and hexadecimal, so that it

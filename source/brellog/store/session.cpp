@@ -504,6 +504,7 @@ int parseInto(Entry &entry, std::string content) {
     entry.checker = checker;
     entry.overlay.reset();
     forgetFound(entry);
+    entry.text.reset();  // a text that viewed the parse before is not this one's
     return BRELLOG_OK;
 }
 
@@ -902,7 +903,10 @@ int loadText(const std::string &path, files::Owner owner, TextPtr &text) {
         return BRELLOG_OK;
     }
     if (entry->known && entry->doc) {
-        text = std::make_shared<const files::MappedText>(std::string(entry->doc->content()));
+        // The parse's own text, kept as this version's until the entry is parsed again: a run
+        // that skims the registry once for each of many products copies it for none.
+        entry->text = std::make_shared<const files::MappedText>(entry->doc, entry->doc->content());
+        text = entry->text;
         return BRELLOG_OK;
     }
     bool there = false;

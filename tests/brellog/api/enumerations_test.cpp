@@ -171,6 +171,17 @@ const Enumeration kEnumerations[] = {
          written = writtenOf(ids, uint64_t{99});
          return status;
      }},
+    {"products with their paths", 4,
+     [](uint64_t capacity, bool array, uint64_t &count, std::vector<uintptr_t> &written) {
+         uint64_t ids[8];
+         std::fill(std::begin(ids), std::end(ids), 99);
+         char *names[8] = {nullptr}, *paths[8] = {nullptr};
+         int status = brelLogGetAllProductPaths(array ? ids : nullptr, capacity, &count, names, paths);
+         written = writtenOf(ids, uint64_t{99});
+         // A path for each id delivered, and none without one.
+         if (writtenOf(paths, static_cast<char *>(nullptr)).size() != written.size()) written.push_back(0);
+         return status;
+     }},
     {"originators of a product", 4,
      [](uint64_t capacity, bool array, uint64_t &count, std::vector<uintptr_t> &written) {
          uint64_t ids[8];

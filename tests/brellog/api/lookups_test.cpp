@@ -126,6 +126,53 @@ TEST_F(LookupTest, AReadAfterAnotherProcessRewroteTheRegistryFindsTheProductAnew
     EXPECT_EQ(brelLogReadCfg(1000, 5, &gone.cfg), BRELLOG_NO_PRODUCT);
 }
 
+// A process that reads every product one call at a time, as an export does, finds each in
+// a registry whose headers are written in other forms than the library's too, where one
+// product's header also stands in another's Names, in any order; and after another process
+// replaced the registry, it finds each where the new registry has it.
+TEST_F(LookupTest, ReadsOfEveryProductOneAtATimeFindEachInAnyFormAndAfterARewrite) {
+    auto fileOf = [this](uint64_t product, int level) {
+        std::string path = productPath(product);
+        spit(path, "# product\n[originator 5]\nDebugLevel = " + std::to_string(level) + "\n");
+        return path;
+    };
+    std::string registry = "# registry\n";
+    for (uint64_t product = 1; product <= 40; ++product) {
+        const char *header = product % 3 == 0 ? "[product  " : product % 3 == 1 ? "  [product " : "[product ";
+        registry += header + std::to_string(product) + "]\nNames = \"" +
+                    (product == 2 ? std::string("[product 30]") : "p" + std::to_string(product)) + "\"\nPath = \"" +
+                    fileOf(product, static_cast<int>(product % 7)) + "\"\n";
+    }
+    ASSERT_EQ(mkdir(store_.c_str(), 0755), 0);
+    spit(store_ + "/products.cfg", registry);
+    auto readsEach = [](const std::vector<uint64_t> &order, int shift) {
+        for (uint64_t product : order) {
+            Record record;
+            ASSERT_EQ(brelLogReadCfg(product, 5, &record.cfg), BRELLOG_OK) << product;
+            EXPECT_EQ(record.cfg.debugLevel, static_cast<int>((product + shift) % 7)) << product;
+        }
+    };
+    std::vector<uint64_t> forwards, backwards;
+    for (uint64_t product = 1; product <= 40; ++product) forwards.push_back(product);
+    backwards.assign(forwards.rbegin(), forwards.rend());
+    readsEach(forwards, 0);
+    readsEach(backwards, 0);
+    Record none;
+    EXPECT_EQ(brelLogReadCfg(41, 5, &none.cfg), BRELLOG_NO_PRODUCT);
+
+    // Another process replaces the registry: each product now has the file of the one after it.
+    std::string rewritten = "# registry\n";
+    for (uint64_t product = 1; product <= 40; ++product)
+        rewritten += "[product " + std::to_string(product) + "]\nPath = \"" + productPath(product % 40 + 1) + "\"\n";
+    spit(store_ + "/products.new", rewritten);
+    ASSERT_EQ(rename((store_ + "/products.new").c_str(), (store_ + "/products.cfg").c_str()), 0);
+    for (uint64_t product : backwards) {
+        Record record;
+        ASSERT_EQ(brelLogReadCfg(product, 5, &record.cfg), BRELLOG_OK) << product;
+        EXPECT_EQ(record.cfg.debugLevel, static_cast<int>((product % 40 + 1) % 7)) << product;
+    }
+}
+
 }  // namespace
 
 // An originator's name is looked up in every product's file in turn. A file that cannot be

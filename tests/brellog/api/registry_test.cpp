@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "store_fixture.h"
 
 namespace {
@@ -138,6 +142,59 @@ TEST_F(RegistryTest, RegistrationRefusesMissingArguments) {
     EXPECT_EQ(brelLogAddProductCfg(UINT64_MAX, "Alpha", productPath(7).c_str()), BRELLOG_INVALID_ARGUMENT);
     EXPECT_EQ(GetProductCfgPath(nullptr, 7, nullptr), BRELLOG_INVALID_ARGUMENT);
     EXPECT_FALSE(exists(store_));
+}
+
+// Every product's id, names and path in one enumeration, each path the one that
+// GetProductCfgPath finds for its id: in a registry of many products, in an order that is
+// not the ids', and for registrations without Names or without Path.
+TEST_F(RegistryTest, EveryProductsPathComesWithItsIdAndNamesAndIsTheOneFoundById) {
+    std::string registry = "# registry\n";
+    std::vector<std::tuple<uint64_t, const char *, std::string>> expected;
+    for (uint64_t id = 300; id >= 10; --id) {
+        std::string path = productPath(id);
+        registry += "[product " + std::to_string(id) + "]\nNames = \"p" + std::to_string(id) + "\"\nPath = \"" + path + "\"\n";
+        expected.emplace_back(id, nullptr, path);
+    }
+    registry += "[product 5]\nPath = \"" + productPath(5) + "\"\n[product 6]\nNames = \"six\"\n";
+    ASSERT_EQ(mkdir(store_.c_str(), 0755), 0);
+    spit(store_ + "/products.cfg", registry);
+
+    const uint64_t capacity = 400;
+    std::vector<uint64_t> ids(capacity);
+    std::vector<char *> names(capacity), paths(capacity);
+    uint64_t count = 0;
+    ASSERT_EQ(brelLogGetAllProductPaths(ids.data(), capacity, &count, names.data(), paths.data()), BRELLOG_OK);
+    ASSERT_EQ(count, expected.size() + 2);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        ASSERT_EQ(ids[i], std::get<0>(expected[i]));
+        ASSERT_NE(names[i], nullptr);
+        EXPECT_EQ(std::string(names[i]), "p" + std::to_string(ids[i]));
+        ASSERT_NE(paths[i], nullptr);
+        EXPECT_EQ(paths[i], std::get<2>(expected[i]));
+        EXPECT_EQ(pathOf(ids[i]), paths[i]);
+    }
+    size_t at = expected.size();
+    EXPECT_EQ(ids[at], 5u);
+    EXPECT_EQ(names[at], nullptr);
+    EXPECT_STREQ(paths[at], productPath(5).c_str());
+    EXPECT_EQ(ids[at + 1], 6u);
+    EXPECT_STREQ(names[at + 1], "six");
+    EXPECT_EQ(paths[at + 1], nullptr);
+    EXPECT_EQ(pathOf(5), productPath(5));
+    int status = 0;
+    EXPECT_EQ(pathOf(6, &status), "");
+    EXPECT_EQ(status, BRELLOG_NO_PATH);
+    EXPECT_EQ(pathOf(7, &status), "");
+    EXPECT_EQ(status, BRELLOG_NO_PRODUCT);
+
+    // Names and paths each only where the caller gives their array.
+    std::fill(ids.begin(), ids.end(), 0);
+    ASSERT_EQ(brelLogGetAllProductPaths(ids.data(), capacity, &count, nullptr, paths.data()), BRELLOG_OK);
+    EXPECT_EQ(ids[0], 300u);
+    EXPECT_EQ(paths[0], productPath(300));
+    ASSERT_EQ(brelLogGetAllProductPaths(ids.data(), capacity, &count, names.data(), nullptr), BRELLOG_OK);
+    EXPECT_STREQ(names[0], "p300");
 }
 
 struct NameCase {

@@ -2,6 +2,7 @@
  * number), and the edit planner, a document and its key edits giving the exact new text,
  * every byte outside the edited lines kept.
  * SPDX-License-Identifier: MIT */
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 using brellog::text::Document;
 using brellog::text::Fault;
 using brellog::text::LineProblem;
+using brellog::text::LineProblems;
 using brellog::text::KeyEdit;
 using brellog::text::SectionId;
 
@@ -68,13 +70,35 @@ INSTANTIATE_TEST_SUITE_P(Lines, Refused,
 
 TEST(Parse, ListsEveryBadLineWhenAsked) {
     Document doc;
-    std::vector<LineProblem> bad;
+    LineProblems bad;
     std::string content = "x = 1\n[originator 1]\nok = 1\nbroken\n[nothing]\ninside = refused header\n[originator 1]\n";
     EXPECT_EQ(brellog::text::parse(content, kRules, nullptr, doc, &bad), 1u);
-    EXPECT_EQ(bad, (std::vector<LineProblem>{{1, Fault::OutsideSection, ""},
-                                             {4, Fault::NotAKeyLine, ""},
-                                             {5, Fault::BadHeader, ""},
-                                             {7, Fault::SectionTwice, ""}}));
+    EXPECT_EQ(bad.kept, (std::vector<LineProblem>{{1, Fault::OutsideSection, ""},
+                                                  {4, Fault::NotAKeyLine, ""},
+                                                  {5, Fault::BadHeader, ""},
+                                                  {7, Fault::SectionTwice, ""}}));
+    EXPECT_EQ(bad.leftOut, 0u);
+}
+
+// A list with room for some of the bad lines keeps the first of them and counts the rest,
+// telling the fault of the first it left out; the parse's answer is the same.
+TEST(Parse, KeepsTheBadLinesThatTheListHasRoomForAndCountsTheRest) {
+    const std::vector<LineProblem> all = {{1, Fault::OutsideSection, ""},
+                                          {4, Fault::NotAKeyLine, ""},
+                                          {5, Fault::BadHeader, ""},
+                                          {7, Fault::SectionTwice, ""}};
+    std::string content = "x = 1\n[originator 1]\nok = 1\nbroken\n[nothing]\ninside = refused header\n[originator 1]\n";
+    for (size_t room : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(room);
+        Document doc;
+        LineProblems bad;
+        bad.room = room;
+        EXPECT_EQ(brellog::text::parse(content, kRules, nullptr, doc, &bad), 1u);
+        size_t kept = std::min(room, all.size());
+        EXPECT_EQ(bad.kept, std::vector<LineProblem>(all.begin(), all.begin() + static_cast<long>(kept)));
+        EXPECT_EQ(bad.leftOut, all.size() - kept);
+        EXPECT_EQ(bad.firstLeftOut, kept < all.size() ? all[kept].fault : Fault::None);
+    }
 }
 
 // What a product's file may hold, as its checker sees each line: every line is told with
@@ -93,12 +117,12 @@ class Causes : public testing::TestWithParam<CauseCase> {};
 TEST_P(Causes, AreToldForEachLine) {
     Document doc;
     brellog::records::FileChecker checker;
-    std::vector<LineProblem> problems;
+    LineProblems problems;
     std::string content = GetParam().content;
     if (content.find('@') != std::string::npos) content[content.find('@')] = '\0';
     EXPECT_EQ(brellog::text::parse(content, brellog::records::kProductFileRules, &checker, doc, &problems),
               GetParam().firstBad);
-    EXPECT_EQ(problems, GetParam().problems);
+    EXPECT_EQ(problems.kept, GetParam().problems);
     brellog::records::FileChecker again;
     EXPECT_EQ(brellog::text::parse(content, brellog::records::kProductFileRules, &again, doc), GetParam().firstBad)
         << "a parse that lists nothing stops at the same line";
