@@ -27,7 +27,7 @@ int readRecord(uint64_t productId, const text::SectionId &id, LogCfg &record) {
     int status = registry::loadProductFile(session::Access::Read, productId, path, file);
     if (status != BRELLOG_OK) return status;
     session::DocumentPtr holder;
-    std::optional<text::Section> section = file.find(id, holder);
+    const std::optional<text::Section> &section = file.find(id, holder);
     if (!section) return BRELLOG_NO_RECORD;
     return records::fromSection(productId, *section, name, record);
 }
@@ -41,10 +41,11 @@ int writeRecord(uint64_t productId, const text::SectionId &id, const LogCfg &rec
         session::File file;
         int status = registry::loadProductFile(session::Access::Change, productId, path, file, session::Reuse::AsRead);
         std::vector<text::KeyEdit> edits;
-        std::optional<text::Section> existing;
         session::DocumentPtr holder;
-        if (status == BRELLOG_OK) existing = file.find(id, holder);
-        if (status == BRELLOG_OK) status = records::toEdits(record, existing ? &*existing : nullptr, id, edits);
+        if (status == BRELLOG_OK) {
+            const std::optional<text::Section> &existing = file.find(id, holder);
+            status = records::toEdits(record, existing ? &*existing : nullptr, id, edits);
+        }
         if (status != BRELLOG_OK) return status;
         return session::setSection(file, id, edits, product_file::comment(productId));
     });

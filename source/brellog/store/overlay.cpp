@@ -228,7 +228,9 @@ Made Overlay::setInPlace(const text::Section &section, const text::SectionId &id
 
 Made Overlay::set(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
                   const std::string &opening, const text::Section *inBase) {
-    std::optional<text::Section> section = inBase ? std::optional<text::Section>(*inBase) : base_->find(id);
+    std::optional<text::Section> found;
+    if (!inBase) found = base_->find(id);
+    const text::Section *section = inBase ? inBase : found ? &*found : nullptr;
     if (section) {
         bool found = false;
         Made made = setInPlace(*section, id, header, edits, opening, found);
