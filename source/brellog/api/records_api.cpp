@@ -29,7 +29,7 @@ int readRecord(uint64_t productId, const text::SectionId &id, LogCfg &record) {
     session::DocumentPtr holder;
     const std::optional<text::Section> &section = file.find(id, holder);
     if (!section) return BRELLOG_NO_RECORD;
-    return records::fromSection(productId, *section, name, record);
+    return records::settingsFrom(*section, record);
 }
 
 // The record is written over the version of the file that this process read last: when the

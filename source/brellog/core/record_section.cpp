@@ -200,10 +200,15 @@ void initRecord(LogCfg &record, uint64_t productId, const text::SectionId &secti
 
 int fromSection(uint64_t productId, const text::Section &section, char *logSetName, LogCfg &record) {
     initRecord(record, productId, section.id, logSetName);
+    return settingsFrom(section, record);
+}
+
+int settingsFrom(const text::Section &section, LogCfg &record) {
     int status = fillSettings(section, record);
     if (status == BRELLOG_OK) return status;
+    char *logSetName = record.logSetName;
     freePointers(record);
-    initRecord(record, productId, section.id, logSetName);
+    initRecord(record, record.productId, section.id, logSetName);
     return status;
 }
 

@@ -376,17 +376,23 @@ size_t Document::keyAt(size_t offset, std::string &scratch, SectionKey &key) con
     return line.next;
 }
 
-Section Document::sectionAt(size_t offset) const {
+Section Document::sectionAt(size_t offset) const { return sectionAt(offset, nullptr); }
+
+Section Document::sectionAt(size_t offset, const SectionId *id) const {
     std::string_view text = content_;
     Section section;
     section.start = offset;
     ScannedLine header = scanLine(text, offset);
     section.headerEnd = header.end;
-    std::string scratch;
-    SectionKey key;
-    readHeader(header.body, *rules_, scratch, key);  // checked when the file was parsed
-    section.id.kind.assign(key.kind.data(), key.kind.size());
-    section.id.arg.assign(key.arg.data(), key.arg.size());
+    if (id) {
+        section.id = *id;
+    } else {
+        std::string scratch;
+        SectionKey key;
+        readHeader(header.body, *rules_, scratch, key);  // checked when the file was parsed
+        section.id.kind.assign(key.kind.data(), key.kind.size());
+        section.id.arg.assign(key.arg.data(), key.arg.size());
+    }
     size_t at = header.next;
     while (at < text.size()) {
         ScannedLine line = scanLine(text, at);
@@ -487,7 +493,7 @@ std::optional<Section> Document::find(const SectionId &id, size_t &slot) const {
     slot = slotOf(key, hashOf(key));
     uint32_t offset = offsetAt(slot);
     if (offset == 0) return std::nullopt;
-    return sectionAt(offset - 1);
+    return sectionAt(offset - 1, &id);  // the slot's header was read and is the id's
 }
 
 namespace {
