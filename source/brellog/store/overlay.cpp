@@ -24,7 +24,7 @@ constexpr size_t kOwnBlock = 16 * 1024;  // longer texts get a block of their ow
 constexpr size_t kShortText = 128;       // shorter texts are looked for before they are kept
 
 // The splice without the bytes at either end that it leaves as they are.
-text::Splice trimmed(std::string_view content, text::Splice splice) {
+text::Splice trimmed(std::string_view content, const text::Splice &splice) {
     std::string_view old = content.substr(splice.offset, splice.length);
     size_t prefix = 0;
     size_t most = std::min(old.size(), splice.text.size());
