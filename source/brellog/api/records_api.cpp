@@ -2,6 +2,8 @@
  * originator or log set in its product's configuration file, and releasing what a
  * record holds. A log set's name in a delivered record belongs to the library.
  * SPDX-License-Identifier: MIT */
+#include <functional>
+
 #include "boundary.h"
 #include "brellog.h"
 #include "owned.h"
@@ -36,7 +38,7 @@ int readRecord(uint64_t productId, const text::SectionId &id, LogCfg &record) {
 // file is another by the commit, the write is refused (BRELLOG_FILE_CHANGED) and that
 // version let go, so that the caller reads the new one and decides again.
 int writeRecord(uint64_t productId, const text::SectionId &id, const LogCfg &record) {
-    return session::changing([&] {
+    auto body = [&] {
         std::string path;
         session::File file;
         int status = registry::loadProductFile(session::Access::Change, productId, path, file, session::Reuse::AsRead);
@@ -48,7 +50,9 @@ int writeRecord(uint64_t productId, const text::SectionId &id, const LogCfg &rec
         }
         if (status != BRELLOG_OK) return status;
         return session::setSection(file, id, edits, product_file::comment(productId));
-    });
+    };
+    // Handed on by reference, the body fits in the std::function itself: no write allocates it.
+    return session::changing(std::ref(body));
 }
 
 int removeRecord(uint64_t productId, const text::SectionId &id) {
