@@ -2,6 +2,8 @@
  * originator or log set in its product's configuration file, and releasing what a
  * record holds. A log set's name in a delivered record belongs to the library.
  * SPDX-License-Identifier: MIT */
+#include <functional>
+
 #include "boundary.h"
 #include "brellog.h"
 #include "owned.h"
@@ -27,27 +29,30 @@ int readRecord(uint64_t productId, const text::SectionId &id, LogCfg &record) {
     int status = registry::loadProductFile(session::Access::Read, productId, path, file);
     if (status != BRELLOG_OK) return status;
     session::DocumentPtr holder;
-    std::optional<text::Section> section = file.find(id, holder);
+    const std::optional<text::Section> &section = file.find(id, holder);
     if (!section) return BRELLOG_NO_RECORD;
-    return records::fromSection(productId, *section, name, record);
+    return records::settingsFrom(*section, record);
 }
 
 // The record is written over the version of the file that this process read last: when the
 // file is another by the commit, the write is refused (BRELLOG_FILE_CHANGED) and that
 // version let go, so that the caller reads the new one and decides again.
 int writeRecord(uint64_t productId, const text::SectionId &id, const LogCfg &record) {
-    return session::changing([&] {
+    auto body = [&] {
         std::string path;
         session::File file;
         int status = registry::loadProductFile(session::Access::Change, productId, path, file, session::Reuse::AsRead);
         std::vector<text::KeyEdit> edits;
-        std::optional<text::Section> existing;
         session::DocumentPtr holder;
-        if (status == BRELLOG_OK) existing = file.find(id, holder);
-        if (status == BRELLOG_OK) status = records::toEdits(record, existing ? &*existing : nullptr, id, edits);
+        if (status == BRELLOG_OK) {
+            const std::optional<text::Section> &existing = file.find(id, holder);
+            status = records::toEdits(record, existing ? &*existing : nullptr, id, edits);
+        }
         if (status != BRELLOG_OK) return status;
         return session::setSection(file, id, edits, product_file::comment(productId));
-    });
+    };
+    // Handed on by reference, the body fits in the std::function itself: no write allocates it.
+    return session::changing(std::ref(body));
 }
 
 int removeRecord(uint64_t productId, const text::SectionId &id) {

@@ -4,6 +4,7 @@
  * SPDX-License-Identifier: MIT */
 #include "record_section.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -142,6 +143,40 @@ int fillSettings(const text::Section &section, LogCfg &record) {
     return BRELLOG_OK;
 }
 
+// The values a section holds, each in the form the record's own would be written in (so that
+// a value unchanged keeps its line as written), by the place of its setting in the table.
+struct StoredForms {
+    int32_t mask = 0;
+    std::array<std::optional<std::string>, schema::kSettingCount> forms;
+};
+
+// The form of one raw value, read through the setting's member of a record that holds nothing
+// else: only that member is set, read and released, so the rest needs no defaults.
+bool storedForm(const Setting &setting, std::string_view raw, std::string &value, std::optional<std::string> &form) {
+    LogCfg scratch;
+    if (setting.store == Store::Pointer) member<char *>(scratch, setting) = nullptr;
+    if (setting.store == Store::Flag) member<int>(scratch, setting) = 0;
+    bool read = text::decode(raw, value) && assignValue(scratch, setting, value);
+    if (read) formatValue(scratch, setting, form);
+    if (setting.store == Store::Pointer) free(member<char *>(scratch, setting));
+    return read;
+}
+
+// The same checks as fillSettings: a setting given twice or a value it cannot take is a
+// section the library cannot read.
+int storedForms(const text::Section &section, bool isLogSet, StoredForms &stored) {
+    std::string value;
+    const Setting *first = schema::all().begin();
+    for (const text::Entry &entry : section.entries) {
+        const Setting *setting = schema::byKey(entry.key);
+        if (!setting || !schema::holds(*setting, isLogSet)) continue;  // a key of someone else's
+        if ((stored.mask & setting->bit()) || !storedForm(*setting, entry.raw, value, stored.forms[setting - first]))
+            return BRELLOG_CORRUPT_FILE;
+        stored.mask |= setting->bit();
+    }
+    return BRELLOG_OK;
+}
+
 }  // namespace
 
 const text::Rules kProductFileRules = {{kOriginatorKind, text::ArgKind::Number}, {kLogSetKind, text::ArgKind::Name}};
@@ -165,29 +200,35 @@ void initRecord(LogCfg &record, uint64_t productId, const text::SectionId &secti
 
 int fromSection(uint64_t productId, const text::Section &section, char *logSetName, LogCfg &record) {
     initRecord(record, productId, section.id, logSetName);
+    return settingsFrom(section, record);
+}
+
+int settingsFrom(const text::Section &section, LogCfg &record) {
     int status = fillSettings(section, record);
     if (status == BRELLOG_OK) return status;
+    char *logSetName = record.logSetName;
     freePointers(record);
-    initRecord(record, productId, section.id, logSetName);
+    initRecord(record, record.productId, section.id, logSetName);
     return status;
 }
 
 int toEdits(const LogCfg &record, const text::Section *existing, const text::SectionId &target,
             std::vector<text::KeyEdit> &edits) {
-    LogCfg stored;
-    initRecord(stored, 0, target, nullptr);
-    int status = existing ? fillSettings(*existing, stored) : BRELLOG_OK;
-    bool isLogSet = stored.isLogSet == 1;
+    bool isLogSet = target.kind == kLogSetKind;
+    StoredForms stored;
+    int status = existing ? storedForms(*existing, isLogSet, stored) : BRELLOG_OK;
+    int32_t either = record.settingsMask | stored.mask;
+    size_t index = 0;
     for (const Setting &setting : schema::all()) {
         if (status != BRELLOG_OK) break;
+        std::optional<std::string> &current = stored.forms[index++];
         // A setting that neither the record nor the section holds asks for no change.
-        if (!schema::holds(setting, isLogSet) || !((record.settingsMask | stored.settingsMask) & setting.bit())) continue;
-        std::optional<std::string> wanted, current;
+        if (!(either & setting.bit()) || !schema::holds(setting, isLogSet)) continue;
+        std::optional<std::string> wanted;
         if (record.settingsMask & setting.bit()) status = formatValue(record, setting, wanted);
-        if (stored.settingsMask & setting.bit()) formatValue(stored, setting, current);
-        edits.push_back({setting.key, wanted, wanted && wanted == current});
+        bool keep = wanted && wanted == current;
+        edits.push_back({setting.key, std::move(wanted), keep});
     }
-    freePointers(stored);
     return status;
 }
 

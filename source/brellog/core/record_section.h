@@ -33,6 +33,8 @@ void initRecord(LogCfg &record, uint64_t productId, const text::SectionId &secti
 // A record of the section's settings (initRecord, then its keys). On failure
 // (BRELLOG_CORRUPT_FILE) the record holds the defaults.
 int fromSection(uint64_t productId, const text::Section &section, char *logSetName, LogCfg &record);
+// The same into a record that initRecord set for the section's identity already.
+int settingsFrom(const text::Section &section, LogCfg &record);
 
 // The edits that make the section (null when the file has none yet) hold exactly the
 // record's settings of its settingsMask. BRELLOG_BAD_VALUE for a member holding a value

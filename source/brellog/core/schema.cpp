@@ -55,6 +55,8 @@ const Setting kSettings[] = {
     {BRELLOG_SETTING_TOOLS_RESOURCE_DIR, "LoggingTools.L10nResourceDir", Holder::Host, Store::None, Form::Text, NO_MEMBER, 0, 0},
 };
 
+static_assert(std::size(kSettings) == kSettingCount);
+
 #undef NO_MEMBER
 #undef MEMBER
 

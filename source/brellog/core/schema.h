@@ -46,6 +46,7 @@ struct Table {
 
 // Every setting, in the order in which a new section of a file lists its keys.
 Table all();
+constexpr size_t kSettingCount = 28;  // how many all() holds
 
 const Setting *byId(int32_t id);
 const Setting *byKey(std::string_view key);

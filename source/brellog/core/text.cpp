@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "numbers.h"
 
@@ -386,17 +387,23 @@ size_t Document::keyAt(size_t offset, std::string &scratch, SectionKey &key) con
     return line.next;
 }
 
-Section Document::sectionAt(size_t offset) const {
+Section Document::sectionAt(size_t offset) const { return sectionAt(offset, nullptr); }
+
+Section Document::sectionAt(size_t offset, const SectionId *id) const {
     std::string_view text = content_;
     Section section;
     section.start = offset;
     ScannedLine header = scanLine(text, offset);
     section.headerEnd = header.end;
-    std::string scratch;
-    SectionKey key;
-    readHeader(header.body, *rules_, scratch, key);  // checked when the file was parsed
-    section.id.kind.assign(key.kind.data(), key.kind.size());
-    section.id.arg.assign(key.arg.data(), key.arg.size());
+    if (id) {
+        section.id = *id;
+    } else {
+        std::string scratch;
+        SectionKey key;
+        readHeader(header.body, *rules_, scratch, key);  // checked when the file was parsed
+        section.id.kind.assign(key.kind.data(), key.kind.size());
+        section.id.arg.assign(key.arg.data(), key.arg.size());
+    }
     size_t at = header.next;
     while (at < text.size()) {
         ScannedLine line = scanLine(text, at);
@@ -497,7 +504,7 @@ std::optional<Section> Document::find(const SectionId &id, size_t &slot) const {
     slot = slotOf(key, hashOf(key));
     uint32_t offset = offsetAt(slot);
     if (offset == 0) return std::nullopt;
-    return sectionAt(offset - 1);
+    return sectionAt(offset - 1, &id);  // the slot's header was read and is the id's
 }
 
 namespace {
@@ -710,14 +717,19 @@ Splice appendSection(std::string_view content, const std::string &header, const 
     return {content.size(), 0, appendText(content, content, header, edits, opening)};
 }
 
-// The first edit of the entry's key; marks it as present in the section.
-const KeyEdit *editFor(const Entry &entry, const std::vector<KeyEdit> &edits, std::vector<bool> &present) {
-    for (size_t e = 0; e < edits.size(); ++e) {
-        if (edits[e].key != entry.key) continue;
-        present[e] = true;
-        return &edits[e];
+// The first edit of the entry's key.
+const KeyEdit *editFor(const Entry &entry, const std::vector<KeyEdit> &edits) {
+    for (const KeyEdit &edit : edits) {
+        if (edit.key == entry.key) return &edit;
     }
     return nullptr;
+}
+
+bool holdsKey(const Section &section, std::string_view key) {
+    for (const Entry &entry : section.entries) {
+        if (entry.key == key) return true;
+    }
+    return false;
 }
 
 // Rewrites the lines from the header to the last key, then adds the keys not yet there.
@@ -727,14 +739,13 @@ Splice editSection(std::string_view content, const Section &section, const std::
     size_t last = lastKeyEnd(section);
     bool newlineAfter = last < content.size();
     std::string_view newline = lineEndAt(content, section.start);  // as the section's header ends
-    std::vector<bool> present(edits.size(), false);
     std::string out;
     size_t entry = 0;
     for (size_t at = section.start;;) {
         Line line = lineAt(content, at);
         const KeyEdit *edit = nullptr;
         if (entry < section.entries.size() && section.entries[entry].start == line.start) {
-            edit = editFor(section.entries[entry++], edits, present);
+            edit = editFor(section.entries[entry++], edits);
         }
         if (!edit || edit->keep) {
             out += content.substr(line.start, line.next - line.start);
@@ -745,17 +756,17 @@ Splice editSection(std::string_view content, const Section &section, const std::
         if (line.end == last) break;
         at = line.next;
     }
-    for (size_t e = 0; e < edits.size(); ++e) {
-        if (present[e] || edits[e].keep || !edits[e].raw) continue;
+    for (const KeyEdit &edit : edits) {
+        if (edit.keep || !edit.raw || holdsKey(section, edit.key)) continue;
         if (!out.empty() && out.back() != '\n') out += newline;  // the old last line is the last no more
-        out += keyLine(edits[e].key, *edits[e].raw);
+        out += keyLine(edit.key, *edit.raw);
         out += newline;
     }
     if (!newlineAfter && !out.empty() && out.back() == '\n') {
         out.pop_back();
         if (!out.empty() && out.back() == '\r') out.pop_back();
     }
-    return {section.start, last + newlineAfter - section.start, out};
+    return {section.start, last + newlineAfter - section.start, std::move(out)};
 }
 
 }  // namespace

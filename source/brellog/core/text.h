@@ -210,6 +210,8 @@ private:
     // header of the rules whose key lies in the text (a name with escapes is read when the
     // parse gets there), and asks for its first slot.
     void readAhead(size_t from, Ahead &ahead) const;
+    // The same as sectionAt(offset), for a section whose id (in canonical form) is known.
+    Section sectionAt(size_t offset, const SectionId *id) const;
     bool insert(const SectionKey &key, size_t offset, uint64_t hash);
     size_t slotOf(const SectionKey &key, uint64_t hash) const;
     void grow();

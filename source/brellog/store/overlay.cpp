@@ -24,7 +24,7 @@ constexpr size_t kOwnBlock = 16 * 1024;  // longer texts get a block of their ow
 constexpr size_t kShortText = 128;       // shorter texts are looked for before they are kept
 
 // The splice without the bytes at either end that it leaves as they are.
-text::Splice trimmed(std::string_view content, text::Splice splice) {
+text::Splice trimmed(std::string_view content, const text::Splice &splice) {
     std::string_view old = content.substr(splice.offset, splice.length);
     size_t prefix = 0;
     size_t most = std::min(old.size(), splice.text.size());
@@ -228,7 +228,9 @@ Made Overlay::setInPlace(const text::Section &section, const text::SectionId &id
 
 Made Overlay::set(const text::SectionId &id, const std::string &header, const std::vector<text::KeyEdit> &edits,
                   const std::string &opening, const text::Section *inBase) {
-    std::optional<text::Section> section = inBase ? std::optional<text::Section>(*inBase) : base_->find(id);
+    std::optional<text::Section> found;
+    if (!inBase) found = base_->find(id);
+    const text::Section *section = inBase ? inBase : found ? &*found : nullptr;
     if (section) {
         bool found = false;
         Made made = setInPlace(*section, id, header, edits, opening, found);

@@ -24,10 +24,18 @@ void checkedParse(std::string content, text::Document &doc, text::LineProblems &
     text::parse(std::move(content), records::kProductFileRules, &checker, doc, &problems);
 }
 
-std::string comment(uint64_t productId) {
-    return kCommentStart + std::to_string(productId) +
-           ": one [originator ID] section per originator and one\n"
-           "# [logset \"NAME\"] section per log set.\n";
+const std::string &comment(uint64_t productId) {
+    // Every write of a record hands it on, and few need it: made once for each product in
+    // turn. The library's calls run one at a time (boundary.h), so one text serves them all.
+    static uint64_t madeFor = 0;
+    static std::string made;
+    if (made.empty() || madeFor != productId) {
+        made = kCommentStart + std::to_string(productId) +
+               ": one [originator ID] section per originator and one\n"
+               "# [logset \"NAME\"] section per log set.\n";
+        madeFor = productId;
+    }
+    return made;
 }
 
 bool showsItselfAsConfiguration(const text::Document &doc) {

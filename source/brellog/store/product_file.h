@@ -19,8 +19,9 @@ int load(const std::string &path, session::File &file, session::Reuse reuse = se
 // Parses a product file's text for a check: every bad line is listed, the rest is kept.
 void checkedParse(std::string content, text::Document &doc, text::LineProblems &problems);
 
-// The comment that opens a configuration file the library creates.
-std::string comment(uint64_t productId);
+// The comment that opens a configuration file the library creates; the text holds until
+// the next call.
+const std::string &comment(uint64_t productId);
 
 // True when an existing file that holds no record still shows itself as a configuration by
 // the comment this library writes: an empty file, or one of comments alone, may belong to

@@ -847,9 +847,10 @@ int endSnapshot() {
 
 const std::string &File::path() const { return entry_->path; }
 
-std::optional<text::Section> File::find(const text::SectionId &id, DocumentPtr &holder) const {
+const std::optional<text::Section> &File::find(const text::SectionId &id, DocumentPtr &holder) const {
+    static const std::optional<text::Section> none;
     Entry &entry = *entry_;
-    if (entry.removing) return std::nullopt;
+    if (entry.removing) return none;
     if (!entry.foundId || !(*entry.foundId == id)) {
         entry.found = entry.overlay ? entry.overlay->find(id, entry.foundHolder) : entry.doc->find(id);
         if (!entry.overlay) entry.foundHolder = entry.doc;
@@ -964,7 +965,8 @@ int setSection(File &file, const text::SectionId &id, const std::vector<text::Ke
     // The section that a read just found in the text read, as it is there, is not looked for
     // again; it needs no header, which only a section that is not there yet is given.
     std::optional<text::Section> inBase;
-    if (entry.foundId && *entry.foundId == id && entry.found && entry.foundHolder == entry.doc) inBase = entry.found;
+    if (entry.foundId && *entry.foundId == id && entry.found && entry.foundHolder == entry.doc)
+        inBase = std::move(entry.found);  // the change forgets it
     std::string header = inBase ? std::string() : text::headerLine(id, argOf(*entry.rules, id));
     noteChange(entry);
     if (overlayOf(entry).set(id, header, edits, opening, inBase ? &*inBase : nullptr) == overlay::Made::Done)

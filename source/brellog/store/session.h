@@ -86,8 +86,10 @@ class File {
 public:
     File() = default;
     const std::string &path() const;
-    // The section, as the changes leave it; holder keeps what its views point into.
-    std::optional<text::Section> find(const text::SectionId &id, DocumentPtr &holder) const;
+    // The section, as the changes leave it; holder keeps what its views point into. The
+    // answer is the file's own, kept until its next find or change, so that a record read and
+    // then written finds its section once and copies it never.
+    const std::optional<text::Section> &find(const text::SectionId &id, DocumentPtr &holder) const;
     // The whole text parsed, with every change, and the checker that parsed it.
     int whole(DocumentPtr &doc, CheckerPtr *checker = nullptr) const;
     // Whether the file exists (in a dry run: would exist) with the changes of this run.

@@ -160,6 +160,39 @@ TEST_F(RecordTest, WriteStoresOnlyTheSettingsOfTheMask) {
     EXPECT_EQ(content.find("NumberOfLogFiles"), std::string::npos) << content;
 }
 
+// A write rewrites the lines of the settings it changes and no other: a line whose value the
+// record holds unchanged stays as it is written, whatever its form (numbers with leading
+// zeros, names and switches in any case, octal without its zero, bare or quoted texts, blanks
+// around "="), and so do keys of no setting, comments and the lines around the section.
+TEST_F(RecordTest, AWriteKeepsTheLinesOfTheSettingsItLeavesAsWritten) {
+    std::string path = addProduct(7);
+    const std::string kept =
+        "DebugLevel = 03\n"
+        "LogToStdout = TRUE\n"
+        "LogToOslog=false\n"
+        "LogRecycle = True\n"
+        "LogFilePermissions = 644\n"
+        "SyslogFacility = local3\n"
+        "RolloverMode = sizeortime\n"
+        "SyslogIdent = alphad\n"
+        "L10nLib = \"lib\\x41.so\"\n"
+        "L10nResource = res\n"
+        "  MaxLogFileSizeKB   =   0010  \n"
+        "Unknown.Key = x\n";
+    const std::string head = "# kept\n[originator 4]\nDebugLevel = 1\n\n[originator 5]\n";
+    const std::string tail = "# after\n\n[logset \"Default\"]\nFileName = \"f.log\"\n";
+    spit(path, head + kept + "DiagnosticLevel = 1\nNumberOfLogFiles = 4\n" + tail);
+    Record record;
+    ASSERT_EQ(brelLogReadCfg(7, 5, &record.cfg), BRELLOG_OK);
+    ASSERT_EQ(record.cfg.debugLevel, 3);
+    ASSERT_STREQ(record.cfg.l10nLib, "libA.so");
+    ASSERT_EQ(brelLogCfgSetDiagLevel(&record.cfg, 2), BRELLOG_OK);
+    ASSERT_EQ(brelLogCfgRemoveSettings(&record.cfg, BRELLOG_SETTING_NUMBER_OF_LOG_FILES), BRELLOG_OK);
+    ASSERT_EQ(brelLogCfgSetLogsetOIDDebugLogging(&record.cfg, "new"), BRELLOG_OK);
+    ASSERT_EQ(brelLogWriteCfg(7, 5, &record.cfg), BRELLOG_OK);
+    EXPECT_EQ(slurp(path), head + kept + "DiagnosticLevel = 2\nOIDDebugLogging = \"new\"\n" + tail);
+}
+
 TEST_F(RecordTest, RemovedSettingReadsAsDefaultAndLeavesTheFile) {
     std::string path = addProduct(7);
     {
