@@ -48,9 +48,8 @@ int loadSized(uint64_t productId, const Delivery &delivery, session::DocumentPtr
     toDeliver = false;
     if (!validDelivery(delivery)) return BRELLOG_INVALID_ARGUMENT;
     *delivery.count = 0;
-    std::string path;
     session::File file;
-    int status = registry::loadProductFile(session::Access::Read, productId, path, file);
+    int status = registry::loadProductFile(session::Access::Read, productId, file);
     if (status == BRELLOG_OK) status = file.whole(doc);
     return status == BRELLOG_OK ? sized(found(*doc), delivery, toDeliver) : status;
 }
@@ -109,10 +108,9 @@ LogSetWalk &logSetWalk() {
 // Starts the walk over the product's log set names on the version of its file read now.
 int startWalk(uint64_t productId, LogSetWalk &walk) {
     walk = LogSetWalk();
-    std::string path;
     session::File file;
     session::DocumentPtr doc;
-    int status = registry::loadProductFile(session::Access::Read, productId, path, file);
+    int status = registry::loadProductFile(session::Access::Read, productId, file);
     if (status == BRELLOG_OK) status = file.whole(doc);
     if (status == BRELLOG_OK) walk = {productId, doc, 0, 0, {}};
     return status;

@@ -24,9 +24,8 @@ char *nameFor(const text::SectionId &id) { return id.kind == "logset" ? owned::k
 int readRecord(uint64_t productId, const text::SectionId &id, LogCfg &record) {
     char *name = nameFor(id);
     records::initRecord(record, productId, id, name);
-    std::string path;
     session::File file;
-    int status = registry::loadProductFile(session::Access::Read, productId, path, file);
+    int status = registry::loadProductFile(session::Access::Read, productId, file);
     if (status != BRELLOG_OK) return status;
     session::DocumentPtr holder;
     const std::optional<text::Section> &section = file.find(id, holder);
@@ -39,9 +38,8 @@ int readRecord(uint64_t productId, const text::SectionId &id, LogCfg &record) {
 // version let go, so that the caller reads the new one and decides again.
 int writeRecord(uint64_t productId, const text::SectionId &id, const LogCfg &record) {
     auto body = [&] {
-        std::string path;
         session::File file;
-        int status = registry::loadProductFile(session::Access::Change, productId, path, file, session::Reuse::AsRead);
+        int status = registry::loadProductFile(session::Access::Change, productId, file, session::Reuse::AsRead);
         std::vector<text::KeyEdit> edits;
         session::DocumentPtr holder;
         if (status == BRELLOG_OK) {
@@ -57,9 +55,8 @@ int writeRecord(uint64_t productId, const text::SectionId &id, const LogCfg &rec
 
 int removeRecord(uint64_t productId, const text::SectionId &id) {
     return session::changing([&] {
-        std::string path;
         session::File file;
-        int status = registry::loadProductFile(session::Access::Change, productId, path, file);
+        int status = registry::loadProductFile(session::Access::Change, productId, file);
         if (status != BRELLOG_OK) return status;
         return session::removeSection(file, id);
     });

@@ -494,6 +494,7 @@ size_t Document::sectionsOf(std::string_view kind, size_t *argBytes) const {
 }
 
 std::optional<Section> Document::find(const SectionId &id) const {
+    if (std::optional<Section> next = followingIs(SectionKey{id.kind, id.arg}, id)) return next;
     size_t slot = 0;
     return find(id, slot);
 }
@@ -504,7 +505,22 @@ std::optional<Section> Document::find(const SectionId &id, size_t &slot) const {
     slot = slotOf(key, hashOf(key));
     uint32_t offset = offsetAt(slot);
     if (offset == 0) return std::nullopt;
-    return sectionAt(offset - 1, &id);  // the slot's header was read and is the id's
+    return foundAt(offset - 1, id);  // the slot's header was read and is the id's
+}
+
+std::optional<Section> Document::followingIs(const SectionKey &key, const SectionId &id) const {
+    if (following_ == 0) return std::nullopt;
+    size_t offset = following_ - 1;
+    std::string scratch;
+    SectionKey there;
+    if (!readHeader(scanLine(content_, offset).body, *rules_, scratch, there) || !(there == key)) return std::nullopt;
+    return foundAt(offset, id);
+}
+
+std::optional<Section> Document::foundAt(size_t offset, const SectionId &id) const {
+    Section section = sectionAt(offset, &id);
+    following_ = clean_ && section.end < content_.size() ? static_cast<uint32_t>(section.end + 1) : 0;
+    return section;
 }
 
 namespace {
@@ -610,6 +626,7 @@ size_t parse(std::string content, const Rules &rules, Checker *checker, Document
         }
         if (problems) note(*problems, number, fault, faultKey(fault, line));
     }
+    doc.clean_ = firstBad == 0;
     return firstBad;
 }
 

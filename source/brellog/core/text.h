@@ -240,6 +240,16 @@ private:
         size_t argBytes = 0;
     };
     std::vector<Tally> tallies_;  // by the place of the kind's rule in the rules
+    // Where the section after the one found last starts, + 1 (0: none), so that a walk in file
+    // order finds each section by reading one header instead of hashing and probing. Only a
+    // text parsed without a fault has it: there every header is indexed and holds an id of
+    // its own, so the header read is the one the index would give. Changed by finds, which
+    // the library's calls make under its one mutex.
+    bool clean_ = false;
+    mutable uint32_t following_ = 0;
+    // The section at following_, when it is the id's.
+    std::optional<Section> followingIs(const SectionKey &key, const SectionId &id) const;
+    std::optional<Section> foundAt(size_t offset, const SectionId &id) const;
 };
 
 // A skim of a text: its header lines and the lines of one key, read in file order without

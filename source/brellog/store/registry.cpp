@@ -196,7 +196,6 @@ struct FoundFile {
     session::StoreView view;
     uint64_t productId = 0;
     session::Reuse reuse = session::Reuse::Checked;
-    std::string path;
     session::File file;
 };
 
@@ -495,20 +494,19 @@ int lookUpProductFile(session::Access access, uint64_t productId, std::string &p
 
 }  // namespace
 
-int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
-                    session::Reuse reuse) {
+int loadProductFile(session::Access access, uint64_t productId, session::File &file, session::Reuse reuse) {
     FoundFile &found = foundFile(access);
     if (found.valid && found.productId == productId && found.reuse == reuse && found.view == session::storeView() &&
         session::loaded(found.file)) {
         int status = session::enter(access);
         if (status != BRELLOG_OK) return status;
-        path = found.path;
         file = found.file;
         return BRELLOG_OK;
     }
     found.valid = false;
+    std::string path;
     int status = lookUpProductFile(access, productId, path, file, reuse);
-    if (status == BRELLOG_OK) found = {true, session::storeView(), productId, reuse, path, file};
+    if (status == BRELLOG_OK) found = {true, session::storeView(), productId, reuse, file};
     return status;
 }
 

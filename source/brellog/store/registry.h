@@ -84,7 +84,7 @@ void release();
 // Enters the store and loads the configuration file of a registered product (the version
 // reuse asks for): BRELLOG_NO_PRODUCT when it is not registered, BRELLOG_NO_PATH when it has
 // no path. A change reads the registry whole; a read skims it for this product alone.
-int loadProductFile(session::Access access, uint64_t productId, std::string &path, session::File &file,
+int loadProductFile(session::Access access, uint64_t productId, session::File &file,
                     session::Reuse reuse = session::Reuse::Checked);
 
 // True when a registered path names the same file as the normal path.

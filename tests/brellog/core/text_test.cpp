@@ -166,6 +166,52 @@ TEST(Parse, FindsEachSectionByItsCanonicalIdAmongMany) {
     EXPECT_FALSE(doc.find({"logset", "a"}));
 }
 
+// A walk asks for the sections in file order, other callers in any order: whatever was found
+// before, each find gives what a document asked nothing before gives. A text with a section
+// twice, parsed only to list its problems, still gives the first of the two.
+TEST(Parse, FindsTheSameSectionWhateverWasFoundBefore) {
+    const std::string content =
+        "# opening\n[originator 7]\nDebugLevel = 1\n\n; between\n"
+        "  [logset \"a\\\"b\"]\nFileName = x\n"
+        "[ originator 008 ]\n"
+        "[logset \"c\"]\r\nDebugLevel = 2\n"
+        "[originator 9]\nDebugLevel = 3";
+    const SectionId o7{"originator", "7"}, ab{"logset", "a\"b"}, o8{"originator", "8"}, c{"logset", "c"},
+        o9{"originator", "9"}, missing{"logset", "9"};
+    const std::vector<std::vector<SectionId>> orders = {
+        {o7, ab, o8, c, o9},           // file order
+        {o7, o7, ab, ab, o8},          // each asked again
+        {o9, c, o8, ab, o7},           // backwards
+        {o7, o8, ab, o9, c},           // one passed over, then back
+        {o7, missing, ab, o8, missing, c},
+        {o8, o9, c},                   // past the last, the walk starts over
+    };
+    Document doc = parsed(content);
+    for (const std::vector<SectionId> &order : orders) {
+        for (const SectionId &id : order) {
+            Document unasked = parsed(content);  // its sections' entries are views into it
+            std::optional<brellog::text::Section> found = doc.find(id), fresh = unasked.find(id);
+            ASSERT_EQ(found.has_value(), fresh.has_value()) << id.kind << " " << id.arg;
+            if (!found) continue;
+            EXPECT_EQ(found->id, id);
+            EXPECT_EQ(content.substr(found->start, found->end - found->start),
+                      content.substr(fresh->start, fresh->end - fresh->start));
+            ASSERT_EQ(found->entries.size(), fresh->entries.size());
+            for (size_t i = 0; i < found->entries.size(); ++i) EXPECT_EQ(found->entries[i].raw, fresh->entries[i].raw);
+        }
+    }
+    EXPECT_FALSE(doc.find(missing));
+
+    const std::string twice = "[originator 7]\nDebugLevel = 1\n[logset \"a\"]\n[originator 7]\nDebugLevel = 2\n";
+    Document listed;
+    LineProblems problems;
+    ASSERT_EQ(brellog::text::parse(twice, kRules, nullptr, listed, &problems), 4u);
+    ASSERT_TRUE(listed.find({"logset", "a"}));
+    std::optional<brellog::text::Section> first = listed.find(o7);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->start, 0u);
+}
+
 // The sections are visited in file order by looking for "[" alone: one that starts a line
 // after blanks is a header; one inside a value or a comment, or after a key, is not.
 TEST(Parse, VisitsEverySectionInFileOrderAndNoBracketElsewhere) {
