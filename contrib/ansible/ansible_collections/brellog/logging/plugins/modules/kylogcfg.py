@@ -813,6 +813,18 @@ def manage_desired_state(module, tool):
             message += ('\nThe tool failed while it wrote the store: the files it wrote before the '
                         'failure stay written, so the task counts as changed.')
         module.fail_json(msg=message, **result)
+    if report.get('status') is not None:
+        # The unit could not begin, or its commit failed: the report names what was
+        # written before the failure, which stays written.
+        result.update(changed=report.get('changed') is True, report=report)
+        diff = report_diff(report)
+        if module._diff and diff:
+            result['diff'] = dict(prepared=diff)
+        message = err.strip() or 'kylogcfg exited with status %d' % rc
+        if result['changed']:
+            message += ('\nThe tool failed while it wrote the store: the files it wrote before the '
+                        'failure stay written, so the task counts as changed.')
+        module.fail_json(msg=message, **result)
     if (rc, report.get('changed')) not in ((0, False), (2, True), (1, False)):
         module.fail_json(msg='kylogcfg exited with status %d, which its report does not explain' % rc,
                          report=report, **result)
