@@ -2,12 +2,13 @@
 # The README's Quick start as a new user meets it: on a fresh Debian 12 minbase root with git
 # added and nothing else, the project cloned (its committed files only) into /root, mode
 # 0700 as Debian makes it, the Quick start's commands run there as root, in the order the
-# README gives them, under each language given (C.UTF-8 and de_DE.UTF-8 unless named). Each
-# language gets a root of its own, unpacked anew from the cached tarball, so that both start
-# from nothing installed; only the downloaded packages are kept between them. LANG is set
-# as given and no locale is generated for it: a minbase root has none but C.UTF-8, and
-# nothing may depend on the language of the one who runs the commands. Fails when a
-# command fails; the roots' mounts and the roots themselves go however it ends.
+# README gives them, under each language given (C.UTF-8 and de_DE.UTF-8 unless named), one
+# after the other on that root: the first from nothing installed, each later one as the
+# same user goes on in another language (its build is up to date, so it runs every test
+# again and lists the store). LANG is set as given and no locale is generated for it: a
+# minbase root has none but C.UTF-8, and nothing may depend on the language of the one who
+# runs the commands. Fails when a command fails; the root's mounts and the root itself go
+# however it ends.
 # Usage: tests/fresh/quickstart.sh [LANG...]   (as root; time it under taskset for fewer cores)
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -26,14 +27,15 @@ commands=$(awk '/^## Quick start/ { section = 1; next }
 [ -n "$commands" ] || { echo "quickstart.sh: the README has no Quick start commands" >&2; exit 1; }
 
 fresh_ensure_tarball
+start=$SECONDS
+fresh_new_root
+root=$fresh_root
+git clone -q "$source" "$root/root/kylogcfg"
+chmod 0700 "$root/root"
+fresh_mount "$root"
+log=$root.log
 for lang in "${languages[@]}"; do
-  start=$SECONDS
-  fresh_new_root
-  root=$fresh_root
-  git clone -q "$source" "$root/root/kylogcfg"
-  chmod 0700 "$root/root"
-  fresh_mount "$root"
-  log=$root.log
+  started=$SECONDS
   echo "quickstart.sh: LANG=$lang, on $(nproc) cores:"
   echo "$commands" | sed 's/^/  /'
   if ! fresh_run "$root" "$lang" bash -euo pipefail -xc "cd /root/kylogcfg
@@ -43,7 +45,8 @@ $commands" >"$log" 2>&1; then
     exit 1
   fi
   grep -E '^(100% tests passed|[0-9]+% tests passed)' "$log" | sed 's/^/  /'
-  rm -f "$log"
-  fresh_cleanup
-  echo "quickstart.sh: LANG=$lang passed in $((SECONDS - start)) s"
+  echo "quickstart.sh: LANG=$lang passed in $((SECONDS - started)) s"
 done
+rm -f "$log"
+fresh_cleanup
+echo "quickstart.sh: all passed in $((SECONDS - start)) s"
