@@ -301,6 +301,14 @@ def run_lean(argv, env):
     return result
 
 
+def prepare_runs(*programs):
+    """What every benchmark needs before its first run: the programs it runs, the orphans of
+    setsid --fork reaped here, and the children's memory capped."""
+    require_programs(*programs)
+    become_subreaper()
+    cap_child_memory()
+
+
 def become_subreaper():
     if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         raise BenchError(f"cannot become a child subreaper: {os.strerror(ctypes.get_errno())}")
@@ -696,9 +704,7 @@ def small_rows(build, work, runs):
 
 
 def benchmark(found, work, args):
-    require_programs(GIT, SETSID, STRACE, READELF)
-    become_subreaper()
-    cap_child_memory()
+    prepare_runs(GIT, SETSID, STRACE, READELF)
     git_version = subprocess.run([GIT, "--version"], capture_output=True, text=True).stdout.strip()
     print(f"builds: {', '.join(f'{build.kind} {build.binary}' for build in found)}\ngit: {GIT} ({git_version})")
     print(f"every child may use {memory_cap_text()} of address space; data in {work}")

@@ -243,9 +243,7 @@ def main():
     os.umask(0o022)
     try:
         binary = str((args.binary or compare.release_binary("build-release")).resolve())
-        compare.require_programs(compare.GIT, compare.SETSID)
-        compare.become_subreaper()
-        compare.cap_child_memory()
+        compare.prepare_runs(compare.GIT, compare.SETSID)
         work = Path(tempfile.mkdtemp(prefix="kylogcfg-products-"))
         print(f"kylogcfg: {binary}\nmachine: {machine()}; load average {os.getloadavg()[0]:.1f} at the start")
         try:

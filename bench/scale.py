@@ -365,9 +365,7 @@ def main():
     os.umask(0o022)
     try:
         binary = str((args.binary or compare.release_binary("build-release")).resolve())
-        compare.require_programs(compare.GIT, compare.SETSID, CAT, DD)
-        compare.become_subreaper()
-        compare.cap_child_memory()
+        compare.prepare_runs(compare.GIT, compare.SETSID, CAT, DD)
         work = tempfile.mkdtemp(prefix="kylogcfg-scale-")
         try:
             os.chdir(work)

@@ -74,21 +74,9 @@ protected:
     void makeStore() {
         store = std::make_unique<e2e::Store>();
         const e2e::Store &store = *this->store;
-        // Product 5 has four originators (the default one among them) and three log sets of
-        // two settings each; product 6 only a log set, so that it may be deleted.
-        ASSERT_EQ(store.run({"-a", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).status, 0);
-        ASSERT_EQ(store.run({"-a", "-p", "6", "-n", "audit", "-c", store.path("audit.cfg")}).status, 0);
+        e2e::addBillingAndAudit(store);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
         ASSERT_EQ(store.run({"-a", "-s", "JVMPath=/opt/java"}).status, 0);
-        std::string billing;
-        for (const char *originator : {"1", "2", "3", "112"}) {
-            billing += std::string("[originator ") + originator + "]\nDebugLevel = 2\nSyslogIdent = \"x" + originator +
-                       "\"\n\n";
-        }
-        for (const char *logSet : {"g1", "g2", "Default"}) {
-            billing += std::string("[logset \"") + logSet + "\"]\nDebugLevel = 1\nFileName = \"" + logSet + ".log\"\n\n";
-        }
-        std::ofstream(store.path("billing.cfg")) << billing;
-        std::ofstream(store.path("audit.cfg")) << "[logset \"trail\"]\nFileName = \"trail.log\"\n";
     }
 
     std::vector<std::string> paths() const {

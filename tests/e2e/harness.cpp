@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "brellog.h"
 
 extern char **environ;
@@ -259,6 +261,21 @@ std::string copyProgram(const std::string &folder) {
     fs::create_directories(fs::path(folder) / beside);
     fs::copy_file(library, fs::path(folder) / beside / fs::path(library).filename());
     return program.string();
+}
+
+void addBillingAndAudit(const Store &store) {
+    ASSERT_EQ(store.run({"-a", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).status, 0);
+    ASSERT_EQ(store.run({"-a", "-p", "6", "-n", "audit", "-c", store.path("audit.cfg")}).status, 0);
+    std::string billing;
+    for (const char *originator : {"1", "2", "3", "112"}) {
+        billing += std::string("[originator ") + originator + "]\nDebugLevel = 2\nSyslogIdent = \"x" + originator +
+                   "\"\n\n";
+    }
+    for (const char *logSet : {"g1", "g2", "Default"}) {
+        billing += std::string("[logset \"") + logSet + "\"]\nDebugLevel = 1\nFileName = \"" + logSet + ".log\"\n\n";
+    }
+    std::ofstream(store.path("billing.cfg")) << billing;
+    std::ofstream(store.path("audit.cfg")) << "[logset \"trail\"]\nFileName = \"trail.log\"\n";
 }
 
 std::string readFile(const std::string &path) {

@@ -88,6 +88,11 @@ std::string traced(const std::string &log, const std::string &options);
 // copy's run path, taken from its own folder, finds it; returns the copy's path.
 std::string copyProgram(const std::string &folder);
 
+// Fills a fresh store with products of many records: 5 "billing" has four originators (the
+// default one among them) and three log sets, two settings each; 6 "audit" only a log set,
+// so that it may be deleted.
+void addBillingAndAudit(const Store &store);
+
 // The whole content of a file ("" when it does not exist).
 std::string readFile(const std::string &path);
 // The text split at newlines; a final newline does not add an empty line.

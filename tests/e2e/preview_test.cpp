@@ -136,18 +136,7 @@ protected:
     void makeStore() {
         owned = std::make_unique<e2e::Store>();
         const e2e::Store &store = *owned;
-        ASSERT_EQ(store.run({"-a", "-p", "5", "-n", "billing", "-c", store.path("billing.cfg")}).status, 0);
-        ASSERT_EQ(store.run({"-a", "-p", "6", "-n", "audit", "-c", store.path("audit.cfg")}).status, 0);
-        std::string billing;
-        for (const char *originator : {"1", "2", "3", "112"}) {
-            billing += std::string("[originator ") + originator + "]\nDebugLevel = 2\nSyslogIdent = \"x" + originator +
-                       "\"\n\n";
-        }
-        for (const char *logSet : {"g1", "g2", "Default"}) {
-            billing += std::string("[logset \"") + logSet + "\"]\nDebugLevel = 1\nFileName = \"" + logSet + ".log\"\n\n";
-        }
-        std::ofstream(store.path("billing.cfg")) << billing;
-        std::ofstream(store.path("audit.cfg")) << "[logset \"trail\"]\nFileName = \"trail.log\"\n";
+        e2e::addBillingAndAudit(store);
     }
     // What patch makes of before with one file's diff.
     std::string patched(const std::string &before, const std::string &diff) const {

@@ -271,6 +271,14 @@ class ModuleCase(unittest.TestCase):
         self.addCleanup(store.close)
         return store
 
+    def nobody_home(self, store):
+        """A folder of the user nobody's in a fresh store that nobody may reach."""
+        os.chmod(store.root, 0o755)
+        home = os.path.join(store.root, 'home')
+        os.mkdir(home, 0o755)
+        os.chown(home, NOBODY, NOBODY)
+        return home
+
 
 class Words(ModuleCase):
     def test_typed_values_become_the_tools_words(self):
@@ -566,10 +574,7 @@ class Backup(ModuleCase):
         if not shutil.which('setpriv'):
             self.skipTest('the attack needs setpriv, to act as the user nobody')
         store = self.fresh()
-        os.chmod(store.root, 0o755)
-        home = os.path.join(store.root, 'home')
-        os.mkdir(home, 0o755)
-        os.chown(home, NOBODY, NOBODY)
+        home = self.nobody_home(store)
         conf = os.path.join(home, 'conf')
         as_nobody('mkdir -m 0755 %s && printf "[originator 7]\\nDebugLevel = 1\\n" > %s/app.cfg' % (conf, conf))
         store.tool('--add', '-p', '6', '--names', 'app', '--config', os.path.join(conf, 'app.cfg'))
@@ -868,10 +873,7 @@ class OddBytes(ModuleCase):
         if not shutil.which('setpriv'):
             self.skipTest('the product\'s user needs setpriv, to act as the user nobody')
         store = self.fresh()
-        os.chmod(store.root, 0o755)
-        home = os.path.join(store.root, 'home')
-        os.mkdir(home, 0o755)
-        os.chown(home, NOBODY, NOBODY)
+        home = self.nobody_home(store)
         for number, (title, name) in enumerate(ODD_FOLDERS, 6):
             with self.subTest(title):
                 folder = os.path.join(home, name)
